@@ -1,0 +1,121 @@
+#include "scnRecord.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "../platform/scnPlatform.h"
+#include "scnCommaText.h"
+#include "scnIntText.h"
+#include "scnWire.h"
+
+int32_t* SetError(int32_t* errOut, int32_t code) {
+  if (errOut != nullptr) platform::GuardedCopy(errOut, &code, sizeof code);
+  return errOut;
+}
+
+void* InitRecord(void* record, uint32_t size) {
+  if (record == nullptr) return nullptr;
+  static const char zeros[256] = {};
+  auto* p = static_cast<char*>(record);
+  for (uint32_t done = 0; done < size;) {
+    uint32_t n = size - done < sizeof zeros ? size - done : uint32_t(sizeof zeros);
+    if (!platform::GuardedCopy(p + done, zeros, n)) return nullptr;
+    done += n;
+  }
+  if (size >= 4) {
+    uint8_t le[4];
+    wire::PutU32(le, 0, size);
+    if (!platform::GuardedCopy(p, le, 4)) return nullptr;
+  }
+  return record;
+}
+
+void* AllocRecord(uint32_t size) {
+  void* p = std::calloc(1, size < 4 ? 4 : size);
+  if (p != nullptr) wire::PutU32(p, 0, size);
+  return p;
+}
+
+void* FreeRecord(void* record) {
+  std::free(record);
+  return nullptr;
+}
+
+int32_t CheckRecordSize(const void* record, uint32_t minSize, int32_t* errOut) {
+  if (record == nullptr) {
+    SetError(errOut, aeBadSize);
+    return arFailed;
+  }
+  uint8_t le[4];
+  if (!platform::GuardedCopy(le, record, 4)) {
+    SetError(errOut, aeException);
+    return arException;
+  }
+  if (wire::GetU32(le, 0) < minSize) {
+    SetError(errOut, aeBadSize);
+    return arFailed;
+  }
+  SetError(errOut, aeNone);
+  return arOk;
+}
+
+int32_t CopyToBuffer(void* dest, int32_t* size, const void* src, int32_t* errOut, int32_t count) {
+  int32_t have = 0;
+  bool sizeReadable = size != nullptr && platform::GuardedCopy(&have, size, sizeof have);
+  int32_t result;
+  if (dest != nullptr && sizeReadable && have >= count) {
+    if (count <= 0 || platform::GuardedCopy(dest, src, static_cast<std::size_t>(count))) {
+      SetError(errOut, aeNone);
+      result = arOk;
+    } else {
+      SetError(errOut, aeException);
+      result = arException;
+    }
+  } else {
+    SetError(errOut, aeBadSize);
+    result = arFailed;
+  }
+  if (size != nullptr) platform::GuardedCopy(size, &count, sizeof count);
+  return result;
+}
+
+int32_t ParseNumberList(const char* text, uint16_t* values, int32_t* errOut) {
+  try {
+    uint16_t local[kNumberListEntries];
+    std::memset(local, 0xFF, sizeof local);
+    if (values == nullptr) {
+      SetError(errOut, aeBadSize);
+      return arFailed;
+    }
+    if (!platform::GuardedCopy(values, local, sizeof local)) {
+      SetError(errOut, aeException);
+      return arException;
+    }
+    std::string s;
+    if (text != nullptr && !platform::GuardedReadText(text, s)) {
+      SetError(errOut, aeException);
+      return arException;
+    }
+    if (s.empty()) {
+      SetError(errOut, aeBadSize);
+      return arFailed;
+    }
+    const auto items = comma::Split(s);
+    std::size_t next = 0;
+    int stored = 0;
+    while (next < items.size() && stored < kNumberListEntries) {
+      uint16_t v = static_cast<uint16_t>(inttext::ToInt32Def(items[next++], 0xFFFF));
+      if (v != 0xFFFF) local[stored++] = v;
+    }
+    if (!platform::GuardedCopy(values, local, sizeof local)) {
+      SetError(errOut, aeException);
+      return arException;
+    }
+    SetError(errOut, next < items.size() ? aeListTruncated : aeNone);
+    return arOk;
+  } catch (...) {
+    SetError(errOut, aeException);
+    return arException;
+  }
+}

@@ -1,0 +1,32 @@
+// The six helpers of the sized-record convention. Each one survives an
+// invalid caller pointer: faults never leave the plug-in.
+#pragma once
+
+#include <cstdint>
+
+#include "scnResult.h"
+
+// Stores the code through errOut unless it is null; a fault is swallowed.
+int32_t* SetError(int32_t* errOut, int32_t code);
+
+// All size bytes zero, size at offset 0; null when the record is null or the
+// fill faults.
+void* InitRecord(void* record, uint32_t size);
+
+// Allocates a zero-filled record of size bytes on the plug-in's heap.
+void* AllocRecord(uint32_t size);
+// Releases a record of the plug-in's heap; always returns null.
+void* FreeRecord(void* record);
+
+// arOk when the record's size field, unsigned, is at least minSize.
+int32_t CheckRecordSize(const void* record, uint32_t minSize, int32_t* errOut);
+
+// Copies count bytes into the caller's buffer when *size >= count (signed);
+// sets *size to count in every case.
+int32_t CopyToBuffer(void* dest, int32_t* size, const void* src, int32_t* errOut, int32_t count);
+
+// Fills the 32 16-bit entries of values from a comma text of integers;
+// 0xFFFF marks an unused entry.
+int32_t ParseNumberList(const char* text, uint16_t* values, int32_t* errOut);
+
+constexpr int kNumberListEntries = 32;

@@ -1,0 +1,374 @@
+#include "scnSessionsList.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "../core/scnRecord.h"
+#include "../core/scnText1251.h"
+#include "../core/scnWire.h"
+#include "../session/scnSession.h"
+
+namespace {
+constexpr int32_t kShutdownBroadcast = 0x1001000C;
+constexpr unsigned kWaitMs = 20;
+constexpr uint32_t kScenarioEntrySize = 262;
+constexpr std::size_t kScenarioNameChars = 253;
+
+struct Unlocker {
+  tAutoSessionsList& list;
+  explicit Unlocker(tAutoSessionsList& l) : list(l) { list.Lock(); }
+  ~Unlocker() { list.Unlock(); }
+};
+}  // namespace
+
+tAutoSessionsList::tAutoSessionsList() : fThread(&tAutoSessionsList::WorkerBody, this) {}
+
+tAutoSessionsList* tAutoSessionsList::Create() { return new tAutoSessionsList(); }
+
+tAutoSessionsList::~tAutoSessionsList() {
+  fTerminate = true;
+  fThread.Resume();
+  fThread.Join();
+  fShuttingDown = true;
+  {
+    Unlocker hold(*this);
+    while (!fSessions.empty()) {
+      tAutoScenarioSession* s = fSessions.front().session;
+      EraseEntry(fSessions.begin());
+      s->fCallback = nullptr;
+      DestroySession(s);
+    }
+    fScenarioClasses.clear();
+    while (!fQueue.empty()) {
+      FreeRecord(fQueue.front().record);
+      fQueue.pop_front();
+    }
+  }
+}
+
+void tAutoSessionsList::WorkerBody(void* self) { static_cast<tAutoSessionsList*>(self)->WorkerLoop(); }
+
+void tAutoSessionsList::WorkerLoop() {
+  while (!fTerminate.load(std::memory_order_acquire)) {
+    if (!fQueueSignal.Wait(kWaitMs)) continue;
+    QueuedMessage msg{};
+    bool taken = false;
+    tAutoScenarioSession* session = nullptr;
+    {
+      Unlocker hold(*this);
+      if (!fQueue.empty()) {
+        msg = fQueue.front();
+        fQueue.pop_front();
+        taken = true;
+        session = FindSession(msg.sessionNumber);
+      }
+    }
+    if (!taken) continue;
+    if (session != nullptr) Deliver(msg, session);
+    FreeRecord(msg.record);
+  }
+}
+
+void tAutoSessionsList::Deliver(QueuedMessage& msg, tAutoScenarioSession* session) {
+  try {
+    session->fMsgContext = msg.context;
+    session->fMsgTag = msg.tag;
+    int32_t code = msg.messageCode;
+    int32_t scratch = aeNone;
+    session->ProcessMessage(code, msg.record, msg.context, msg.tag, &scratch);
+    if (session->fCloseRequested) {
+      {
+        Unlocker hold(*this);
+        RemoveSession(session);
+      }
+      DestroySession(session);
+    } else {
+      session->fMsgContext = 0;
+      session->fMsgTag = -1;
+    }
+  } catch (...) {
+    // A faulty handler must not stop the worker; the session stays open.
+  }
+}
+
+void tAutoSessionsList::DestroySession(tAutoScenarioSession* session) {
+  try {
+    session->Close();
+  } catch (...) {
+  }
+  try {
+    delete session;
+  } catch (...) {
+  }
+}
+
+tAutoScenarioSession* tAutoSessionsList::FindSession(int32_t sessionNumber) const {
+  const IndexSlot* slot = fSessionIndex.Find(sessionNumber);
+  return slot == nullptr ? nullptr : slot->first;
+}
+
+void tAutoSessionsList::AddEntry(int32_t number, tAutoScenarioSession* session) {
+  fSessions.push_back({number, session});
+  bool added = false;
+  IndexSlot& slot = fSessionIndex.FindOrAdd(number, added);
+  if (added) slot = IndexSlot{session, std::prev(fSessions.end()), 1};
+  else ++slot.count;
+}
+
+void tAutoSessionsList::EraseEntry(EntryList::iterator it) {
+  if (IndexSlot* slot = fSessionIndex.Find(it->number)) {
+    if (--slot->count == 0) {
+      fSessionIndex.Erase(it->number);
+    } else if (slot->entry == it) {
+      // The next entry with this number in table order becomes the first.
+      auto next = std::next(it);
+      while (next->number != it->number) ++next;
+      slot->entry = next;
+      slot->first = next->session;
+    }
+  }
+  fSessions.erase(it);
+}
+
+void tAutoSessionsList::RemoveSession(tAutoScenarioSession* session) {
+  Unlocker hold(*this);
+  IndexSlot* slot = fSessionIndex.Find(session->fSessionNumber);
+  if (slot == nullptr) return;
+  for (auto it = slot->entry; it != fSessions.end(); ++it)
+    if (it->session == session) {
+      EraseEntry(it);
+      return;
+    }
+}
+
+const tAutoScenarioClass* tAutoSessionsList::FindClass(const std::string& name) const {
+  for (const auto& [key, cls] : fScenarioClasses)
+    if (text1251::SameText(key, name)) return cls;
+  return nullptr;
+}
+
+int32_t tAutoSessionsList::RegisterScenarioClass(const tAutoScenarioClass* cls) {
+  Unlocker hold(*this);
+  if (cls == nullptr) return aeBadScenarioClass;
+  try {
+    std::string name = cls->GetScenarioName();
+    if (FindClass(name) != nullptr) return aeScenarioExists;
+    fScenarioClasses.emplace_back(std::move(name), cls);
+    return aeNone;
+  } catch (...) {
+    return aeBadScenarioClass;
+  }
+}
+
+int32_t tAutoSessionsList::OpenSession(int32_t sessionNumber, const std::string& scenarioName,
+                                       const std::string& params, tAutoHostCallback callback,
+                                       uint32_t* outHandle, int32_t* errOut) {
+  Unlocker hold(*this);
+  *outHandle = 0;
+  const tAutoScenarioClass* cls = FindClass(scenarioName);
+  if (cls == nullptr) {
+    SetError(errOut, aeUnknownScenario);
+    return arFailed;
+  }
+  tAutoScenarioSession* session = nullptr;
+  try {
+    session = cls->Create(this, sessionNumber, params, callback);
+    if (session == nullptr) {
+      SetError(errOut, aeException);
+      return arFailed;
+    }
+    session->Initialize(cls);
+    int32_t result = session->Start(errOut);
+    if (result == arOk) {
+      AddEntry(sessionNumber, session);
+      *outHandle = session->SessionHandle();
+      return arOk;
+    }
+    session->fCallback = nullptr;
+    DestroySession(session);
+    return result;
+  } catch (...) {
+    if (session != nullptr) {
+      RemoveSession(session);
+      session->fCallback = nullptr;
+      DestroySession(session);
+    }
+    SetError(errOut, aeException);
+    return arException;
+  }
+}
+
+int32_t tAutoSessionsList::SubmitMessage(int32_t sessionNumber, int32_t messageCode, const void* record,
+                                         int32_t context, int32_t tag, int32_t* errOut) {
+  if (fThread.Suspended()) fThread.Resume();
+  Unlocker hold(*this);
+  if (sessionNumber == -1 && messageCode == kShutdownBroadcast) {
+    // Each session gets its own copy; the walk re-reads the table as it goes.
+    for (auto it = fSessions.begin(); it != fSessions.end(); ++it) {
+      if (it->number == -1) continue;
+      try {
+        SubmitMessage(it->number, messageCode, record, context, tag, nullptr);
+      } catch (...) {
+      }
+    }
+    SetError(errOut, aeNone);
+    return arOk;
+  }
+  if (FindSession(sessionNumber) == nullptr) {
+    SetError(errOut, aeUnknownSession);
+    return arFailed;
+  }
+  QueuedMessage msg{sessionNumber, messageCode, nullptr, context, tag};
+  try {
+    if (record != nullptr) {
+      uint8_t le[4];
+      if (!platform::GuardedCopy(le, record, 4)) throw 0;
+      const uint32_t size = wire::GetU32(le, 0);
+      msg.record = std::malloc(size < 4 ? 4 : size);
+      if (msg.record == nullptr) throw 0;
+      if (!platform::GuardedCopy(msg.record, record, size < 4 ? 4 : size)) throw 0;
+    }
+    fQueue.push_back(msg);
+  } catch (...) {
+    FreeRecord(msg.record);
+    SetError(errOut, aeException);
+    return arException;
+  }
+  fQueueSignal.Release();
+  SetError(errOut, aeNone);
+  return arPending;
+}
+
+int32_t tAutoSessionsList::GetSessionInfo(int32_t sessionNumber, char* buffer, int32_t* size,
+                                          int32_t* errOut) {
+  Unlocker hold(*this);
+  tAutoScenarioSession* session = FindSession(sessionNumber);
+  if (session == nullptr) {
+    SetError(errOut, aeUnknownSession);
+    return arFailed;
+  }
+  try {
+    int32_t have = 0;
+    if (size == nullptr) {
+      SetError(errOut, aeBadSize);
+      return arFailed;
+    }
+    if (!platform::GuardedCopy(&have, size, sizeof have)) throw 0;
+    int32_t result = session->GetDebugText(buffer, have, errOut);
+    if (!platform::GuardedCopy(size, &have, sizeof have)) throw 0;
+    return result;
+  } catch (...) {
+    SetError(errOut, aeException);
+    return arException;
+  }
+}
+
+int32_t tAutoSessionsList::GetPerformanceInfo(void* record, int32_t* errOut) {
+  Unlocker hold(*this);
+  if (record == nullptr) {
+    SetError(errOut, aeBadSize);
+    return arFailed;
+  }
+  uint8_t le[4];
+  if (!platform::GuardedCopy(le, record, 4)) {
+    SetError(errOut, aeException);
+    return arException;
+  }
+  const uint32_t size = wire::GetU32(le, 0);
+  if (size > 4) {
+    uint8_t count[4];
+    wire::PutU32(count, 0, static_cast<uint32_t>(fQueue.size()));
+    const std::size_t n = std::min<uint32_t>(size, 8) - 4;
+    if (!platform::GuardedCopy(static_cast<char*>(record) + 4, count, n)) {
+      SetError(errOut, aeException);
+      return arException;
+    }
+  }
+  SetError(errOut, aeNone);
+  return arOk;
+}
+
+int32_t tAutoSessionsList::EnumScenarios(void* entries, uint32_t* count, int32_t* errOut) {
+  Unlocker hold(*this);
+  uint32_t capacity = 0;
+  if (count == nullptr) {
+    SetError(errOut, aeBadSize);
+    return arFailed;
+  }
+  const uint32_t total = static_cast<uint32_t>(fScenarioClasses.size());
+  if (entries == nullptr) {
+    if (!platform::GuardedCopy(count, &total, sizeof total)) {
+      SetError(errOut, aeException);
+      return arException;
+    }
+    SetError(errOut, aeNone);
+    return arOk;
+  }
+  if (!platform::GuardedCopy(&capacity, count, sizeof capacity)) {
+    SetError(errOut, aeException);
+    return arException;
+  }
+  auto* entry = static_cast<char*>(entries);
+  uint32_t filled = 0;
+  for (; filled < capacity && filled < total; ++filled) {
+    const std::string& name = fScenarioClasses[filled].first;
+    const std::size_t n = std::min(name.size(), kScenarioNameChars);
+    uint8_t head[4], tail[4] = {0, 0, 0, 0};
+    wire::PutU32(head, 0, kScenarioEntrySize);
+    std::string text = name.substr(0, n);
+    // Only the size, the name with its terminator and the reserved field are
+    // written; the rest of the name field stays as the host left it.
+    if (!platform::GuardedCopy(entry, head, 4) || !platform::GuardedCopy(entry + 4, text.c_str(), n + 1) ||
+        !platform::GuardedCopy(entry + 258, tail, 4)) {
+      SetError(errOut, aeException);
+      return arException;
+    }
+    entry += kScenarioEntrySize;
+  }
+  if (!platform::GuardedCopy(count, &filled, sizeof filled)) {
+    SetError(errOut, aeException);
+    return arException;
+  }
+  SetError(errOut, aeNone);
+  return arOk;
+}
+
+int32_t tAutoSessionsList::GetScenarioText(ScenarioText which, const char* scenarioName, char* buffer,
+                                           uint32_t* size, int32_t* errOut) {
+  Unlocker hold(*this);
+  std::string name;
+  if (scenarioName != nullptr && !platform::GuardedReadText(scenarioName, name)) {
+    SetError(errOut, aeException);
+    return arException;
+  }
+  const tAutoScenarioClass* cls = name.empty() ? nullptr : FindClass(name);
+  if (cls == nullptr) {
+    SetError(errOut, aeUnknownScenario);
+    return arFailed;
+  }
+  if (size == nullptr) {
+    SetError(errOut, aeBadSize);
+    return arFailed;
+  }
+  std::string text;
+  try {
+    text = which == ScenarioText::Defaults ? cls->GetScenarioDefaults() : cls->GetScenarioDebugData();
+  } catch (...) {
+    text.clear();
+  }
+  uint32_t have = 0;
+  if (!platform::GuardedCopy(&have, size, sizeof have)) {
+    SetError(errOut, aeException);
+    return arException;
+  }
+  const uint32_t needed = static_cast<uint32_t>(text.size()) + 1;
+  if (needed > have) {
+    SetError(errOut, aeBadSize);
+    return arFailed;
+  }
+  const bool copied = platform::GuardedCopy(buffer, text.c_str(), needed);
+  platform::GuardedCopy(size, &needed, sizeof needed);
+  SetError(errOut, copied ? aeNone : aeException);
+  return copied ? arOk : arException;
+}
+

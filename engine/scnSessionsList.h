@@ -1,0 +1,83 @@
+// The session manager: worker thread, message queue, session table and
+// scenario class table behind all exports.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "../platform/scnPlatform.h"
+#include "../session/scnHostCallback.h"
+#include "../session/scnScenarioClass.h"
+#include "scnQueuedMessage.h"
+#include "scnSessionIndex.h"
+
+class tAutoScenarioSession;
+
+class tAutoSessionsList {
+ public:
+  static tAutoSessionsList* Create();
+  ~tAutoSessionsList();
+  tAutoSessionsList(const tAutoSessionsList&) = delete;
+  tAutoSessionsList& operator=(const tAutoSessionsList&) = delete;
+
+  void Lock() { fLock.Enter(); }
+  void Unlock() { fLock.Leave(); }
+
+  // Returns an error code, not a result.
+  int32_t RegisterScenarioClass(const tAutoScenarioClass* cls);
+  void RemoveSession(tAutoScenarioSession* session);
+
+  int32_t OpenSession(int32_t sessionNumber, const std::string& scenarioName, const std::string& params,
+                      tAutoHostCallback callback, uint32_t* outHandle, int32_t* errOut);
+  int32_t SubmitMessage(int32_t sessionNumber, int32_t messageCode, const void* record, int32_t context,
+                        int32_t tag, int32_t* errOut);
+  int32_t GetSessionInfo(int32_t sessionNumber, char* buffer, int32_t* size, int32_t* errOut);
+  int32_t GetPerformanceInfo(void* record, int32_t* errOut);
+  int32_t EnumScenarios(void* entries, uint32_t* count, int32_t* errOut);
+
+  enum class ScenarioText { Defaults, DebugData };
+  int32_t GetScenarioText(ScenarioText which, const char* scenarioName, char* buffer, uint32_t* size,
+                          int32_t* errOut);
+
+ private:
+  tAutoSessionsList();
+  static void WorkerBody(void* self);
+  void WorkerLoop();
+  void Deliver(QueuedMessage& msg, tAutoScenarioSession* session);
+  void DestroySession(tAutoScenarioSession* session);
+
+  struct SessionEntry {
+    int32_t number;
+    tAutoScenarioSession* session;
+  };
+  using EntryList = std::list<SessionEntry>;
+
+  // Caller holds the lock. First open session with that number, or null.
+  tAutoScenarioSession* FindSession(int32_t sessionNumber) const;
+  const tAutoScenarioClass* FindClass(const std::string& name) const;
+  void AddEntry(int32_t number, tAutoScenarioSession* session);
+  void EraseEntry(EntryList::iterator it);
+
+  platform::Thread fThread;
+  std::atomic<bool> fTerminate{false};
+  platform::Lock fLock;
+  bool fShuttingDown = false;
+  // Insertion order is the table's order; the index by number gives the
+  // first match of that order without a scan. The host gives each open
+  // session its own number, so a number shared by several entries is rare
+  // and only its removal walks the list.
+  struct IndexSlot {
+    tAutoScenarioSession* first;
+    EntryList::iterator entry;
+    uint32_t count;  // entries with this number
+  };
+  EntryList fSessions;
+  tSessionIndex<IndexSlot> fSessionIndex;
+  std::vector<std::pair<std::string, const tAutoScenarioClass*>> fScenarioClasses;
+  std::deque<QueuedMessage> fQueue;
+  platform::Semaphore fQueueSignal;
+};

@@ -1,0 +1,96 @@
+// The one place that knows the operating system. Everything else talks to these.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Thread created suspended; Resume starts it; Join waits for the body to return.
+class Thread {
+ public:
+  using Body = void (*)(void* arg);
+  Thread(Body body, void* arg);  // created suspended
+  ~Thread();                     // joins if still running
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+
+  void Resume();       // starts the body once; later calls do nothing
+  bool Suspended() const;
+  void Join();         // returns at once if never resumed
+
+  struct Impl;
+
+ private:
+  Impl* fImpl;
+};
+
+// Counting semaphore: initial 0, maximum 0x7FFFFFFF.
+class Semaphore {
+ public:
+  Semaphore();
+  ~Semaphore();
+  Semaphore(const Semaphore&) = delete;
+  Semaphore& operator=(const Semaphore&) = delete;
+
+  void Release();                  // by one
+  bool Wait(unsigned milliseconds);  // true when a count was taken
+
+ private:
+  struct Impl;
+  Impl* fImpl;
+};
+
+// Re-entrant lock.
+class Lock {
+ public:
+  Lock();
+  ~Lock();
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+  void Enter();
+  void Leave();
+
+ private:
+  struct Impl;
+  Impl* fImpl;
+};
+
+class LockGuard {
+ public:
+  explicit LockGuard(Lock& lock) : fLock(lock) { fLock.Enter(); }
+  ~LockGuard() { fLock.Leave(); }
+  LockGuard(const LockGuard&) = delete;
+  LockGuard& operator=(const LockGuard&) = delete;
+
+ private:
+  Lock& fLock;
+};
+
+// Directory of the host's executable, with a trailing separator.
+std::string ExecutableDirectory();
+bool FileExists(const std::string& path);
+
+// Local date and time as days since 1899-12-30, time of day as the fraction.
+double LocalDateTime();
+// Milliseconds since some fixed point; wraps at 2^32.
+uint32_t TickCount();
+
+struct LocaleSeparators {
+  char decimal;
+  char thousands;  // 0 when the locale has none
+};
+LocaleSeparators CurrentLocaleSeparators();
+
+void Beep();
+
+// Memory access that survives an invalid caller pointer: a fault makes the
+// call return false instead of killing the host. The page is the unit of
+// access rights on both systems, so copies never fault part-way for reasons
+// other than a bad pointer.
+bool GuardedCopy(void* dst, const void* src, std::size_t n);
+// Reads a zero-terminated text; false when any byte of it is unreadable.
+bool GuardedReadText(const char* src, std::string& out);
+
+}  // namespace platform

@@ -1,0 +1,199 @@
+// POSIX side of the platform layer: the development target on Linux.
+#if !defined(_WIN32)
+
+#include <atomic>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <semaphore>
+#include <thread>
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include "scnGuardedCopy.h"
+#include "scnPlatform.h"
+
+namespace platform {
+
+// ---- Thread: a std::thread started on the first Resume.
+struct Thread::Impl {
+  Body body;
+  void* arg;
+  std::thread thread;
+  bool started = false;
+};
+
+Thread::Thread(Body body, void* arg) : fImpl(new Impl{body, arg, {}, false}) {}
+Thread::~Thread() {
+  Join();
+  delete fImpl;
+}
+void Thread::Resume() {
+  if (fImpl->started) return;
+  fImpl->started = true;
+  fImpl->thread = std::thread(fImpl->body, fImpl->arg);
+}
+bool Thread::Suspended() const { return !fImpl->started; }
+void Thread::Join() {
+  if (fImpl->thread.joinable()) fImpl->thread.join();
+}
+
+// ---- Semaphore
+struct Semaphore::Impl {
+  std::counting_semaphore<0x7FFFFFFF> sem{0};
+};
+Semaphore::Semaphore() : fImpl(new Impl) {}
+Semaphore::~Semaphore() { delete fImpl; }
+void Semaphore::Release() { fImpl->sem.release(); }
+bool Semaphore::Wait(unsigned ms) {
+  return fImpl->sem.try_acquire_for(std::chrono::milliseconds(ms));
+}
+
+// ---- Lock
+// Re-entrant on top of a plain mutex: the owner check is one relaxed load,
+// cheaper than a recursive pthread mutex on every queue hand-off.
+struct Lock::Impl {
+  std::mutex m;
+  std::atomic<std::thread::id> owner{};
+  unsigned depth = 0;
+};
+Lock::Lock() : fImpl(new Impl) {}
+Lock::~Lock() { delete fImpl; }
+void Lock::Enter() {
+  const auto me = std::this_thread::get_id();
+  if (fImpl->owner.load(std::memory_order_relaxed) == me) {
+    ++fImpl->depth;
+    return;
+  }
+  fImpl->m.lock();
+  fImpl->owner.store(me, std::memory_order_relaxed);
+  fImpl->depth = 1;
+}
+void Lock::Leave() {
+  if (--fImpl->depth == 0) {
+    fImpl->owner.store(std::thread::id(), std::memory_order_relaxed);
+    fImpl->m.unlock();
+  }
+}
+
+// ---- Files and clock
+std::string ExecutableDirectory() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "./";
+  std::string path(buf, static_cast<std::size_t>(n));
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+namespace {
+// Days from 1970-01-01 to a civil date (proleptic Gregorian).
+long DaysFromCivil(long y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const long era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<long>(doe) - 719468;
+}
+constexpr long kDays1899To1970 = 25569;
+}  // namespace
+
+double LocalDateTime() {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  time_t t = ts.tv_sec;
+  struct tm lt;
+  localtime_r(&t, &lt);
+  long days = DaysFromCivil(lt.tm_year + 1900L, static_cast<unsigned>(lt.tm_mon + 1),
+                            static_cast<unsigned>(lt.tm_mday)) + kDays1899To1970;
+  double secs = lt.tm_hour * 3600.0 + lt.tm_min * 60.0 + lt.tm_sec + ts.tv_nsec / 1e9;
+  return static_cast<double>(days) + secs / 86400.0;
+}
+
+uint32_t TickCount() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  return static_cast<uint32_t>(ms);
+}
+
+LocaleSeparators CurrentLocaleSeparators() {
+  const struct lconv* lc = std::localeconv();
+  LocaleSeparators s{'.', 0};
+  if (lc != nullptr) {
+    if (lc->decimal_point && lc->decimal_point[0]) s.decimal = lc->decimal_point[0];
+    if (lc->thousands_sep && lc->thousands_sep[0]) s.thousands = lc->thousands_sep[0];
+  }
+  return s;
+}
+
+void Beep() {
+  static const char bel = '\a';
+  (void)!write(STDERR_FILENO, &bel, 1);
+}
+
+// ---- Fault handler for the guarded copy
+namespace detail {
+namespace {
+struct sigaction gOldSegv, gOldBus;
+bool gInstalled = false;
+
+void OnFault(int sig, siginfo_t* info, void* ctx) {
+  auto* uc = static_cast<ucontext_t*>(ctx);
+  if (IsGuardedFault(static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_EIP]))) {
+    uc->uc_mcontext.gregs[REG_EIP] = static_cast<greg_t>(GuardedResume());
+    return;
+  }
+  // Not ours: hand it to whoever had it before.
+  const struct sigaction& old = sig == SIGBUS ? gOldBus : gOldSegv;
+  if (old.sa_flags & SA_SIGINFO) {
+    if (old.sa_sigaction) {
+      old.sa_sigaction(sig, info, ctx);
+      return;
+    }
+  } else if (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN) {
+    old.sa_handler(sig);
+    return;
+  }
+  // Default action: restore it and let the fault happen again.
+  sigaction(sig, &old, nullptr);
+}
+}  // namespace
+
+void InstallFaultHandler() {
+  if (gInstalled) return;
+  struct sigaction sa {};
+  sa.sa_sigaction = OnFault;
+  sa.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGSEGV, &sa, &gOldSegv);
+  sigaction(SIGBUS, &sa, &gOldBus);
+  gInstalled = true;
+}
+
+void RemoveFaultHandler() {
+  if (!gInstalled) return;
+  struct sigaction cur {};
+  // Put the old handlers back only if nobody installed another after us.
+  if (sigaction(SIGSEGV, nullptr, &cur) == 0 && (cur.sa_flags & SA_SIGINFO) && cur.sa_sigaction == OnFault)
+    sigaction(SIGSEGV, &gOldSegv, nullptr);
+  if (sigaction(SIGBUS, nullptr, &cur) == 0 && (cur.sa_flags & SA_SIGINFO) && cur.sa_sigaction == OnFault)
+    sigaction(SIGBUS, &gOldBus, nullptr);
+  gInstalled = false;
+}
+}  // namespace detail
+
+}  // namespace platform
+
+#endif

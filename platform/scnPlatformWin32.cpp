@@ -1,0 +1,141 @@
+// Win32 side of the platform layer: the product.
+#if defined(_WIN32)
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <process.h>
+
+#include "scnGuardedCopy.h"
+#include "scnPlatform.h"
+
+namespace platform {
+
+// ---- Thread: a native thread created suspended.
+struct Thread::Impl {
+  Body body;
+  void* arg;
+  HANDLE handle = nullptr;
+  bool suspended = true;
+};
+
+namespace {
+unsigned __stdcall ThreadEntry(void* p) {
+  auto* impl = static_cast<Thread::Impl*>(p);
+  impl->body(impl->arg);
+  return 0;
+}
+}  // namespace
+
+Thread::Thread(Body body, void* arg) : fImpl(new Impl{body, arg}) {
+  uintptr_t h = _beginthreadex(nullptr, 0, ThreadEntry, fImpl, CREATE_SUSPENDED, nullptr);
+  fImpl->handle = reinterpret_cast<HANDLE>(h);
+}
+Thread::~Thread() {
+  Join();
+  if (fImpl->handle) CloseHandle(fImpl->handle);
+  delete fImpl;
+}
+void Thread::Resume() {
+  if (!fImpl->suspended || !fImpl->handle) return;
+  fImpl->suspended = false;
+  ResumeThread(fImpl->handle);
+}
+bool Thread::Suspended() const { return fImpl->suspended; }
+void Thread::Join() {
+  // A thread never resumed has not run its body; there is nothing to wait for
+  // until it is resumed, which the owner does before joining.
+  if (fImpl->handle && !fImpl->suspended) WaitForSingleObject(fImpl->handle, INFINITE);
+}
+
+// ---- Semaphore
+struct Semaphore::Impl {
+  HANDLE handle;
+};
+Semaphore::Semaphore() : fImpl(new Impl{CreateSemaphoreA(nullptr, 0, 0x7FFFFFFF, nullptr)}) {}
+Semaphore::~Semaphore() {
+  if (fImpl->handle) CloseHandle(fImpl->handle);
+  delete fImpl;
+}
+void Semaphore::Release() { ReleaseSemaphore(fImpl->handle, 1, nullptr); }
+bool Semaphore::Wait(unsigned ms) { return WaitForSingleObject(fImpl->handle, ms) == WAIT_OBJECT_0; }
+
+// ---- Lock
+struct Lock::Impl {
+  CRITICAL_SECTION cs;
+};
+Lock::Lock() : fImpl(new Impl) { InitializeCriticalSection(&fImpl->cs); }
+Lock::~Lock() {
+  DeleteCriticalSection(&fImpl->cs);
+  delete fImpl;
+}
+void Lock::Enter() { EnterCriticalSection(&fImpl->cs); }
+void Lock::Leave() { LeaveCriticalSection(&fImpl->cs); }
+
+// ---- Files and clock
+std::string ExecutableDirectory() {
+  char buf[MAX_PATH + 1];
+  DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
+  std::string path(buf, n);
+  auto slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool FileExists(const std::string& path) {
+  DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+double LocalDateTime() {
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  FILETIME ft;
+  SystemTimeToFileTime(&st, &ft);
+  ULARGE_INTEGER u;
+  u.LowPart = ft.dwLowDateTime;
+  u.HighPart = ft.dwHighDateTime;
+  // FILETIME counts 100 ns from 1601-01-01; 1899-12-30 is 109205 days later.
+  const double days = static_cast<double>(u.QuadPart) / 864000000000.0;
+  return days - 109205.0;
+}
+
+uint32_t TickCount() { return GetTickCount(); }
+
+LocaleSeparators CurrentLocaleSeparators() {
+  LocaleSeparators s{'.', 0};
+  char buf[8];
+  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buf, sizeof buf) > 1) s.decimal = buf[0];
+  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, buf, sizeof buf) > 1) s.thousands = buf[0];
+  return s;
+}
+
+void Beep() { MessageBeep(MB_OK); }
+
+// ---- Fault handler for the guarded copy
+namespace detail {
+namespace {
+PVOID gHandler = nullptr;
+
+LONG CALLBACK OnException(EXCEPTION_POINTERS* ep) {
+  const DWORD code = ep->ExceptionRecord->ExceptionCode;
+  if ((code == EXCEPTION_ACCESS_VIOLATION || code == EXCEPTION_IN_PAGE_ERROR ||
+       code == STATUS_GUARD_PAGE_VIOLATION) &&
+      IsGuardedFault(ep->ContextRecord->Eip)) {
+    ep->ContextRecord->Eip = static_cast<DWORD>(GuardedResume());
+    return EXCEPTION_CONTINUE_EXECUTION;
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+}  // namespace
+
+void InstallFaultHandler() {
+  if (!gHandler) gHandler = AddVectoredExceptionHandler(1, OnException);
+}
+void RemoveFaultHandler() {
+  if (gHandler) RemoveVectoredExceptionHandler(gHandler);
+  gHandler = nullptr;
+}
+}  // namespace detail
+
+}  // namespace platform
+
+#endif

@@ -1,0 +1,41 @@
+// A scenario class as the session manager sees it: class operations callable
+// without an instance, and the virtual constructor.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "scnHostCallback.h"
+
+class tAutoScenarioSession;
+class tAutoSessionsList;
+
+class tAutoScenarioClass {
+ public:
+  virtual ~tAutoScenarioClass() = default;
+  virtual std::string GetScenarioName() const = 0;
+  virtual std::string GetScenarioDefaults() const = 0;
+  virtual std::string GetScenarioDebugData() const = 0;
+  // Yields a session of this class, or null.
+  virtual tAutoScenarioSession* Create(tAutoSessionsList* owner, int32_t sessionNumber,
+                                       const std::string& params, tAutoHostCallback callback) const = 0;
+};
+
+// The class description of a session type T: T supplies static
+// GetScenarioName, GetScenarioDefaults, GetScenarioDebugData and a
+// constructor (owner, number, params, callback).
+template <class T>
+class tScenarioClassOf final : public tAutoScenarioClass {
+ public:
+  std::string GetScenarioName() const override { return T::GetScenarioName(); }
+  std::string GetScenarioDefaults() const override { return T::GetScenarioDefaults(); }
+  std::string GetScenarioDebugData() const override { return T::GetScenarioDebugData(); }
+  tAutoScenarioSession* Create(tAutoSessionsList* owner, int32_t sessionNumber, const std::string& params,
+                               tAutoHostCallback callback) const override {
+    return new T(owner, sessionNumber, params, callback);
+  }
+  static const tScenarioClassOf& Instance() {
+    static const tScenarioClassOf instance;
+    return instance;
+  }
+};

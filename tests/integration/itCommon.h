@@ -1,0 +1,38 @@
+// Shared fixture of the integration tests: the test build of the plug-in,
+// loaded once, initialised for each test and finalised after it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hostPlugin.h"
+#include "hostRecorder.h"
+#include "hostWire.h"
+
+namespace it {
+
+const host::Exports& Api();    // the test build
+const host::Plugin& Probe();   // the same, for its load problems
+
+class PluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Opens a probe session; fails the test when it does not open.
+  uint32_t OpenProbe(int32_t number, const std::string& params = "");
+  // Sends a message; expects it to be queued.
+  void Send(int32_t number, int32_t code, void* record = nullptr, int32_t context = 0, int32_t tag = -1);
+  uint32_t QueueLength();
+  // The probe reports a session received, in order.
+  std::vector<host::Command> Reports(int32_t number);
+  // Blocks the worker for ms milliseconds inside the given session's handler.
+  void Stall(int32_t number, uint32_t ms);
+
+  host::Recorder& rec = host::Recorder::Instance();
+  bool fInitialized = false;
+};
+
+}  // namespace it

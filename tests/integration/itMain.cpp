@@ -1,0 +1,72 @@
+#include <cstdio>
+#include <memory>
+
+#include "itCommon.h"
+
+namespace it {
+
+namespace {
+std::unique_ptr<host::Plugin> gProbe;
+}
+
+const host::Plugin& Probe() { return *gProbe; }
+const host::Exports& Api() { return **gProbe; }
+
+void PluginTest::SetUp() {
+  ASSERT_TRUE(gProbe && gProbe->Ok());
+  rec.Clear();
+  Api().autoInitialize();
+  fInitialized = true;
+}
+
+void PluginTest::TearDown() {
+  if (fInitialized) Api().autoFinalize();
+  rec.Clear();
+}
+
+uint32_t PluginTest::OpenProbe(int32_t number, const std::string& params) {
+  uint32_t handle = 0;
+  int32_t err = -1;
+  EXPECT_EQ(Api().autoOpenSession(&handle, number, "Probe Scenario", params.c_str(), &host::Recorder::Callback, &err),
+            host::kOk);
+  EXPECT_EQ(err, host::kErrNone);
+  EXPECT_NE(handle, 0u);
+  return handle;
+}
+
+void PluginTest::Send(int32_t number, int32_t code, void* record, int32_t context, int32_t tag) {
+  int32_t err = -1;
+  EXPECT_EQ(Api().autoProcessMessage(number, code, record, context, tag, &err), host::kPending);
+  EXPECT_EQ(err, host::kErrNone);
+}
+
+uint32_t PluginTest::QueueLength() {
+  uint8_t perf[8] = {8};
+  int32_t err = -1;
+  EXPECT_EQ(Api().autoGetPerformanceInfo(perf, &err), host::kOk);
+  return host::U32(perf, host::kPerfQueueLength);
+}
+
+std::vector<host::Command> PluginTest::Reports(int32_t number) { return rec.CommandsOf(number, host::kProbeReport); }
+
+void PluginTest::Stall(int32_t number, uint32_t ms) {
+  const std::size_t before = Reports(number).size();
+  uint8_t r[8] = {8};
+  host::SetU32(r, 4, ms);
+  Send(number, host::kProbeSleep, r);
+  // The probe reports before it sleeps: once the report is in, the worker is
+  // busy and everything sent now stays queued.
+  ASSERT_TRUE(rec.WaitReports(number, before + 1));
+}
+
+}  // namespace it
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  std::string path = argc > 1 ? argv[1] : host::TestPluginPath();
+  it::gProbe = std::make_unique<host::Plugin>(path);
+  for (const auto& p : it::gProbe->Problems()) std::fprintf(stderr, "%s\n", p.c_str());
+  int rc = RUN_ALL_TESTS();
+  it::gProbe.reset();
+  return rc;
+}

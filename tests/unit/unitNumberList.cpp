@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/scnRecord.h"
+
+namespace {
+
+struct ListCase {
+  const char* text;
+  int32_t result;
+  int32_t error;
+  std::vector<uint16_t> stored;  // the rest must stay 0xFFFF
+};
+
+class NumberList : public ::testing::TestWithParam<ListCase> {};
+
+std::string Numbers(int n, const char* tail = "") {
+  std::string s;
+  for (int i = 1; i <= n; ++i) s += (i > 1 ? "," : "") + std::to_string(i);
+  return s + tail;
+}
+
+TEST_P(NumberList, StoresValuesAndMarksTheRest) {
+  const ListCase& c = GetParam();
+  uint16_t values[kNumberListEntries];
+  std::fill(std::begin(values), std::end(values), 0x1234);
+  int32_t err = -1;
+  EXPECT_EQ(ParseNumberList(c.text, values, &err), c.result);
+  EXPECT_EQ(err, c.error);
+  for (int i = 0; i < kNumberListEntries; ++i) {
+    uint16_t want = i < static_cast<int>(c.stored.size()) ? c.stored[i] : 0xFFFF;
+    EXPECT_EQ(values[i], want) << "entry " << i;
+  }
+}
+
+const std::string k33 = Numbers(33);
+const std::string k32x = Numbers(32, ",x");
+const std::string k32 = Numbers(32);
+std::vector<uint16_t> First(int n) {
+  std::vector<uint16_t> v;
+  for (int i = 1; i <= n; ++i) v.push_back(static_cast<uint16_t>(i));
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumberList,
+    ::testing::Values(ListCase{"12, 7 ,x,,65535,-1,3", arOk, aeNone, {12, 7, 3}},
+                      ListCase{k33.c_str(), arOk, aeListTruncated, First(32)},
+                      ListCase{k32x.c_str(), arOk, aeListTruncated, First(32)},
+                      ListCase{k32.c_str(), arOk, aeNone, First(32)},
+                      ListCase{"70000", arOk, aeNone, {4464}},
+                      ListCase{"$1F, $ff", arOk, aeNone, {0x1F, 0xFF}},
+                      ListCase{"-2", arOk, aeNone, {0xFFFE}},
+                      ListCase{"99999999999", arOk, aeNone, {}},
+                      ListCase{"\"5\"", arOk, aeNone, {5}},
+                      ListCase{"", arFailed, aeBadSize, {}},
+                      ListCase{nullptr, arFailed, aeBadSize, {}}));
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/scnRecord.h"
+#include "core/scnWire.h"
+#include "platform/scnModule.h"
+#include "platform/scnPlatform.h"
+
+namespace {
+
+// A page the process may neither read nor write.
+class Hole : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fBad = platform::AllocNoAccessPage();
+    ASSERT_NE(fBad, nullptr);
+  }
+  void TearDown() override { platform::FreeNoAccessPage(fBad); }
+  void* fBad = nullptr;
+};
+
+TEST(RecordHelpers, CheckRecordSizeAtTheMinimum) {
+  uint8_t rec[16] = {};
+  wire::PutU32(rec, 0, 12);
+  int32_t err = -1;
+  EXPECT_EQ(CheckRecordSize(rec, 12, &err), arOk);
+  EXPECT_EQ(err, aeNone);
+  EXPECT_EQ(CheckRecordSize(rec, 13, &err), arFailed);
+  EXPECT_EQ(err, aeBadSize);
+  EXPECT_EQ(CheckRecordSize(nullptr, 4, &err), arFailed);
+  EXPECT_EQ(err, aeBadSize);
+  // The size field is unsigned: a "negative" size is huge.
+  wire::PutU32(rec, 0, 0xFFFFFFF0u);
+  EXPECT_EQ(CheckRecordSize(rec, 0x7FFFFFFF, nullptr), arOk);
+}
+
+TEST(RecordHelpers, InitRecordZeroFillsAndSetsSize) {
+  uint8_t rec[20];
+  std::memset(rec, 0xAB, sizeof rec);
+  EXPECT_EQ(InitRecord(rec, 13), rec);
+  EXPECT_EQ(wire::GetU32(rec, 0), 13u);
+  for (int i = 4; i < 13; ++i) EXPECT_EQ(rec[i], 0) << i;
+  for (int i = 13; i < 20; ++i) EXPECT_EQ(rec[i], 0xAB) << "wrote past the size at " << i;
+  EXPECT_EQ(InitRecord(nullptr, 13), nullptr);
+}
+
+TEST(RecordHelpers, CopyToBufferCopiesOnlyWhenItFits) {
+  const char src[] = "abcdef";
+  char dst[8];
+  for (int32_t have : {7, 6, 0, -1}) {
+    std::memset(dst, 'z', sizeof dst);
+    int32_t size = have, err = -1;
+    const bool fits = have >= 7;
+    EXPECT_EQ(CopyToBuffer(dst, &size, src, &err, 7), fits ? arOk : arFailed) << have;
+    EXPECT_EQ(err, fits ? aeNone : aeBadSize);
+    EXPECT_EQ(size, 7);
+    if (fits) EXPECT_STREQ(dst, "abcdef");
+    else EXPECT_EQ(dst[0], 'z');
+  }
+  int32_t size = 100, err = -1;
+  EXPECT_EQ(CopyToBuffer(nullptr, &size, src, &err, 7), arFailed);
+  EXPECT_EQ(err, aeBadSize);
+  EXPECT_EQ(size, 7);
+}
+
+TEST(RecordHelpers, SetErrorAllowsNull) {
+  int32_t e = 5;
+  EXPECT_EQ(SetError(&e, aeBadSize), &e);
+  EXPECT_EQ(e, aeBadSize);
+  EXPECT_EQ(SetError(nullptr, aeBadSize), nullptr);
+}
+
+TEST_F(Hole, SetErrorSwallowsTheFault) {
+  auto* bad = static_cast<int32_t*>(fBad);
+  EXPECT_EQ(SetError(bad, aeBadSize), bad);
+}
+
+TEST_F(Hole, CheckRecordSizeOfUnreadableRecordIsAnException) {
+  int32_t err = -1;
+  EXPECT_EQ(CheckRecordSize(fBad, 4, &err), arException);
+  EXPECT_EQ(err, aeException);
+}
+
+TEST_F(Hole, CopyToBufferIntoUnwritableBuffer) {
+  int32_t size = 64, err = -1;
+  EXPECT_EQ(CopyToBuffer(fBad, &size, "abc", &err, 4), arException);
+  EXPECT_EQ(err, aeException);
+  EXPECT_EQ(size, 4);
+}
+
+TEST_F(Hole, InitRecordOfUnwritableRecordGivesNull) { EXPECT_EQ(InitRecord(fBad, 16), nullptr); }
+
+TEST_F(Hole, ParseNumberListOfUnreadableText) {
+  uint16_t values[kNumberListEntries];
+  int32_t err = -1;
+  EXPECT_EQ(ParseNumberList(static_cast<const char*>(fBad), values, &err), arException);
+  EXPECT_EQ(err, aeException);
+  EXPECT_EQ(values[0], 0xFFFF);
+}
+
+TEST(GuardedAccess, TextEndingAtTheEdgeOfReadableMemory) {
+  char* page = static_cast<char*>(platform::AllocPageBeforeHole());
+  ASSERT_NE(page, nullptr);
+  const std::size_t ps = platform::PageSize();
+  std::memset(page, 'x', ps);
+  std::string out;
+  page[ps - 1] = '\0';
+  EXPECT_TRUE(platform::GuardedReadText(page + ps - 6, out));
+  EXPECT_EQ(out, "xxxxx");
+  // Without a terminator the text runs into the hole.
+  page[ps - 1] = 'x';
+  EXPECT_FALSE(platform::GuardedReadText(page + ps - 6, out));
+  // A copy that crosses into the hole fails as a whole.
+  char dst[16];
+  EXPECT_FALSE(platform::GuardedCopy(dst, page + ps - 8, 16));
+  EXPECT_TRUE(platform::GuardedCopy(dst, page + ps - 8, 8));
+  platform::FreePageBeforeHole(page);
+}
+
+}  // namespace
