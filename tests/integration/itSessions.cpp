@@ -51,7 +51,8 @@ TEST_P(FailedOpen, StoresNullAndSendsNothing) {
     EXPECT_EQ(err, c.error);
     EXPECT_EQ(handle, 0u);
   }
-  EXPECT_TRUE(rec.Commands().empty());
+  // Construction asks the host for parameter 7; nothing else may follow.
+  for (const auto& cmd : rec.Commands()) EXPECT_EQ(cmd.code, kCmdGetParameter) << std::hex << cmd.code;
   int32_t err = -1;
   EXPECT_EQ(Api().autoProcessMessage(9, 0x10030001, nullptr, 0, -1, &err), kFailed);
   EXPECT_EQ(err, kErrUnknownSession);

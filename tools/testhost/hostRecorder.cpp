@@ -1,5 +1,7 @@
 #include "hostRecorder.h"
 
+#include <cstring>
+
 namespace host {
 
 Recorder& Recorder::Instance() {
@@ -26,7 +28,8 @@ int32_t HOST_STDCALL Recorder::Callback(uint32_t handle, int32_t session, int32_
   if (answer) {
     result = answer(c, record, errOut);
   } else if (errOut != nullptr) {
-    *errOut = kErrNone;
+    // The plug-in may point errOut into a packed record.
+    std::memcpy(errOut, &kErrNone, sizeof kErrNone);
   }
   {
     std::lock_guard<std::mutex> g(r.fMutex);

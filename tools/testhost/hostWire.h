@@ -32,6 +32,7 @@ constexpr std::size_t kPerfQueueLength = 4;
 constexpr int32_t kEvtClose = 0x10010001;
 constexpr int32_t kEvtShutdown = 0x1001000C;
 constexpr int32_t kCmdSessionClosed = 0x20010001;
+constexpr int32_t kCmdGetParameter = 0x20010004;
 
 // The probe scenario of the test build and its report record:
 // size | code | context | tag | record size | msg context | msg tag | count.

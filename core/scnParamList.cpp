@@ -1,0 +1,63 @@
+#include "scnParamList.h"
+
+#include "scnText1251.h"
+
+void tParamList::SetText(std::string_view text) {
+  fLines.clear();
+  if (auto z = text.find('\0'); z != std::string_view::npos) text = text.substr(0, z);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", i);
+    if (end == std::string_view::npos) {
+      fLines.emplace_back(text.substr(i));
+      break;
+    }
+    fLines.emplace_back(text.substr(i, end - i));
+    i = end + 1;
+    if (text[end] == '\r' && i < text.size() && text[i] == '\n') ++i;
+  }
+}
+
+std::string tParamList::Text() const {
+  std::string out;
+  for (const auto& l : fLines) {
+    out += l;
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string_view tParamList::NameOf(std::string_view line) {
+  auto eq = line.find('=');
+  return eq == std::string_view::npos ? std::string_view() : line.substr(0, eq);
+}
+
+std::string_view tParamList::ValueOf(std::string_view line) {
+  auto eq = line.find('=');
+  return eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);
+}
+
+int tParamList::IndexOfName(std::string_view name) const {
+  for (std::size_t i = 0; i < fLines.size(); ++i)
+    if (fLines[i].find('=') != std::string::npos && text1251::SameText(NameOf(fLines[i]), name))
+      return static_cast<int>(i);
+  return -1;
+}
+
+std::string tParamList::Value(std::string_view name) const {
+  int i = IndexOfName(name);
+  return i < 0 ? std::string() : std::string(ValueOf(fLines[static_cast<std::size_t>(i)]));
+}
+
+void tParamList::SetValue(std::string_view name, std::string_view value) {
+  int i = IndexOfName(name);
+  if (value.empty()) {
+    if (i >= 0) Delete(static_cast<std::size_t>(i));
+    return;
+  }
+  std::string line(name);
+  line += '=';
+  line += value;
+  if (i >= 0) fLines[static_cast<std::size_t>(i)] = std::move(line);
+  else fLines.push_back(std::move(line));
+}
