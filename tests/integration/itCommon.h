@@ -16,6 +16,15 @@ namespace it {
 const host::Exports& Api();    // the test build
 const host::Plugin& Probe();   // the same, for its load problems
 
+// One operation for the probe to run: its number, arguments and texts.
+struct ProbeRun {
+  int32_t op;
+  std::vector<int32_t> args = {};
+  std::string text1 = {};
+  std::string text2 = {};
+  int64_t wide = 0;
+};
+
 class PluginTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -30,6 +39,10 @@ class PluginTest : public ::testing::Test {
   std::vector<host::Command> Reports(int32_t number);
   // Blocks the worker for ms milliseconds inside the given session's handler.
   void Stall(int32_t number, uint32_t ms);
+
+  // Makes the probe run one operation; returns its result record and puts
+  // the commands it sent on the way into `sent`.
+  std::vector<uint8_t> RunOp(int32_t number, const ProbeRun& run, std::vector<host::Command>* sent = nullptr);
 
   host::Recorder& rec = host::Recorder::Instance();
   bool fInitialized = false;

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "itCommon.h"
@@ -57,6 +59,36 @@ void PluginTest::Stall(int32_t number, uint32_t ms) {
   // The probe reports before it sleeps: once the report is in, the worker is
   // busy and everything sent now stays queued.
   ASSERT_TRUE(rec.WaitReports(number, before + 1));
+}
+
+std::vector<uint8_t> PluginTest::RunOp(int32_t number, const ProbeRun& run, std::vector<host::Command>* sent) {
+  std::vector<uint8_t> r(host::kRunSize, 0);
+  host::SetU32(r.data(), 0, host::kRunSize);
+  host::SetI32(r.data(), host::kRunOp, run.op);
+  for (std::size_t i = 0; i < run.args.size() && i < 8; ++i) host::SetI32(r.data(), host::kRunArgs + 4 * i, run.args[i]);
+  host::SetI64(r.data(), host::kRunWide, run.wide);
+  std::memcpy(&r[host::kRunText1], run.text1.data(), std::min<std::size_t>(run.text1.size(), 255));
+  std::memcpy(&r[host::kRunText2], run.text2.data(), std::min<std::size_t>(run.text2.size(), 255));
+  const std::size_t before = rec.Commands().size();
+  const std::size_t results = rec.CommandsOf(number, host::kProbeResult).size();
+  Send(number, host::kProbeRun, r.data(), 1234, 5678);
+  EXPECT_TRUE(rec.WaitFor([&](const std::vector<host::Command>& cs) {
+    std::size_t k = 0;
+    for (const auto& c : cs) k += c.session == number && c.code == host::kProbeResult;
+    return k > results;
+  }));
+  const auto all = rec.Commands();
+  std::vector<uint8_t> result;
+  for (std::size_t i = before; i < all.size(); ++i) {
+    const auto& c = all[i];
+    if (c.session != number) continue;
+    if (c.code == host::kProbeResult) {
+      result = c.record;
+      break;
+    }
+    if (c.code != host::kProbeReport && sent) sent->push_back(c);
+  }
+  return result;
 }
 
 }  // namespace it

@@ -258,7 +258,7 @@ void tProbeScenario::Run(const void* run) {
   int32_t err = -12345, out1 = a[7], out2 = 0;
   int32_t result = -1;
   switch (op) {
-    case 1: result = WriteLog(t1); break;
+    case 1: result = WriteLog(t1 + t2); break;  // two texts make one long line
     case 2: result = Release(a[0], &err); break;
     case 3: result = Answer(a[0], &err); break;
     case 4: result = Hold(a[0], &err); break;

@@ -12,10 +12,12 @@ Recorder& Recorder::Instance() {
 int32_t HOST_STDCALL Recorder::Callback(uint32_t handle, int32_t session, int32_t code, void* record,
                                         int32_t context, int32_t tag, int32_t* errOut) {
   Recorder& r = Instance();
-  Command c{handle, session, code, {}, record != nullptr, context, tag, errOut != nullptr,
+  Command c{handle, session, code, {}, record != nullptr, context, tag, errOut != nullptr, -1,
             std::chrono::steady_clock::now()};
   if (record != nullptr) {
     uint32_t size = U32(record, 0);
+    const auto at = reinterpret_cast<const char*>(errOut) - static_cast<const char*>(record);
+    if (errOut != nullptr && at >= 0 && at + 4 <= static_cast<long>(size)) c.errOffset = static_cast<long>(at);
     const auto* p = static_cast<const uint8_t*>(record);
     c.record.assign(p, p + (size < 4 ? 4 : size));
   }
@@ -37,6 +39,11 @@ int32_t HOST_STDCALL Recorder::Callback(uint32_t handle, int32_t session, int32_
   }
   r.fChanged.notify_all();
   return result;
+}
+
+void Recorder::SetAnswer(Answer answer) {
+  std::lock_guard<std::mutex> g(fMutex);
+  fAnswer = std::move(answer);
 }
 
 void Recorder::Clear() {

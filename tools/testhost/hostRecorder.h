@@ -22,6 +22,8 @@ struct Command {
   int32_t context;
   int32_t tag;
   bool hadErrOut;
+  // Where errOut pointed inside the record, or -1 when it pointed elsewhere.
+  long errOffset;
   std::chrono::steady_clock::time_point at;  // when the host received it
 };
 
@@ -40,8 +42,14 @@ class Recorder {
   // Waits for the n-th probe report of a session (counting from 1).
   bool WaitReports(int32_t session, std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-  // Answer given to every command; tests may change it.
-  std::function<int32_t(const Command&, void* record, int32_t* errOut)> fAnswer;
+  using Answer = std::function<int32_t(const Command&, void* record, int32_t* errOut)>;
+  // How the host answers every command from now on; null answers arOk.
+  void SetAnswer(Answer answer);
+
+ private:
+  Answer fAnswer;
+
+ public:
 
  private:
   std::mutex fMutex;
