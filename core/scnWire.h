@@ -56,7 +56,7 @@ inline void PutF64(void* rec, std::size_t off, double d) {
 inline void PutText(void* rec, std::size_t off, std::size_t capacity, std::string_view s) {
   auto* p = static_cast<char*>(rec) + off;
   std::size_t n = s.size() < capacity ? s.size() : capacity;
-  std::memcpy(p, s.data(), n);
+  if (n) std::memcpy(p, s.data(), n);
   p[n] = '\0';
 }
 // Reads a text field of at most `width` bytes; stops at the first zero.

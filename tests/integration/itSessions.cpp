@@ -260,5 +260,39 @@ TEST_F(Sessions, ConcurrentSubmissionsKeepPerSessionOrder) {
   }
 }
 
+
+// A host thread reads the debug text while the worker handles messages for
+// the same session, and the host answers those messages' commands by
+// submitting more messages from inside the callback: no race, no deadlock.
+TEST_F(Sessions, SessionInfoWhileTheSessionHandlesMessages) {
+  const uint32_t handle = OpenProbe(30);
+  OpenProbe(31, "ProbeReport=0");
+  rec.SetAnswer([](const Command& cmd, void*, int32_t*) {
+    if (cmd.code == kProbeReport && cmd.session == 30) Api().autoProcessMessage(31, 0x10030002, nullptr, 0, -1, nullptr);
+    return kOk;
+  });
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08X", handle);
+  const std::string want = "Scenario=Probe Scenario\r\nHandle=" + std::string(hex) + "\r\nSessionACT=30";
+  std::atomic<bool> stop{false};
+  std::atomic<int> reads{0}, wrong{0};
+  std::thread hammer([&] {
+    char buf[256];
+    while (!stop) {
+      int32_t size = sizeof buf, err = -1;
+      if (Api().autoGetSessionInfo(30, buf, &size, &err) != kOk || want != buf) ++wrong;
+      ++reads;
+    }
+  });
+  constexpr int kMessages = 2000;
+  for (int i = 0; i < kMessages; ++i) Send(30, 0x10030001, nullptr, 0, i);
+  EXPECT_TRUE(rec.WaitReports(30, kMessages, std::chrono::seconds(60)));
+  stop = true;
+  hammer.join();
+  rec.SetAnswer(nullptr);
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(reads.load(), 0);
+}
+
 }  // namespace
 }  // namespace it
