@@ -1,0 +1,66 @@
+#include "scnIniFile.h"
+
+#include <functional>
+#include <unordered_map>
+
+#include "../core/scnText1251.h"
+
+namespace {
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+}  // namespace
+
+tVoiceIniFile::tVoiceIniFile(std::string content) : fContent(std::move(content)) {
+  std::string_view text = fContent;
+  Section* current = nullptr;
+  while (!text.empty()) {
+    const auto end = text.find_first_of("\r\n");
+    std::string_view line = Trim(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.empty() || line[0] == ';') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      fSections.push_back({std::string(Trim(line.substr(1, line.size() - 2))), {}});
+      current = &fSections.back();
+      continue;
+    }
+    if (current != nullptr) current->lines.emplace_back(line);  // lines before the first section are ignored
+  }
+}
+
+const std::vector<std::string>& tVoiceIniFile::SectionLines(std::string_view name) const {
+  static const std::vector<std::string> none;
+  for (const auto& s : fSections)
+    if (text1251::SameText(s.name, name)) return s.lines;
+  return none;
+}
+
+std::shared_ptr<const tVoiceIniFile::Table> tVoiceIniFile::TableFor(
+    int language, std::shared_ptr<const Table> (*build)(const tVoiceIniFile&, int)) const {
+  std::lock_guard<std::mutex> hold(fTablesLock);
+  auto& slot = fTables[language];
+  if (!slot) slot = build(*this, language);
+  return slot;
+}
+
+std::shared_ptr<const tVoiceIniFile> tVoiceIniFile::Share(std::string content) {
+  // Holders open their files on host threads and on the worker alike.
+  static std::mutex lock;
+  static std::unordered_multimap<std::size_t, std::weak_ptr<const tVoiceIniFile>> cache;
+  const std::size_t key = std::hash<std::string>()(content);
+  std::lock_guard<std::mutex> hold(lock);
+  auto range = cache.equal_range(key);
+  for (auto it = range.first; it != range.second;) {
+    if (auto alive = it->second.lock()) {
+      if (alive->Content() == content) return alive;
+      ++it;
+    } else {
+      it = cache.erase(it);  // the last holder of that copy has let go
+    }
+  }
+  auto fresh = std::make_shared<const tVoiceIniFile>(std::move(content));
+  cache.emplace(key, fresh);
+  return fresh;
+}

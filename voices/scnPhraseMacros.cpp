@@ -1,0 +1,82 @@
+// Expansion of keyed phrases: variables, named macros, macro calls and the
+// macros that test and choose.
+#include "../core/scnText1251.h"
+#include "scnVoices.h"
+
+using phrase::ItemKind;
+
+std::string tAutoVoiceHolder::ExpandPhrase(int32_t base, std::string_view text, const tParamList& variables) const {
+  return Expand(base, text, variables, 0);
+}
+
+std::string tAutoVoiceHolder::ApplyMacro(std::string_view name, const std::string& args) const {
+  return Apply(name, args, 0);
+}
+
+std::string tAutoVoiceHolder::Expand(int32_t base, std::string_view text, const tParamList& variables,
+                                     int depth) const {
+  // A macro that refers to itself, or arguments nested beyond reason, end
+  // here with nothing to say instead of exhausting the host's stack.
+  if (depth > kMaxNesting) return {};
+  std::string out;
+  for (;;) {
+    phrase::PhraseItem item = phrase::NextPhraseItem(text);
+    std::string value;
+    switch (item.kind) {
+      case ItemKind::End: return out;
+      case ItemKind::Empty: break;
+      case ItemKind::Integer: value = phrase::RebaseInteger(base, item.value); break;
+      case ItemKind::Real:
+      case ItemKind::Word: value = item.value; break;
+      case ItemKind::Variable: value = variables.Value(item.value); break;
+      case ItemKind::NamedMacro: {
+        const tParamList* macros = FindSection("Macro");
+        const std::string body = macros ? macros->Value(item.value) : std::string();
+        if (!body.empty()) value = Expand(base, body, variables, depth + 1);
+        break;
+      }
+      case ItemKind::Call: value = Apply(item.value, Expand(base, item.args, variables, depth + 1), depth + 1); break;
+    }
+    // The first value becomes the result, every later one follows a comma:
+    // an empty value at the very start vanishes, later ones keep their place.
+    if (out.empty()) out = value;
+    else out += "," + value;
+  }
+}
+
+std::string tAutoVoiceHolder::Apply(std::string_view macroName, const std::string& args, int depth) const {
+  using namespace phrase;
+  const std::string name = text1251::UpperCase(macroName);
+  if (name == "CURRENCY") return Currency(args, depth);
+  if (name == "DATE") return Date(args, depth);
+  if (name == "DURATION") return Duration(args, depth);
+  if (name == "NUMBER") return Number(args, depth);
+  if (name == "PHONE") return Phone(args);
+  if (name == "ASIS") return args;
+  if (name == "IF") return IsTrue(GetListItem(args, 0)) ? DeleteListItem(args, 0) : std::string();
+  if (name == "EMPTY") return args.empty() ? "T" : "F";
+  if (name == "NOT") return IsTrue(GetListItem(args, 0)) ? "F" : "T";
+  if (name == "OR") return IsTrue(GetListItem(args, 0)) || IsTrue(GetListItem(args, 1)) ? "T" : "F";
+  if (name == "AND") return IsTrue(GetListItem(args, 0)) && IsTrue(GetListItem(args, 1)) ? "T" : "F";
+  if (name == "NEGATIVE") return GetListItem(args, 0).rfind('-', 0) == 0 ? "T" : "F";
+  if (name == "INRANGE") {
+    double x, low, high;
+    if (!GetListFloat(args, 0, x)) return {};
+    if (GetListFloat(args, 1, low) && x < low) return "F";
+    if (GetListFloat(args, 2, high) && x > high) return "F";
+    return "T";
+  }
+  if (name == "IFELSE") {
+    const std::string condition = GetListItem(args, 0);
+    if (condition.empty()) return {};
+    const auto elsePos = args.find(",ELSE");
+    if (elsePos == std::string::npos) return {};
+    if (IsTrue(condition)) {
+      const auto comma = args.find(',');
+      return comma < elsePos ? args.substr(comma + 1, elsePos - comma - 1) : std::string();
+    }
+    const std::size_t from = elsePos + 6;  // past ",ELSE" and the separator after it
+    return from < args.size() ? args.substr(from) : std::string();
+  }
+  return {};
+}

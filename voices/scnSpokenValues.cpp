@@ -1,0 +1,237 @@
+// NUMBER, CURRENCY, DATE, DURATION and PHONE: values turned into voice items
+// with the word forms of the voice definition file.
+#include <cmath>
+#include <cstdlib>
+
+#include "../core/scnIntText.h"
+#include "../core/scnText1251.h"
+#include "scnVoices.h"
+
+using namespace phrase;
+
+const char* PluralFormOf(int64_t n) {
+  const int64_t r = n % 100;  // keeps the sign of n
+  if (r < 0) return "*";
+  const int64_t tens = r / 10, units = r % 10;
+  if (tens == 1) return "*";
+  if (units == 1) return "1";
+  if (units >= 2 && units <= 4) return "4";
+  return "*";
+}
+
+namespace {
+std::string Trimmed(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+void Append(std::string& part, const std::string& x) {
+  if (x.empty()) return;
+  if (!part.empty()) part += ',';
+  part += x;
+}
+
+std::string NumberArgs(const std::string& kind, int64_t count, const std::string& form) {
+  return kind + "," + std::to_string(count) + "," + form;
+}
+
+// Civil date from days since 1970-01-01.
+void CivilFromDays(int64_t z, int& y, int& m, int& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+constexpr int64_t kDays1899To1970 = 25569;
+
+// "DD.MM.YYYY" with an optional " HH:NN:SS"; false when it does not read.
+bool ReadDateText(const std::string& text, double& value) {
+  int d, m, y, hh = 0, nn = 0, ss = 0;
+  char tail = 0;
+  const int got = std::sscanf(text.c_str(), "%d.%d.%d %d:%d:%d%c", &d, &m, &y, &hh, &nn, &ss, &tail);
+  if (got < 3 || got == 7 || (got > 3 && got < 5)) return false;
+  if (m < 1 || m > 12 || d < 1 || d > 31 || hh < 0 || hh > 23 || nn < 0 || nn > 59 || ss < 0 || ss > 59) return false;
+  value = static_cast<double>(DaysFromCivil(y, m, d) + kDays1899To1970) + (hh * 3600 + nn * 60 + ss) / 86400.0;
+  return true;
+}
+}  // namespace
+
+std::string tAutoVoiceHolder::Number(const std::string& args, int depth) const {
+  if (depth > kMaxNesting) return {};
+  int32_t value;
+  if (!GetListInteger(args, 1, value)) return {};
+  std::string kind = text1251::UpperCase(GetListItem(args, 0));
+  if (kind.empty()) kind = "AMOUNT";
+  const std::string form = GetListItem(args, 2);
+  int32_t kb = 0, ab = 0;
+  const tParamList* ks = FindSection("Numbers(" + kind + ")", &kb);
+  const tParamList* as = FindSection("Numbers(Amount)", &ab);
+  if (ks == nullptr || as == nullptr) return {};
+  auto inKind = [&](const std::string& key) { return PhraseUnder(ks, kb, key); };
+  auto inAmount = [&](const std::string& key) { return PhraseUnder(as, ab, key); };
+  auto formed = [&](int64_t n) {
+    std::string p = inKind(std::to_string(n) + "." + form);
+    return p.empty() ? inKind(std::to_string(n)) : p;
+  };
+  int64_t n = value;
+  if (n <= 0) return formed(n);
+
+  std::string out;
+  // A count with its word: millions, thousands, and hundreds and tens in
+  // languages that speak them so.
+  auto counted = [&](const char* unit, int64_t divisor, int64_t modulo) {
+    const std::string countForm = Trimmed(ks->Value(std::string(unit) + ".s"));
+    if (countForm.empty()) return false;
+    const int64_t c = (n / divisor) % modulo;
+    std::string part = Number(NumberArgs(kind, c, countForm), depth + 1);
+    if (!part.empty()) {
+      Append(part, inKind(std::string(unit) + "." + PluralFormOf(c)));
+      if (n % divisor != 0) Append(part, inKind(std::string(unit) + ".+"));
+    }
+    Append(out, part);
+    return true;
+  };
+  if (n >= 1000000) {
+    counted("m", 1000000, 1000);
+    n %= 1000000;
+  }
+  if (n >= 1000) {
+    counted("t", 1000, 1000000000);
+    n %= 1000;
+  }
+  if (n >= 100) {
+    if (!counted("h", 100, 10)) Append(out, n % 100 != 0 ? inAmount(std::to_string(n / 100 * 100)) : inKind(std::to_string(n / 100 * 100)));
+    n %= 100;
+  }
+  const bool tensCounted = !Trimmed(ks->Value("d.s")).empty();
+  if (n >= 20 || (n >= 10 && tensCounted)) {
+    if (!counted("d", 10, 10)) Append(out, n % 10 != 0 ? inAmount(std::to_string(n / 10 * 10)) : inKind(std::to_string(n / 10 * 10)));
+    n %= 10;
+  }
+  if (n > 0) Append(out, formed(n));
+  return out;
+}
+
+std::string tAutoVoiceHolder::Currency(const std::string& args, int depth) const {
+  int32_t base = 0;
+  const tParamList* cs = FindSection("Currency", &base);
+  if (cs == nullptr) return {};
+  const std::string kind = text1251::UpperCase(GetListItem(args, 0));
+  const std::string cur = Trimmed(GetListItem(args, 1));
+  double amount;
+  if (!GetListFloat(args, 2, amount)) return {};
+  if (std::round(amount * 10000.0) == 0 && kind == "AMOUNT") return PhraseUnder(cs, base, "empty");
+  const std::string text = GetListItem(args, 2);
+  const auto point = text.find('.');
+  const int32_t main = inttext::ToInt32Def(text.substr(0, point), 0);
+  const int32_t frac = point == std::string::npos ? 0 : inttext::ToInt32Def(text.substr(point + 1), 0);
+  const std::string mod = cur + ".mod", div = cur + ".div";
+  std::string mainPart, minorPart;
+  if (main != 0 || frac == 0) {
+    const int64_t m = std::llabs(static_cast<int64_t>(main));
+    mainPart = Number(NumberArgs(kind, m, Trimmed(cs->Value(mod + ".s"))), depth + 1);
+    if (mainPart.empty()) return {};
+    mainPart += "," + PhraseUnder(cs, base, mod + "." + PluralFormOf(m));
+  }
+  if (frac > 0) {
+    minorPart = Number(NumberArgs(kind, frac, Trimmed(cs->Value(div + ".s"))), depth + 1);
+    if (!minorPart.empty()) minorPart += "," + PhraseUnder(cs, base, div + "." + PluralFormOf(frac));
+  }
+  if (mainPart.empty()) return minorPart;
+  return minorPart.empty() ? mainPart : mainPart + "," + minorPart;
+}
+
+std::string tAutoVoiceHolder::Date(const std::string& args, int depth) const {
+  const std::string variant = GetListItem(args, 3);
+  int32_t base = 0;
+  const tParamList* units = FindSection(variant.empty() ? "TimeUnits" : "TimeUnits(" + variant + ")", &base);
+  if (units == nullptr) return {};
+  const std::string kind = text1251::UpperCase(GetListItem(args, 0));
+  const std::string mask = text1251::UpperCase(GetListItem(args, 1));
+  double value = 0;
+  if (!GetListItem(args, 4).empty()) {
+    if (!ReadDateText(GetListItem(args, 2), value)) value = 0;
+  } else if (!GetListFloat(args, 2, value)) {
+    return {};
+  }
+  if (mask.empty()) return {};
+  // Split at the millisecond.
+  const int64_t ms = std::llround(value * 86400000.0);
+  const int64_t days = ms >= 0 ? ms / 86400000 : (ms - 86399999) / 86400000;
+  const int64_t msOfDay = ms - days * 86400000;
+  int y, mo, d;
+  CivilFromDays(days - kDays1899To1970, y, mo, d);
+  const int hh = static_cast<int>(msOfDay / 3600000), nn = static_cast<int>(msOfDay / 60000 % 60),
+            ss = static_cast<int>(msOfDay / 1000 % 60);
+  auto timeElement = [&](int v, const char* unit) {
+    std::string part = Number(NumberArgs(kind, v, Trimmed(units->Value(std::string(unit) + ".s"))), depth + 1);
+    if (!part.empty()) Append(part, PhraseUnder(units, base, std::string(unit) + "." + PluralFormOf(v)));
+    return part;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < mask.size();) {
+    const char c = mask[i];
+    while (i < mask.size() && mask[i] == c) ++i;
+    switch (c) {
+      case 'D': Append(out, Number(NumberArgs(kind, d, "m"), depth + 1)); break;
+      case 'M': Append(out, PhraseUnder(units, base, "Month." + std::to_string(mo))); break;
+      case 'H': Append(out, timeElement(hh, "Hour")); break;
+      case 'N': Append(out, timeElement(nn, "Minute")); break;
+      case 'S': Append(out, timeElement(ss, "Second")); break;
+      default: break;
+    }
+  }
+  return out;
+}
+
+std::string tAutoVoiceHolder::Duration(const std::string& args, int depth) const {
+  const std::string variant = GetListItem(args, 1);
+  int32_t base = 0;
+  const tParamList* units = FindSection(variant.empty() ? "TimeUnits" : "TimeUnits(" + variant + ")", &base);
+  if (units == nullptr) return {};
+  int32_t seconds;
+  if (!GetListInteger(args, 0, seconds)) return {};
+  const int64_t s = seconds % 60, m = (seconds / 60) % 60, h = seconds / 3600;
+  auto element = [&](int64_t v, const char* unit) {
+    return Number(NumberArgs("AMOUNT", v, Trimmed(units->Value(std::string(unit) + ".s"))), depth + 1) + "," +
+           PhraseUnder(units, base, std::string(unit) + "." + PluralFormOf(v));
+  };
+  std::string out;
+  if (h > 0) Append(out, element(h, "Hour"));
+  if (m > 0) Append(out, element(m, "Minute"));
+  if (s > 0 || out.empty()) Append(out, element(s, "Second"));
+  return out;
+}
+
+std::string tAutoVoiceHolder::Phone(const std::string& args) const {
+  int32_t base = 0;
+  const tParamList* as = FindSection("Numbers(Amount)", &base);
+  if (as == nullptr) return {};
+  const std::string digits = Trimmed(GetListItem(args, 0));
+  if (digits.empty()) return {};
+  std::string out;
+  for (char c : digits) {
+    std::string p = PhraseUnder(as, base, std::string(1, c));
+    if (p.empty()) p = PhraseUnder(as, base, std::string(1, c) + ".m");
+    if (p.empty()) return {};  // spoken whole or not at all
+    if (!out.empty()) out += ',';
+    out += p;
+  }
+  return out;
+}

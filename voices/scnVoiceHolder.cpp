@@ -1,0 +1,184 @@
+// Opening the voice definition file, language variants of its sections,
+// event and keyed phrases.
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "../core/scnCommaText.h"
+#include "../core/scnIntText.h"
+#include "../core/scnRecord.h"
+#include "../core/scnText1251.h"
+#include "scnVoices.h"
+
+namespace {
+std::string Trimmed(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() > tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+tParamList Normalized(const std::vector<std::string>& lines) {
+  tParamList list;
+  list.SetLines(lines);
+  phrase::NormalizeNameValueList(list);
+  return list;
+}
+
+// The section table of one language: built from the file alone, so one copy
+// serves every holder of the same file and language.
+std::shared_ptr<const tVoiceIniFile::Table> BuildTable(const tVoiceIniFile& file, int language) {
+  auto table = std::make_shared<tVoiceIniFile::Table>();
+  try {
+    table->languages = Normalized(file.SectionLines("Languages"));
+    std::string suffixA, suffixB;
+    if (language != -1) {
+      const std::string name = Trimmed(table->languages.Value(std::to_string(language)));
+      if (name.empty()) return table;  // the language has gone from the list: nothing is visible
+      suffixA = "." + std::to_string(language);
+      suffixB = "." + text1251::UpperCase(name);
+    }
+    for (const auto& section : file.Sections()) {
+      std::string name = text1251::UpperCase(section.name);
+      if (language == -1) {
+        if (name.find('.') != std::string::npos) continue;
+      } else if (EndsWith(name, suffixA)) {
+        name.resize(name.size() - suffixA.size());
+      } else if (EndsWith(name, suffixB)) {
+        name.resize(name.size() - suffixB.size());
+      } else {
+        continue;
+      }
+      const auto* lines = &file.SectionLines(name + suffixA);
+      if (lines->empty()) lines = &file.SectionLines(name + suffixB);
+      table->sections.emplace_back(name, Normalized(*lines));
+    }
+  } catch (...) {
+    table->failed = true;
+  }
+  return table;
+}
+}  // namespace
+
+int32_t tAutoVoiceHolder::LoadVoiceFile(std::string_view directory, std::string_view fileName, int32_t* errOut) {
+  try {
+    fDirectory = Trimmed(directory);
+    if (fDirectory.empty()) fDirectory = platform::ExecutableDirectory();
+    if (fDirectory.empty() || (fDirectory.back() != '\\' && fDirectory.back() != '/')) fDirectory += '\\';
+    fFileName = Trimmed(fileName);
+    const auto slash = fFileName.find_last_of("\\/");
+    const auto dot = fFileName.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) fFileName += ".vcs";
+    fFile.reset();
+    std::string path = fDirectory + fFileName;
+#if !defined(_WIN32)
+    // The stored directory may end in a backslash; the file system here
+    // wants slashes.
+    for (char& c : path)
+      if (c == '\\') c = '/';
+#endif
+    if (platform::FileExists(path)) {
+      std::ifstream in(path, std::ios::binary);
+      std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (in.bad()) throw std::runtime_error("read");
+      fFile = tVoiceIniFile::Share(std::move(content));
+    }
+    return RebuildSections(errOut);
+  } catch (...) {
+    SetError(errOut, aeException);
+    return arException;
+  }
+}
+
+void tAutoVoiceHolder::ClearSections() { fTable.reset(); }
+
+int32_t tAutoVoiceHolder::RebuildSections(int32_t* errOut) {
+  ClearSections();
+  if (!fFile) {
+    fFileName.clear();
+    SetError(errOut, aeVoiceFileMissing);
+    return arFailed;
+  }
+  try {
+    fTable = fFile->TableFor(fLanguage, &BuildTable);
+  } catch (...) {
+    SetError(errOut, aeException);
+    return arException;
+  }
+  if (fTable->failed) {
+    SetError(errOut, aeException);
+    return arException;
+  }
+  SetError(errOut, aeNone);
+  return arOk;
+}
+
+bool tAutoVoiceHolder::LanguageExists(int32_t language) const {
+  return fTable && !Trimmed(fTable->languages.Value(std::to_string(language))).empty();
+}
+
+int32_t tAutoVoiceHolder::SelectLanguage(int32_t language, int32_t* errOut) {
+  if (language == -1) {
+    fLanguage = -1;
+    RebuildSections(nullptr);
+    SetError(errOut, aeUnknownLanguage);
+    return arFailed;
+  }
+  if (!LanguageExists(language)) {
+    SetError(errOut, aeUnknownLanguage);
+    return arFailed;
+  }
+  fLanguage = language;
+  return RebuildSections(errOut);
+}
+
+const tParamList* tAutoVoiceHolder::FindSection(std::string_view name, int32_t* base) const {
+  if (!fTable) return nullptr;
+  const std::string upper = text1251::UpperCase(name);
+  for (const auto& [key, list] : fTable->sections)
+    if (key == upper) {
+      if (base != nullptr) *base = inttext::ToInt32Def(Trimmed(list.Value("Base")), 0);
+      return &list;
+    }
+  return nullptr;
+}
+
+std::string tAutoVoiceHolder::GetEventPhrase(int32_t event) const {
+  int32_t base = 0;
+  const tParamList* events = FindSection("Events", &base);
+  if (events == nullptr) return {};
+  const std::string phrase = Trimmed(events->Value(std::to_string(event)));
+  return base == 0 ? phrase : phrase::RebasePhrase(base, phrase);
+}
+
+std::string tAutoVoiceHolder::GetKeyedPhrase(std::string_view section, const tParamList& variables,
+                                             int32_t index) const {
+  int32_t base = 0;
+  const tParamList* list = FindSection(section, &base);
+  if (list == nullptr) return {};
+  const std::string pattern = Trimmed(list->Value("Key"));
+  std::string key;
+  if (!pattern.empty()) {
+    for (const auto& item : comma::Split(pattern)) {
+      std::string part = item.size() > 1 && item[0] == '%' ? Trimmed(variables.Value(item.substr(1))) : item;
+      if (part.empty()) continue;
+      if (!key.empty()) key += '.';
+      key += part;
+    }
+    if (key.empty()) return {};
+    key += "." + std::to_string(index);
+  } else {
+    key = std::to_string(index);
+  }
+  const std::string phrase = Trimmed(list->Value(key));
+  if (phrase.empty()) return {};
+  return ExpandPhrase(base, phrase, variables);
+}
+
+std::string tAutoVoiceHolder::PhraseUnder(const tParamList* section, int32_t base, std::string_view key) const {
+  if (section == nullptr) return {};
+  return phrase::RebasePhrase(base, section->Value(key));
+}
