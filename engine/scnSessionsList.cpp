@@ -61,10 +61,12 @@ void tAutoSessionsList::WorkerLoop() {
         fQueue.pop_front();
         taken = true;
         session = FindSession(msg.sessionNumber);
+        fDelivering = true;
       }
     }
     if (!taken) continue;
     if (session != nullptr) Deliver(msg, session);
+    fDelivering.store(false, std::memory_order_release);
     FreeRecord(msg.record);
   }
 }
@@ -372,3 +374,8 @@ int32_t tAutoSessionsList::GetScenarioText(ScenarioText which, const char* scena
   return copied ? arOk : arException;
 }
 
+
+bool tAutoSessionsList::Idle() {
+  Unlocker hold(*this);
+  return fQueue.empty() && !fDelivering.load(std::memory_order_acquire);
+}

@@ -43,6 +43,9 @@ class tAutoSessionsList {
   int32_t GetScenarioText(ScenarioText which, const char* scenarioName, char* buffer, uint32_t* size,
                           int32_t* errOut);
 
+  // Nothing queued and nothing being delivered.
+  bool Idle();
+
  private:
   tAutoSessionsList();
   static void WorkerBody(void* self);
@@ -80,4 +83,5 @@ class tAutoSessionsList {
   std::vector<std::pair<std::string, const tAutoScenarioClass*>> fScenarioClasses;
   std::deque<QueuedMessage> fQueue;
   platform::Semaphore fQueueSignal;
+  std::atomic<bool> fDelivering{false};  // set under the lock when a message is taken
 };

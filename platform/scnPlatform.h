@@ -85,6 +85,11 @@ LocaleSeparators CurrentLocaleSeparators();
 
 void Beep();
 
+// A clock that a test host sets instead of the system's: milliseconds since
+// the local day `baseDay` (days since 1899-12-30) began. Only the test build
+// of the plug-in exposes it; -1 turns it off.
+void SetVirtualClock(double baseDay, int64_t milliseconds);
+
 // Memory access that survives an invalid caller pointer: a fault makes the
 // call return false instead of killing the host. The page is the unit of
 // access rights on both systems, so copies never fault part-way for reasons

@@ -7,6 +7,7 @@
 
 #include "scnGuardedCopy.h"
 #include "scnPlatform.h"
+#include "scnVirtualClock.h"
 
 namespace platform {
 
@@ -86,6 +87,7 @@ bool FileExists(const std::string& path) {
 }
 
 double LocalDateTime() {
+  if (const int64_t v = detail::gVirtualMs.load(); v >= 0) return detail::gVirtualBaseDay.load() + v / 86400000.0;
   SYSTEMTIME st;
   GetLocalTime(&st);
   FILETIME ft;
@@ -98,7 +100,10 @@ double LocalDateTime() {
   return days - 109205.0;
 }
 
-uint32_t TickCount() { return GetTickCount(); }
+uint32_t TickCount() {
+  if (const int64_t v = detail::gVirtualMs.load(); v >= 0) return static_cast<uint32_t>(v);
+  return GetTickCount();
+}
 
 LocaleSeparators CurrentLocaleSeparators() {
   LocaleSeparators s{'.', 0};

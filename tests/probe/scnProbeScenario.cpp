@@ -385,3 +385,28 @@ void RegisterProbes() {
 const bool gRegistered = AddInitializationProc(&RegisterProbes);
 
 }  // namespace
+
+// ---- Test-only exports: virtual time for the host emulator.
+extern "C" {
+// Sets the plug-in's clock to `milliseconds` (two halves) since the local
+// day `baseDay` (days since 1899-12-30) began; a negative count gives the
+// system's clock back.
+SCN_EXPORT void SCN_STDCALL pincallTestSetClock(int32_t baseDay, int32_t millisecondsHigh, uint32_t millisecondsLow) {
+  const uint64_t bits = (static_cast<uint64_t>(static_cast<uint32_t>(millisecondsHigh)) << 32) | millisecondsLow;
+  platform::SetVirtualClock(baseDay, static_cast<int64_t>(bits));
+}
+
+// Waits until the worker has delivered everything queued; 1 when it has,
+// 0 when the time ran out first.
+SCN_EXPORT int32_t SCN_STDCALL pincallTestWaitIdle(uint32_t timeoutMs) {
+  tAutoSessionsList* list = CurrentSessionsList();
+  if (list == nullptr) return 1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (unsigned spins = 0;; ++spins) {
+    if (list->Idle()) return 1;
+    if (std::chrono::steady_clock::now() > deadline) return 0;
+    if (spins < 200) std::this_thread::yield();
+    else std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+}

@@ -133,7 +133,9 @@ TEST_F(SampleVoices, EveryScenarioEventIsVoicedInEveryLanguage) {
   for (int32_t language : {-1, 1, 2}) {
     tAutoVoiceHolder h;
     ASSERT_EQ(h.LoadVoiceFile(ExamplesDir(), "Default Scenario", nullptr), arOk);
-    if (language != -1) ASSERT_EQ(h.SelectLanguage(language, nullptr), arOk);
+    if (language != -1) {
+      ASSERT_EQ(h.SelectLanguage(language, nullptr), arOk);
+    }
     for (int32_t event = 0; event <= 50; event = event == 19 ? 50 : event + 1) {
       const std::string words = Heard(h.GetEventPhrase(event));
       EXPECT_FALSE(words.empty()) << "language " << language << " event " << event;

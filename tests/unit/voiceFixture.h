@@ -63,7 +63,9 @@ class SampleVoices : public ::testing::Test {
  protected:
   void Use(int32_t language) {
     ASSERT_EQ(holder.LoadVoiceFile(ExamplesDir(), "Default Scenario", nullptr), arOk);
-    if (language != -1) ASSERT_EQ(holder.SelectLanguage(language, nullptr), arOk);
+    if (language != -1) {
+      ASSERT_EQ(holder.SelectLanguage(language, nullptr), arOk);
+    }
   }
   std::string Say(const std::string& phrase, const tParamList& vars = tParamList()) {
     return Heard(holder.ExpandPhrase(0, phrase, vars));

@@ -44,6 +44,8 @@ class Plugin {
   const std::vector<std::string>& Problems() const { return fProblems; }
   const Exports& operator*() const { return fExports; }
   const Exports* operator->() const { return &fExports; }
+  // Any other export, such as the test build's own; null when absent.
+  void* Symbol(const char* name) const { return fModule.Loaded() ? fModule.Symbol(name) : nullptr; }
 
  private:
   platform::Module fModule;

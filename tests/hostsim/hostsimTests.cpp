@@ -1,0 +1,216 @@
+// The host emulator's own tests, against the probe scenario of the test
+// build: the host model, the tariff stand-in's arithmetic, the scripts.
+#include <gtest/gtest.h>
+
+#include "hostWire.h"
+#include "hsHost.h"
+#include "hsScript.h"
+
+using namespace hs;
+
+// What callers hear is UTF-8, whatever the execution character set.
+#define UTF8(s) std::string(reinterpret_cast<const char*>(u8##s))
+
+namespace {
+
+std::string Examples() {
+#if defined(_WIN32)
+  return std::string("Z:") + PINCALL_SOURCE_DIR + "/examples/";
+#else
+  return std::string(PINCALL_SOURCE_DIR) + "/examples/";
+#endif
+}
+
+HostConfig ProbeConfig() {
+  HostConfig c;
+  c.pluginPath = host::TestPluginPath();
+  c.catalog = LoadCatalog(Examples() + "voices.catalog");
+  return c;
+}
+
+Bytes ProbeOp(int32_t op, std::vector<int32_t> args, const std::string& text = "") {
+  Bytes r = Record(host::kRunSize);
+  PutI32(r.data(), host::kRunOp, op);
+  for (std::size_t i = 0; i < args.size(); ++i) PutI32(r.data(), host::kRunArgs + 4 * i, args[i]);
+  PutText(r.data(), host::kRunText1, 256, text);
+  return r;
+}
+
+int Count(const Host& h, const std::string& text) {
+  int n = 0;
+  for (const auto& t : h.Trace()) n += t.find(text) != std::string::npos;
+  return n;
+}
+
+TEST(HostModel, PlayWithModeOneEndsWithAHeldEvent) {
+  Host h(ProbeConfig());
+  ASSERT_TRUE(h.Ok());
+  h.SetTrace(true);
+  h.At(0, [&] { h.OpenCall("a", "100", "Probe Scenario", ""); });
+  h.At(1000, [&] { h.SendEvent("a", host::kProbeRun, ProbeOp(9, {1, 1}, "101,102,103")); });
+  h.At(1100, [&] { h.SendEvent("a", host::kProbeRun, ProbeOp(9, {1, 0}, "104")); });
+  h.RunUntil(3900);
+  EXPECT_EQ(Count(h, "event 0x10030003"), 0) << "three items of a second each are still playing";
+  h.RunUntil(4100);
+  EXPECT_EQ(Count(h, "event 0x10030003"), 1);
+  h.RunUntil(10000);
+  EXPECT_EQ(Count(h, "event 0x10030003"), 1) << "a play with mode 0 ends without one";
+  EXPECT_EQ(h.HeardText("a"), UTF8("один два три / четыре"));
+}
+
+TEST(HostModel, TimersFireInVirtualTimeUntilKilled) {
+  Host h(ProbeConfig());
+  h.SetTrace(true);
+  h.At(0, [&] { h.OpenCall("a", "100", "Probe Scenario", ""); });
+  h.At(0, [&] { h.SendEvent("a", host::kProbeRun, ProbeOp(22, {1000, 1})); });  // periodic, id 1
+  h.At(0, [&] { h.SendEvent("a", host::kProbeRun, ProbeOp(22, {2500, 0})); });  // one-shot, id 2
+  h.At(5500, [&] { h.SendEvent("a", host::kProbeRun, ProbeOp(23, {1})); });
+  h.RunUntil(600000);  // ten virtual minutes
+  EXPECT_EQ(Count(h, "event 0x10020001"), 6) << "five periodic ticks and one one-shot";
+}
+
+TEST(HostModel, MakeCallIsPendingThenCompletes) {
+  HostConfig c = ProbeConfig();
+  c.callees["200"] = Callee{Callee::NoFreeLines};
+  c.callees["300"] = Callee{Callee::Answers, 1500, 2000};
+  Host h(c);
+  h.SetTrace(true);
+  h.At(0, [&] { h.OpenCall("a", "100", "Probe Scenario", ""); });
+  h.At(100, [&] { h.SendEvent("a", host::kProbeRun, ProbeOp(13, {1, -1}, "200")); });
+  h.At(5000, [&] { h.SendEvent("a", host::kProbeRun, ProbeOp(13, {1, -1}, "300")); });
+  h.RunUntil(20000);
+  EXPECT_EQ(Count(h, "event 0x1003000D"), 2);
+  EXPECT_EQ(Count(h, "event 0x10030007"), 1) << "only the call that got a line dials";
+  EXPECT_EQ(Count(h, "event 0x1003000A"), 1);
+  EXPECT_EQ(Count(h, "event 0x10030005"), 1) << "the callee hangs up after talking";
+}
+
+TEST(HostModel, RedirectReachesTheTargetAndItsConfirmationTheSender) {
+  HostConfig c = ProbeConfig();
+  c.redirectTargets = {{7, 1}};
+  c.redirectScenario[7] = "Probe Scenario";
+  Host h(c);
+  h.SetTrace(true);
+  h.At(0, [&] { h.OpenCall("a", "100", "Probe Scenario", ""); });
+  h.At(100, [&] { h.SendEvent("a", host::kProbeRun, ProbeOp(32, {})); });                   // list
+  h.At(200, [&] { h.SendEvent("a", host::kProbeRun, ProbeOp(33, {1, 7, 1, 0, 0, 1})); });  // redirect
+  h.At(300, [&] { h.SendEvent("a>2", host::kProbeRun, ProbeOp(34, {1, 1})); });             // confirm id 1
+  h.RunUntil(1000);
+  EXPECT_EQ(Count(h, "event 0x10010002 to session 1"), 1);
+  EXPECT_EQ(Count(h, "event 0x10010004 to session 2"), 1);
+  EXPECT_EQ(Count(h, "event 0x10010003 to session 1"), 1);
+}
+
+TEST(HostModel, QueueAdmitsUpToItsCapacity) {
+  HostConfig c = ProbeConfig();
+  c.queueCapacity = 1;
+  Host h(c);
+  h.SetTrace(true);
+  h.At(0, [&] {
+    h.OpenCall("a", "100", "Probe Scenario", "");
+    h.OpenCall("b", "101", "Probe Scenario", "");
+  });
+  h.At(10, [&] {
+    h.SendEvent("a", host::kProbeRun, ProbeOp(25, {10, 1}));
+    h.SendEvent("b", host::kProbeRun, ProbeOp(25, {10, 1}));
+  });
+  h.RunUntil(100);
+  // The probe's result records say which place each got; here it is enough
+  // that both entered and the host saw no refusal.
+  EXPECT_EQ(Count(h, "refuse"), 0);
+}
+
+TEST(TariffStandIn, GrantFixCloseAndTheBalanceNeverBelowZero) {
+  TariffService t;
+  t.AddAccount(Account{"1234", 15000});  // 1.5000
+  t.AddRate(Rate{"7", 6000, 30});         // 0.6000 a minute
+  Bytes open = Record(271);
+  t.Answer(tar::kOpenSession, open, 0);
+  const int64_t session = I64(open.data(), tar::kSession);
+  Bytes auth = Record(133 + 8);
+  PutI64(auth.data(), tar::kSession, session);
+  Put32(auth.data(), tar::kAuthCredLength, 8);
+  Put32(auth.data(), tar::kAuthCredOffset, 133);
+  PutText(auth.data(), 133, 8, "1234");
+  EXPECT_EQ(t.Answer(tar::kAuthorize, auth, 0), 0);
+  Bytes mtr = Record(1328);
+  PutI64(mtr.data(), tar::kSession, session);
+  PutText(mtr.data(), tar::kMtrNumber, 69, "74951234567");
+  EXPECT_EQ(t.Answer(tar::kCreateMTRService, mtr, 0), 0);
+  EXPECT_EQ(I32(mtr.data(), tar::kMtrAmount), 150) << "1.5 at 0.6 a minute is 150 s";
+  EXPECT_EQ(I32(mtr.data(), tar::kMtrFixPeriod), 30);
+  const int32_t service = I32(mtr.data(), tar::kMtrServiceId);
+  Bytes fix = Record(1146);
+  PutI64(fix.data(), tar::kSession, session);
+  PutI32(fix.data(), tar::kFixServiceId, service);
+  PutI32(fix.data(), tar::kFixSeconds, 61);
+  t.Answer(tar::kFixService, fix, 0);
+  EXPECT_EQ(t.AccountByPin("1234")->balance, 15000 - 6100) << "61 s cost 0.6100, rounded up";
+  Bytes close = Record(1270);
+  PutI64(close.data(), tar::kSession, session);
+  PutI32(close.data(), tar::kCloseServiceId, service);
+  PutI32(close.data(), tar::kCloseSeconds, 400);  // longer than the money lasts
+  t.Answer(tar::kCloseService, close, 0);
+  EXPECT_EQ(t.AccountByPin("1234")->balance, 0);
+  EXPECT_EQ(I64(close.data(), tar::kClosePayment), 15000);
+  EXPECT_EQ(t.Services()[0].secondsBilled, 400);
+  Bytes closeSession = Record(1093);
+  PutI64(closeSession.data(), tar::kSession, session);
+  t.Answer(tar::kCloseSession, closeSession, 0);
+  EXPECT_TRUE(t.CheckInvariants().empty());
+  EXPECT_EQ(TariffService::Charge(1, 6000), 100);
+  EXPECT_EQ(TariffService::Charge(0, 6000), 0);
+}
+
+TEST(TariffStandIn, WrongPinAndRefusals) {
+  TariffService t;
+  t.AddAccount(Account{"1111", 10000});
+  Account blocked{"2222", 10000};
+  blocked.refusal = -13;
+  t.AddAccount(blocked);
+  Bytes open = Record(271);
+  t.Answer(tar::kOpenSession, open, 0);
+  auto authorize = [&](const std::string& pin) {
+    Bytes a = Record(133 + 8);
+    PutI64(a.data(), tar::kSession, I64(open.data(), tar::kSession));
+    Put32(a.data(), tar::kAuthCredLength, 8);
+    Put32(a.data(), tar::kAuthCredOffset, 133);
+    PutText(a.data(), 133, 8, pin);
+    t.Answer(tar::kAuthorize, a, 0);
+    return std::pair{I32(a.data(), tar::kFailed), I32(a.data(), tar::kResult)};
+  };
+  EXPECT_EQ(authorize("9999"), (std::pair{1, -1}));
+  EXPECT_EQ(authorize("2222"), (std::pair{1, -13}));
+  EXPECT_EQ(authorize("1111"), (std::pair{0, 0}));
+  EXPECT_FALSE(t.CheckInvariants().empty()) << "the tariff session was never closed";
+}
+
+const char* kScript =
+    "plugin test\nscenario \"Probe Scenario\"\ncatalog voices.catalog\ntrace on\n"
+    "at 0\ncall a from 100\nat 1\nprobe a 9 1 1 text=101,102\nrun 5\n";
+
+TEST(Scripts, SameScriptSameOutput) {
+  ScriptOptions o;
+  o.pluginDir = platform::ProgramDirectory();
+  o.examplesDir = Examples();
+  const auto first = RunScript(kScript, o), second = RunScript(kScript, o);
+  EXPECT_TRUE(first.failures.empty());
+  EXPECT_EQ(first.output, second.output);
+  EXPECT_NE(first.output.find(UTF8("play to a: один два")), std::string::npos) << first.output;
+}
+
+TEST(Scripts, AssertionsFailWhenTheyShould) {
+  ScriptOptions o;
+  o.pluginDir = platform::ProgramDirectory();
+  o.examplesDir = Examples();
+  const auto r = RunScript(std::string(kScript) + UTF8("expect heard a \"три\"\n") +
+                               "expect ended a\nexpect log \"nothing like this\"\nexpect billed 123 5\n" +
+                               UTF8("expect heard a \"один два\"\n"),
+                           o);
+  ASSERT_EQ(r.failures.size(), 4u);
+  EXPECT_NE(r.failures[0].find("did not hear"), std::string::npos);
+  const auto bad = RunScript("frobnicate\n", o);
+  EXPECT_FALSE(bad.parsed);
+}
+
+}  // namespace

@@ -1,0 +1,594 @@
+#include "hsHost.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace hs {
+
+namespace {
+Host* gHost = nullptr;  // the callback is a plain function: one emulator per process
+
+int64_t RealMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string Hex(int32_t v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%08X", static_cast<unsigned>(v));
+  return b;
+}
+
+std::string Clock(int64_t ms) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%02lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000 % 24),
+                static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
+                static_cast<long long>(ms % 1000));
+  return b;
+}
+
+Bytes LineEvent(int32_t node, int32_t second = 0, uint8_t flag = 0) {
+  Bytes r = Record(kLineEventSize);
+  PutI32(r.data(), kLineNode, node);
+  PutI32(r.data(), kLineSecond, second);
+  r[kLineEventFlag] = flag;
+  return r;
+}
+}  // namespace
+
+std::string FromCp1251(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    unsigned cp = c;
+    if (c >= 0xC0) cp = 0x410 + (c - 0xC0);
+    else if (c == 0xA8) cp = 0x401;
+    else if (c == 0xB8) cp = 0x451;
+    else if (c == 0xB9) cp = 0x2116;
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::map<std::string, std::string> LoadCatalog(const std::string& path) {
+  std::map<std::string, std::string> c;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const auto tab = line.find('\t');
+    if (tab != std::string::npos) c[line.substr(0, tab)] = line.substr(tab + 1);
+  }
+  return c;
+}
+
+Host::Host(HostConfig config) : fConfig(std::move(config)) {
+  fPlugin = std::make_unique<host::Plugin>(fConfig.pluginPath);
+  fProblems = fPlugin->Problems();
+  if (!fPlugin->Ok()) return;
+  fSetClock = reinterpret_cast<decltype(fSetClock)>(fPlugin->Symbol("pincallTestSetClock"));
+  fWaitIdle = reinterpret_cast<decltype(fWaitIdle)>(fPlugin->Symbol("pincallTestWaitIdle"));
+  if (fConfig.virtualTime && (!fSetClock || !fWaitIdle)) {
+    fProblems.push_back("virtual time needs the test build of the plug-in");
+    return;
+  }
+  gHost = this;
+  fNow = 0;
+  fRealStart = RealMs();
+  SetClock();
+  (*fPlugin)->autoInitialize();
+}
+
+Host::~Host() {
+  Finish();
+  if (fSetClock) fSetClock(0, -1, 0xFFFFFFFFu);
+  if (gHost == this) gHost = nullptr;
+}
+
+void Host::Finish() {
+  if (fFinished || !fPlugin || !fPlugin->Ok() || gHost != this) return;
+  fFinished = true;
+  (*fPlugin)->autoProcessMessage(-1, evt::kShutdown, nullptr, 0, -1, nullptr);
+  WaitIdle();
+  (*fPlugin)->autoFinalize();
+}
+
+void Host::SetClock() {
+  if (!fConfig.virtualTime || !fSetClock) return;
+  const int64_t ms = fConfig.startMs + fNow;
+  fSetClock(fConfig.baseDay, static_cast<int32_t>(ms >> 32), static_cast<uint32_t>(ms));
+}
+
+void Host::WaitIdle() {
+  if (fConfig.virtualTime && fWaitIdle) fWaitIdle(60000);
+}
+
+void Host::Note(const std::string& line) {
+  if (fTraceOn) fTrace.push_back(Clock(fConfig.startMs + fNow) + " " + line);
+}
+
+void Host::Schedule(int64_t ms, std::function<void()> action) {
+  fQueue.push_back({ms, fSeq++, std::move(action)});
+  std::push_heap(fQueue.begin(), fQueue.end());
+  fWake.notify_all();
+}
+
+void Host::At(int64_t ms, std::function<void()> action) {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  Schedule(ms, std::move(action));
+}
+
+void Host::RunUntil(int64_t untilMs) {
+  for (;;) {
+    Scheduled next;
+    {
+      std::unique_lock<std::recursive_mutex> hold(fLock);
+      if (!fConfig.virtualTime) {
+        // Real time: sleep until the next action is due or a callback adds one.
+        for (;;) {
+          const int64_t now = RealMs() - fRealStart;
+          const int64_t due = fQueue.empty() ? untilMs : std::min(untilMs, fQueue.front().ms);
+          if (now >= due) break;
+          fWake.wait_for(hold, std::chrono::milliseconds(due - now));
+        }
+        fNow = RealMs() - fRealStart;
+      }
+      if (fQueue.empty() || fQueue.front().ms > untilMs) break;
+      std::pop_heap(fQueue.begin(), fQueue.end());
+      next = std::move(fQueue.back());
+      fQueue.pop_back();
+      if (fConfig.virtualTime) fNow = std::max(fNow, next.ms);
+    }
+    SetClock();
+    next.action();
+    WaitIdle();
+  }
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  if (fConfig.virtualTime) {
+    fNow = std::max(fNow, untilMs);
+    SetClock();
+  }
+}
+
+void Host::Deliver(int32_t session, int32_t code, Bytes record) {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  auto it = fSessions.find(session);
+  if (it == fSessions.end() || !it->second.open) return;
+  Note("event " + Hex(code) + " to session " + std::to_string(session) + " (" + std::to_string(record.size()) +
+       " bytes)");
+  int32_t err = 0;
+  (*fPlugin)->autoProcessMessage(session, code, record.empty() ? nullptr : record.data(), 0, -1, &err);
+}
+
+void Host::DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes record) {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  Schedule(fNow + delayMs, [this, session, code, r = std::move(record)]() mutable { Deliver(session, code, std::move(r)); });
+}
+
+void Host::FireTimer(int32_t id) {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  auto t = fTimers.find(id);
+  if (t == fTimers.end() || !t->second.alive) return;
+  Bytes r = Record(kTimerEventSize);
+  Put32(r.data(), kTimerEventId, static_cast<uint32_t>(id));
+  const int32_t session = t->second.session;
+  if (t->second.periodic) Schedule(fNow + std::max<uint32_t>(t->second.interval, 1), [this, id] { FireTimer(id); });
+  else fTimers.erase(t);
+  Deliver(session, evt::kTimer, std::move(r));
+}
+
+Host::Node* Host::FindNode(int32_t id) {
+  auto it = fNodes.find(id);
+  return it == fNodes.end() ? nullptr : &it->second;
+}
+
+int Host::OpenCall(const std::string& name, const std::string& from, const std::string& scenario,
+                   const std::string& params, int32_t sessionNumber) {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  const int32_t number = sessionNumber ? sessionNumber : fNextSession++;
+  fNextSession = std::max(fNextSession, number + 1);
+  fSessions[number] = SessionState{number, name, scenario};
+  fSessionByName[name] = number;
+  const int32_t node = fNextNode++;
+  fNodes[node] = Node{node, number, name};
+  fCallNodeOf[name] = node;
+  uint32_t handle = 0;
+  int32_t err = 0;
+  Note("open session " + std::to_string(number) + " of \"" + scenario + "\" for " + name);
+  const int32_t r = (*fPlugin)->autoOpenSession(&handle, number, scenario.c_str(), params.c_str(), &Callback, &err);
+  if (r != kOk) {
+    fSessions[number].open = false;
+    Note("open failed: result " + std::to_string(r) + " error " + Hex(err));
+    return -1;
+  }
+  fSessions[number].handle = handle;
+  Bytes rec = Record(kCallDetectedSize);
+  PutI32(rec.data(), kCdNode, node);
+  PutText(rec.data(), kCdCaller, 65, from);
+  PutText(rec.data(), kCdSecond, 33, from);
+  Deliver(number, evt::kCallDetected, std::move(rec));
+  return number;
+}
+
+void Host::Press(const std::string& name, const std::string& digits) {
+  static const std::string table = "D1234567890*#ABC";
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  auto n = fCallNodeOf.find(name);
+  if (n == fCallNodeOf.end()) return;
+  const int32_t node = n->second, session = fNodes[node].session;
+  int64_t at = fNow;
+  for (char c : digits) {
+    const auto code = table.find(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    if (code == std::string::npos) continue;
+    Bytes rec = Record(kDigitSize);
+    PutI32(rec.data(), kDgNode, node);
+    PutI32(rec.data(), kDgCode, static_cast<int32_t>(code));
+    PutI32(rec.data(), kDgKind, 1);
+    Schedule(at, [this, session, r = std::move(rec)]() mutable { Deliver(session, evt::kDigit, std::move(r)); });
+    at += fConfig.digitGapMs;
+  }
+}
+
+void Host::HangUp(const std::string& name) {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  auto n = fCallNodeOf.find(name);
+  if (n == fCallNodeOf.end()) return;
+  Node& node = fNodes[n->second];
+  node.offLine = true;
+  Note(name + " hangs up");
+  Deliver(node.session, evt::kOffLine, LineEvent(node.id));
+}
+
+void Host::SendEvent(const std::string& name, int32_t code, Bytes record) {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  auto s = fSessionByName.find(name);
+  if (s != fSessionByName.end()) Deliver(s->second, code, std::move(record));
+}
+
+void Host::CloseSession(const std::string& name) {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  auto s = fSessionByName.find(name);
+  if (s != fSessionByName.end()) Deliver(s->second, evt::kClose, {});
+}
+
+int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, void* record, int32_t, int32_t,
+                                    int32_t* errOut) {
+  Host* h = gHost;
+  if (h == nullptr) return kFailed;
+  std::lock_guard<std::recursive_mutex> hold(h->fLock);
+  int32_t err = kErrNone;
+  int32_t r = kFailed;
+  if (h->fConfig.refuse.count(code)) {
+    h->Note("refuse command " + Hex(code) + " of session " + std::to_string(session));
+    err = 0x7E;
+  } else {
+    r = h->OnCommand(session, code, record, &err);
+  }
+  if (errOut) std::memcpy(errOut, &err, 4);
+  return r;
+}
+
+std::string Host::Words(const std::vector<uint16_t>& items) const {
+  std::string out;
+  for (uint16_t v : items) {
+    auto it = fConfig.catalog.find(std::to_string(v));
+    std::string w = it != fConfig.catalog.end() ? it->second : "<" + std::to_string(v) + ">";
+    if (!out.empty()) out += ' ';
+    out += w;
+  }
+  return out;
+}
+
+int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
+  const uint32_t size = rec ? U32(rec, 0) : 0;
+  auto needs = [&](uint32_t min) { return rec != nullptr && size >= min; };
+  if ((code & 0xFFFF0000) == 0x20040000) return OnTariff(session, code, rec, err);
+  switch (code) {
+    case cmd::kClosed: {
+      auto it = fSessions.find(session);
+      if (it != fSessions.end()) it->second.open = false;
+      Note("session " + std::to_string(session) + " closed");
+      return kOk;
+    }
+    case cmd::kLog: {
+      if (!needs(277)) return kFailed;
+      fLog.push_back({fNow, session, FromCp1251(Text(rec, kLogLine, 265))});
+      return kOk;
+    }
+    case cmd::kDebugData: {
+      if (!needs(5)) return kFailed;
+      fSessions[session].debug = FromCp1251(Text(rec, kDebugText, size - 4));
+      return kOk;
+    }
+    case cmd::kParameter: {
+      if (!needs(16)) return kFailed;
+      const int32_t id = I32(rec, kParId);
+      auto* buffer = reinterpret_cast<char*>(static_cast<uintptr_t>(U32(rec, kParBuffer)));
+      const uint32_t room = U32(rec, kParSize);
+      if (auto t = fConfig.textParameters.find(id); t != fConfig.textParameters.end()) {
+        const std::size_t n = std::min<std::size_t>(t->second.size(), room ? room - 1 : 0);
+        if (room) {
+          std::memcpy(buffer, t->second.data(), n);
+          buffer[n] = 0;
+        }
+        return kOk;
+      }
+      if (auto v = fConfig.intParameters.find(id); v != fConfig.intParameters.end()) {
+        std::memcpy(buffer, &v->second, std::min<uint32_t>(room, 4));
+        return kOk;
+      }
+      *err = kErrNotAnswered;
+      return kFailed;
+    }
+    case cmd::kSetTimer: {
+      if (!needs(13)) return kFailed;
+      const int32_t id = fNextTimer++;
+      Put32(rec, kTimerId, static_cast<uint32_t>(id));
+      const uint32_t interval = U32(rec, kTimerInterval);
+      fTimers[id] = Timer{session, interval, static_cast<uint8_t*>(rec)[kTimerPeriodic] != 0};
+      Schedule(fNow + std::max<uint32_t>(interval, 1), [this, id] { FireTimer(id); });
+      return kOk;
+    }
+    case cmd::kKillTimer: {
+      if (!needs(13)) return kFailed;
+      auto t = fTimers.find(I32(rec, kTimerId));
+      if (t == fTimers.end()) return kOk;
+      t->second.alive = false;
+      fTimers.erase(t);
+      return kOk;
+    }
+    case cmd::kAnswer:
+    case cmd::kRelease:
+    case cmd::kDisconnect:
+    case cmd::kTransit: {
+      if (!needs(kLineRecordSize)) return kFailed;
+      Node* n = FindNode(I32(rec, kLineNode));
+      if (!n) return kFailed;
+      if (code == cmd::kRelease) {
+        n->released = true;
+        ++n->playSeq;
+      }
+      return kOk;
+    }
+    case cmd::kHold: {
+      if (!needs(kLineRecordSize)) return kFailed;
+      Node* n = FindNode(I32(rec, kLineNode));
+      if (!n || n->released) return kFailed;
+      ++n->playSeq;  // stops what plays
+      n->playEnd = fNow;
+      DeliverLater(0, session, evt::kHeld, LineEvent(n->id));
+      return kOk;
+    }
+    case cmd::kPlayVoice: {
+      if (!needs(kLineRecordSize)) return kFailed;
+      Node* n = FindNode(I32(rec, kLineNode));
+      if (!n || n->released) return kFailed;
+      std::vector<uint16_t> items;
+      for (int i = 0; i < 32; ++i) {
+        uint16_t v;
+        std::memcpy(&v, static_cast<uint8_t*>(rec) + kLineItems + 2 * i, 2);
+        if (v != 0xFFFF) items.push_back(v);
+      }
+      const uint8_t mode = static_cast<uint8_t*>(rec)[kLineMode];
+      const std::string words = Words(items);
+      fHeard[n->out ? "callee " + n->caller : n->caller].push_back(words);
+      Note("play to " + n->caller + ": " + words);
+      const int64_t start = std::max(fNow, n->playEnd);
+      n->playEnd = start + static_cast<int64_t>(items.size()) * fConfig.itemMs;
+      if (mode == 1) {
+        const int32_t id = n->id;
+        const uint64_t seq = n->playSeq;
+        Schedule(n->playEnd, [this, id, seq, session]() {
+          Node* node = FindNode(id);
+          if (node && node->playSeq == seq && !node->released) Deliver(session, evt::kHeld, LineEvent(id));
+        });
+      }
+      return kOk;
+    }
+    case cmd::kConnect: {
+      if (!needs(kLineRecordSize)) return kFailed;
+      const int32_t a = I32(rec, kLineNode), b = I32(rec, kLineSecond);
+      if (!FindNode(a) || !FindNode(b)) return kFailed;
+      DeliverLater(0, session, evt::kConnection, LineEvent(a, b));
+      return kOk;
+    }
+    case cmd::kMakeCall: {
+      if (!needs(kMakeCallSize)) return kFailed;
+      const int32_t out = fNextNode++;
+      const std::string number = Text(rec, kMcNumber, 69);
+      fNodes[out] = Node{out, session, number, true};
+      Bytes copy(static_cast<uint8_t*>(rec), static_cast<uint8_t*>(rec) + kMakeCallSize);
+      StartOutgoing(session, out, std::move(copy));
+      return kPending;
+    }
+    case cmd::kQueueEnter:
+    case cmd::kQueueGetPlace:
+    case cmd::kQueueLeave: {
+      if (!needs(12)) return kFailed;
+      auto& members = fQueueMembers[I32(rec, kQueueKey)];
+      auto it = std::find(members.begin(), members.end(), session);
+      if (code == cmd::kQueueEnter && it == members.end()) {
+        members.push_back(session);
+        it = members.end() - 1;
+      }
+      if (it == members.end()) {
+        *err = kErrNotInQueue;
+        return kFailed;
+      }
+      const int index = static_cast<int>(it - members.begin());
+      const int place = std::max(0, index - fConfig.queueCapacity + 1);
+      PutI32(rec, kQueuePlace, place);
+      if (code == cmd::kQueueLeave) members.erase(it);
+      return kOk;
+    }
+    case cmd::kRedirectList: {
+      Bytes r = Record(8 + 12 * static_cast<uint32_t>(fConfig.redirectTargets.size()));
+      Put32(r.data(), 4, static_cast<uint32_t>(fConfig.redirectTargets.size()));
+      for (std::size_t i = 0; i < fConfig.redirectTargets.size(); ++i) {
+        PutI32(r.data(), 12 + 12 * i, fConfig.redirectTargets[i].first);
+        PutI32(r.data(), 16 + 12 * i, fConfig.redirectTargets[i].second);
+      }
+      DeliverLater(0, session, evt::kRedirectList, std::move(r));
+      return kOk;
+    }
+    case cmd::kRedirect: {
+      if (!needs(50)) return kFailed;
+      const int32_t target = I32(rec, kRdTarget);
+      auto sc = fConfig.redirectScenario.find(target);
+      if (sc == fConfig.redirectScenario.end()) return kFailed;
+      Bytes r(static_cast<uint8_t*>(rec), static_cast<uint8_t*>(rec) + size);
+      const uint32_t id = fNextRedirect++;
+      Put32(r.data(), kRdRedirectId, id);
+      fRedirectFrom[id] = session;
+      const int32_t number = fNextSession++;
+      const std::string name = fSessions[session].name + ">" + std::to_string(number);
+      fSessions[number] = SessionState{number, name, sc->second};
+      fSessionByName[name] = number;
+      // The call leg now belongs to the receiving session.
+      if (Node* n = FindNode(I32(rec, kRdNode))) n->session = number;
+      Schedule(fNow, [this, number, name, scenario = sc->second, r = std::move(r)]() mutable {
+        uint32_t handle = 0;
+        int32_t e = 0;
+        Note("redirect: open session " + std::to_string(number) + " of \"" + scenario + "\"");
+        if ((*fPlugin)->autoOpenSession(&handle, number, scenario.c_str(), "", &Callback, &e) != kOk) {
+          fSessions[number].open = false;
+          return;
+        }
+        Deliver(number, evt::kRedirectInit, std::move(r));
+      });
+      return kPending;
+    }
+    case cmd::kConfirmRedirect: {
+      if (!needs(9)) return kFailed;
+      auto from = fRedirectFrom.find(U32(rec, kRcRedirectId));
+      if (from == fRedirectFrom.end()) return kFailed;
+      Bytes r = Record(9);
+      r[kRcOutcome] = static_cast<uint8_t*>(rec)[kRcOutcome];
+      DeliverLater(0, from->second, evt::kRedirectConfirm, std::move(r));
+      return kOk;
+    }
+    default:
+      Note("command " + Hex(code) + " of session " + std::to_string(session));
+      return kOk;
+  }
+}
+
+void Host::StartOutgoing(int32_t session, int32_t out, Bytes record) {
+  const std::string number = Text(record.data(), kMcNumber, 69);
+  Callee callee;
+  if (auto c = fConfig.callees.find(number); c != fConfig.callees.end()) callee = c->second;
+  else if (auto any = fConfig.callees.find("*"); any != fConfig.callees.end()) callee = any->second;
+  Note("dial " + number);
+  int32_t failure = 0;
+  if (callee.kind == Callee::NoFreeLines) failure = kErrNoFreeLines;
+  if (callee.kind == Callee::BadNumber) failure = kErrBadNumber;
+  PutI32(record.data(), kMcResult, failure ? 1 : 0);
+  PutI32(record.data(), kMcError, failure);
+  PutI32(record.data(), kMcOutNode, failure ? -1 : out);
+  DeliverLater(300, session, evt::kMakeCallDone, std::move(record));
+  if (failure) return;
+  DeliverLater(400, session, evt::kDialing, LineEvent(out));
+  switch (callee.kind) {
+    case Callee::Answers:
+      DeliverLater(400 + callee.ringMs, session, evt::kAnswer, LineEvent(out));
+      if (callee.talkMs >= 0) {
+        Schedule(fNow + 400 + callee.ringMs + callee.talkMs, [this, out, session]() {
+          Node* n = FindNode(out);
+          if (n && !n->released) Deliver(session, evt::kOffLine, LineEvent(out));
+        });
+      }
+      break;
+    case Callee::Busy: DeliverLater(400 + callee.ringMs, session, evt::kBusy, LineEvent(out)); break;
+    case Callee::LineError:
+      DeliverLater(400 + callee.ringMs, session, evt::kNodeError, LineEvent(out, 0x4000001));
+      break;
+    default: break;
+  }
+}
+
+int32_t Host::OnTariff(int32_t session, int32_t code, void* rec, int32_t* err) {
+  if (!rec) return kFailed;
+  const uint32_t size = U32(rec, 0);
+  Bytes r(static_cast<uint8_t*>(rec), static_cast<uint8_t*>(rec) + size);
+  const double now = fConfig.baseDay + (fConfig.startMs + fNow) / 86400000.0;
+  const int32_t result = fTariff.Answer(code, r, now);
+  Note("tariff " + Hex(code) + " of session " + std::to_string(session) + " -> " + std::to_string(result));
+  if (code == tar::kProcessingTime || (!fConfig.tariffAsync && !fConfig.tariffNever && fConfig.tariffLateMs == 0)) {
+    std::memcpy(rec, r.data(), size);
+    *err = kErrNone;
+    return kOk;
+  }
+  if (!fConfig.tariffNever)
+    DeliverLater(fConfig.tariffDelayMs + fConfig.tariffLateMs, session, code - tar::kReplyOffset, std::move(r));
+  return kPending;
+}
+
+std::vector<std::string> Host::Heard(const std::string& name) const {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  auto it = fHeard.find(name);
+  return it == fHeard.end() ? std::vector<std::string>() : it->second;
+}
+
+std::string Host::HeardText(const std::string& name) const {
+  std::string out;
+  for (const auto& h : Heard(name)) out += (out.empty() ? "" : " / ") + h;
+  return out;
+}
+
+int32_t Host::SessionOf(const std::string& name) const {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  auto it = fSessionByName.find(name);
+  return it == fSessionByName.end() ? -1 : it->second;
+}
+
+bool Host::Ended(const std::string& name) const {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  auto it = fSessionByName.find(name);
+  return it != fSessionByName.end() && !fSessions.at(it->second).open;
+}
+
+std::string Host::DebugText(const std::string& name) const {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  auto it = fSessionByName.find(name);
+  return it == fSessionByName.end() ? std::string() : fSessions.at(it->second).debug;
+}
+
+std::string Host::Summary() const {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::ostringstream out;
+  out << "Billing summary: " << fTariff.Services().size() << " service(s), " << fTariff.SessionsOpened()
+      << " tariff session(s)\n";
+  for (const auto& s : fTariff.Services()) {
+    char pay[32];
+    std::snprintf(pay, sizeof pay, "%lld.%04lld", static_cast<long long>(s.payment / 10000),
+                  static_cast<long long>(s.payment % 10000));
+    out << "  service " << s.serviceId << " to " << s.number << ": granted " << s.grantedSeconds << " s, billed "
+        << s.secondsBilled << " s, payment " << pay << "\n";
+  }
+  return out.str();
+}
+
+std::string Host::Collected() const {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::string all;
+  for (const auto& l : fLog) all += l.text + "\n";
+  for (const auto& t : fTrace) all += t + "\n";
+  for (const auto& [n, s] : fSessions) all += s.debug + "\n";
+  return all;
+}
+
+}  // namespace hs

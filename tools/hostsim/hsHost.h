@@ -1,0 +1,174 @@
+// The host emulator: the other side of every command and event, a model of
+// call legs and callers, timers, numbered parameters, the call-hold queue,
+// redirect between sessions and a tariff service, in virtual or real time.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hostPlugin.h"
+#include "hsRecords.h"
+#include "hsTariff.h"
+
+namespace hs {
+
+// What the called party does when the scenario dials it.
+struct Callee {
+  enum Kind { Answers, Busy, NoAnswer, NoFreeLines, BadNumber, LineError } kind = Answers;
+  int64_t ringMs = 3000;
+  int64_t talkMs = -1;  // -1: stays until the scenario releases it
+};
+
+struct HostConfig {
+  std::string pluginPath;
+  bool virtualTime = true;
+  int32_t baseDay = 46377;  // 2026-12-21
+  int64_t startMs = 10 * 3600 * 1000;  // 10:00 on that day
+  int64_t itemMs = 1000;               // length of one voice item
+  int64_t digitGapMs = 200;
+  std::map<int32_t, std::string> textParameters;
+  std::map<int32_t, int32_t> intParameters;
+  int queueCapacity = 100;
+  std::vector<std::pair<int32_t, int32_t>> redirectTargets;  // target, parameter
+  std::map<int32_t, std::string> redirectScenario;           // target -> scenario name
+  std::map<std::string, Callee> callees;                      // by dialled number; "*" for any
+  bool tariffAsync = false;
+  int64_t tariffDelayMs = 50;
+  // Fault injection.
+  std::set<int32_t> refuse;      // command codes the host answers arFailed
+  bool tariffNever = false;      // tariff requests accepted, never answered
+  int64_t tariffLateMs = 0;      // extra delay of every tariff reply
+  std::map<std::string, std::string> catalog;  // voice item number text -> words
+};
+
+class Host {
+ public:
+  explicit Host(HostConfig config);
+  ~Host();
+  bool Ok() const { return fProblems.empty(); }
+  const std::vector<std::string>& Problems() const { return fProblems; }
+  TariffService& Tariff() { return fTariff; }
+
+  // A caller: a call arriving from a number into a new session.
+  int OpenCall(const std::string& name, const std::string& from, const std::string& scenario,
+               const std::string& params, int32_t sessionNumber = 0);
+  void Press(const std::string& name, const std::string& digits);
+  void HangUp(const std::string& name);
+  void SendEvent(const std::string& name, int32_t code, Bytes record);
+  void CloseSession(const std::string& name);  // the host closes the session (0x10010001)
+
+  // Runs until virtual (or real) time `untilMs` from the start.
+  void RunUntil(int64_t untilMs);
+  // Schedules an action at a time from the start.
+  void At(int64_t ms, std::function<void()> action);
+  int64_t Now() const { return fNow; }
+  void Finish();  // shutdown broadcast, then autoFinalize
+
+  // What was collected.
+  struct LogLine {
+    int64_t ms;
+    int32_t session;
+    std::string text;  // UTF-8
+  };
+  const std::vector<LogLine>& Log() const { return fLog; }
+  const std::vector<std::string>& Trace() const { return fTrace; }
+  std::vector<std::string> Heard(const std::string& name) const;
+  std::string HeardText(const std::string& name) const;
+  bool Ended(const std::string& name) const;
+  std::string DebugText(const std::string& name) const;
+  int32_t SessionOf(const std::string& name) const;
+  std::string Summary() const;
+  // Every byte the host collected, for searching (log, trace, debug data).
+  std::string Collected() const;
+  bool Traced() const { return fTraceOn; }
+  void SetTrace(bool on) { fTraceOn = on; }
+
+ private:
+  struct Node {
+    int32_t id;
+    int32_t session;
+    std::string caller;  // the caller's name for a call leg, the number for an out leg
+    bool out = false;
+    bool released = false;
+    bool offLine = false;
+    int64_t playEnd = 0;
+    uint64_t playSeq = 0;
+  };
+  struct SessionState {
+    int32_t number;
+    std::string name;
+    std::string scenario;
+    uint32_t handle = 0;
+    bool open = true;
+    std::string debug;
+  };
+  struct Timer {
+    int32_t session;
+    uint32_t interval;
+    bool periodic;
+    bool alive = true;
+  };
+  struct Scheduled {
+    int64_t ms;
+    uint64_t seq;
+    std::function<void()> action;
+    bool operator<(const Scheduled& o) const { return ms != o.ms ? ms > o.ms : seq > o.seq; }
+  };
+
+  static int32_t HOST_STDCALL Callback(uint32_t handle, int32_t session, int32_t code, void* record, int32_t ctx,
+                                       int32_t tag, int32_t* errOut);
+  int32_t OnCommand(int32_t session, int32_t code, void* record, int32_t* errOut);
+  int32_t OnTariff(int32_t session, int32_t code, void* record, int32_t* errOut);
+  void Deliver(int32_t session, int32_t code, Bytes record);
+  void DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes record);
+  void Schedule(int64_t ms, std::function<void()> action);  // fLock held
+  void SetClock();
+  void WaitIdle();
+  void Note(const std::string& line);  // fLock held
+  std::string Words(const std::vector<uint16_t>& items) const;
+  void StartOutgoing(int32_t session, int32_t outNode, Bytes record);
+  Node* FindNode(int32_t id);
+  void FireTimer(int32_t id);
+
+  HostConfig fConfig;
+  std::unique_ptr<host::Plugin> fPlugin;
+  void(HOST_STDCALL* fSetClock)(int32_t, int32_t, uint32_t) = nullptr;
+  int32_t(HOST_STDCALL* fWaitIdle)(uint32_t) = nullptr;
+  std::vector<std::string> fProblems;
+  TariffService fTariff;
+
+  mutable std::recursive_mutex fLock;
+  std::condition_variable_any fWake;
+  std::vector<Scheduled> fQueue;  // a heap by time
+  uint64_t fSeq = 0;
+  int64_t fNow = 0;
+  int64_t fRealStart = 0;
+  std::map<int32_t, SessionState> fSessions;
+  std::map<std::string, int32_t> fSessionByName;
+  std::map<int32_t, Node> fNodes;
+  std::map<std::string, int32_t> fCallNodeOf;
+  std::map<std::string, std::vector<std::string>> fHeard;
+  std::map<int32_t, Timer> fTimers;
+  std::map<int32_t, std::vector<int32_t>> fQueueMembers;  // key -> sessions, first admitted
+  std::map<uint32_t, int32_t> fRedirectFrom;              // redirect id -> sending session
+  int32_t fNextNode = 1, fNextTimer = 1, fNextSession = 1;
+  uint32_t fNextRedirect = 1;
+  std::vector<LogLine> fLog;
+  std::vector<std::string> fTrace;
+  bool fTraceOn = false;
+  bool fFinished = false;
+};
+
+// Windows-1251 to UTF-8 for people reading.
+std::string FromCp1251(const std::string& s);
+// The catalogue file: number, tab, words.
+std::map<std::string, std::string> LoadCatalog(const std::string& path);
+
+}  // namespace hs

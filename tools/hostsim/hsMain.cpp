@@ -1,0 +1,80 @@
+// hostsim: runs a call script through the real plug-in and prints what the
+// callers heard, the processing log and the billing summary.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "hsScript.h"
+
+namespace {
+// Runs every script of a folder and compares what it prints with the
+// script's .expected file beside it: one process for all of them.
+int CheckFolder(const std::string& dir, const hs::ScriptOptions& options) {
+  int failed = 0, passed = 0;
+  std::vector<std::filesystem::path> scripts;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().extension() == ".call") scripts.push_back(e.path());
+  std::sort(scripts.begin(), scripts.end());
+  for (const auto& path : scripts) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const hs::ScriptResult r = hs::RunScript(text.str(), options);
+    std::string problem;
+    for (const auto& f : r.failures) problem += "  " + f + "\n";
+    auto expectedPath = path;
+    expectedPath.replace_extension(".expected");
+    std::ifstream ex(expectedPath, std::ios::binary);
+    if (ex) {
+      std::stringstream want;
+      want << ex.rdbuf();
+      if (want.str() != r.output) {
+        problem += "  output differs from " + expectedPath.filename().string() + "\n";
+        std::ofstream(path.string() + ".actual", std::ios::binary) << r.output;
+      }
+    }
+    std::printf("%s %s\n", problem.empty() ? "PASS" : "FAIL", path.filename().string().c_str());
+    if (!problem.empty()) std::fputs(problem.c_str(), stdout);
+    (problem.empty() ? passed : failed)++;
+  }
+  std::printf("%d passed, %d failed\n", passed, failed);
+  return failed == 0 && passed > 0 ? 0 : 1;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  hs::ScriptOptions options;
+  options.pluginDir = platform::ProgramDirectory();
+  options.examplesDir = "";
+  std::string script, checkDir;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--trace") options.trace = true;
+    else if (a == "--progress") options.progress = true;
+    else if (a == "--examples" && i + 1 < argc) options.examplesDir = argv[++i];
+    else if (a == "--plugins" && i + 1 < argc) options.pluginDir = argv[++i];
+    else if (a == "--check" && i + 1 < argc) checkDir = argv[++i];
+    else script = a;
+  }
+  if (!checkDir.empty()) return CheckFolder(checkDir, options);
+  if (script.empty()) {
+    std::fprintf(stderr, "usage: hostsim [--trace] [--progress] [--examples DIR/] [--plugins DIR/] SCRIPT | --check DIR\n");
+    return 2;
+  }
+  std::ifstream in(script, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", script.c_str());
+    return 2;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  const hs::ScriptResult r = hs::RunScript(text.str(), options);
+  std::fputs(r.output.c_str(), stdout);
+  for (const auto& f : r.failures) std::printf("FAILED: %s\n", f.c_str());
+  if (r.failures.empty()) std::printf("All expectations held.\n");
+  return r.failures.empty() ? 0 : 1;
+}

@@ -1,0 +1,28 @@
+// Call scripts: callers and called parties as behaviour, plus assertions.
+// The format is described in the README.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "hsHost.h"
+
+namespace hs {
+
+struct ScriptResult {
+  bool parsed = true;
+  std::vector<std::string> failures;  // broken assertions and parse errors
+  std::string output;                 // what a person reads
+};
+
+struct ScriptOptions {
+  std::string pluginDir;    // where the plug-in builds lie
+  std::string examplesDir;  // where the catalogue and parameter files lie
+  bool trace = false;
+  bool progress = false;
+};
+
+ScriptResult RunScript(const std::string& text, const ScriptOptions& options);
+
+}  // namespace hs

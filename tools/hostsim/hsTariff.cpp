@@ -1,0 +1,250 @@
+#include "hsTariff.h"
+
+#include <algorithm>
+
+namespace hs {
+
+void TariffService::AddAccount(Account a) {
+  a.id = static_cast<int32_t>(fAccounts.size()) + 1;
+  fAccounts.push_back(std::move(a));
+}
+
+const Account* TariffService::AccountByPin(const std::string& pin) const {
+  for (const auto& a : fAccounts)
+    if (a.pin == pin) return &a;
+  return nullptr;
+}
+
+Account* TariffService::AccountOf(int64_t session) {
+  auto it = fSessions.find(session);
+  if (it == fSessions.end() || it->second.account == 0) return nullptr;
+  return &fAccounts[static_cast<std::size_t>(it->second.account - 1)];
+}
+
+const Rate* TariffService::RateFor(const std::string& number) const {
+  const Rate* best = nullptr;
+  for (const auto& r : fRates)
+    if (number.compare(0, r.prefix.size(), r.prefix) == 0 && (!best || r.prefix.size() > best->prefix.size()))
+      best = &r;
+  return best;
+}
+
+BilledService* TariffService::Service(int32_t id) {
+  for (auto& s : fServices)
+    if (s.serviceId == id) return &s;
+  return nullptr;
+}
+
+int64_t TariffService::Charge(int64_t seconds, int64_t pricePerMinute) {
+  if (seconds <= 0) return 0;
+  return (seconds * pricePerMinute + 59) / 60;
+}
+
+void TariffService::Fail(Bytes& r, int32_t code) const {
+  PutI32(r.data(), tar::kResult, code);
+  PutI32(r.data(), tar::kFailed, 1);
+}
+
+int32_t TariffService::GrantSeconds(const Account& a, const Rate& rate, int64_t alreadyCharged) const {
+  if (rate.pricePerMinute <= 0) return 3600;
+  const int64_t money = a.balance - alreadyCharged;
+  if (money <= 0) return 0;
+  const int64_t seconds = money * 60 / rate.pricePerMinute;
+  return static_cast<int32_t>(std::min<int64_t>(seconds, 24 * 3600));
+}
+
+int32_t TariffService::Answer(int32_t code, Bytes& r, double now) {
+  if (code != tar::kProcessingTime && r.size() < 48) return 1;
+  if (code == tar::kProcessingTime) {
+    if (r.size() >= 12) PutI32(r.data(), tar::kProcTimeMs, fProcessingTime);
+    return 0;
+  }
+  PutI32(r.data(), tar::kProcTime, fProcessingTime);
+  const int64_t session = I64(r.data(), tar::kSession);
+  auto need = [&](std::size_t size) { return r.size() >= size; };
+  switch (code) {
+    case tar::kOpenSession: {
+      if (!need(271)) return 1;
+      const int64_t id = fNextSession++;
+      fSessions[id] = Session{};
+      ++fSessionsOpened;
+      PutI64(r.data(), tar::kSession, id);
+      PutI32(r.data(), tar::kOpenAccount, 0);
+      return 0;
+    }
+    case tar::kAuthorize: {
+      if (!need(133)) return 1;
+      auto it = fSessions.find(session);
+      if (it == fSessions.end()) {
+        Fail(r, -1);
+        return -1;
+      }
+      const uint32_t len = U32(r.data(), tar::kAuthCredLength), off = U32(r.data(), tar::kAuthCredOffset);
+      std::string pin;
+      if (off >= 133 && off < r.size() && len <= r.size() - off) pin = Text(r.data(), off, len);
+      for (std::size_t i = 0; i < fAccounts.size(); ++i)
+        if (!pin.empty() && fAccounts[i].pin == pin) {
+          if (fAccounts[i].refusal != 0) {
+            Fail(r, fAccounts[i].refusal);
+            return fAccounts[i].refusal;
+          }
+          it->second.account = static_cast<int32_t>(i) + 1;
+          return 0;
+        }
+      Fail(r, -1);  // wrong PIN
+      return -1;
+    }
+    case tar::kAccountInfo: {
+      if (!need(109)) return 1;
+      const Account* a = AccountOf(session);
+      if (!a) {
+        Fail(r, -1);
+        return -1;
+      }
+      PutI64(r.data(), tar::kInfoBalance, a->balance);
+      PutI32(r.data(), tar::kInfoCurrency, a->currency);
+      PutI32(r.data(), tar::kInfoKind, a->kind);
+      r[tar::kInfoLastValid] = a->hasLastService ? 1 : 0;
+      PutF64(r.data(), tar::kInfoLastTime, a->lastServiceTime);
+      PutI64(r.data(), tar::kInfoLastPayment, a->lastPayment);
+      PutI32(r.data(), tar::kInfoLastCurrency, a->currency);
+      return 0;
+    }
+    case tar::kConvertNumber: {
+      if (!need(401)) return 1;
+      const std::string number = Text(r.data(), tar::kConvNumber, 69);
+      for (const auto& c : fConversions)
+        if (number.compare(0, c.prefix.size(), c.prefix) == 0) {
+          PutText(r.data(), tar::kConvPrefix, 69, c.prefix);
+          PutText(r.data(), tar::kConvDial, 69, c.dialPrefix);
+          PutText(r.data(), tar::kConvTariff, 69, c.tariffPrefix);
+          return 0;
+        }
+      return 0;  // no rule: the number stays as dialled
+    }
+    case tar::kCreateMTRService: {
+      if (!need(1328)) return 1;
+      Account* a = AccountOf(session);
+      const std::string number = Text(r.data(), tar::kMtrNumber, 69);
+      const Rate* rate = RateFor(number);
+      if (!a || !rate) {
+        Fail(r, a ? -20 : -1);
+        return a ? -20 : -1;
+      }
+      const int32_t seconds = GrantSeconds(*a, *rate, 0);
+      if (seconds <= 0) {
+        Fail(r, -5);  // not enough money
+        return -5;
+      }
+      BilledService s;
+      s.serviceId = fNextService++;
+      s.tarSession = session;
+      s.number = number;
+      s.grantedSeconds = seconds;
+      fServices.push_back(s);
+      PutI32(r.data(), tar::kMtrServiceId, s.serviceId);
+      PutI32(r.data(), tar::kMtrFixPeriod, rate->fixPeriod);
+      PutF64(r.data(), tar::kMtrTermTime, now + seconds / 86400.0);
+      PutI32(r.data(), tar::kMtrAmount, seconds);
+      return 0;
+    }
+    case tar::kStartService:
+    case tar::kFixService: {
+      if (!need(code == tar::kStartService ? 1194 : 1146)) return 1;
+      BilledService* s = Service(I32(r.data(), tar::kStartServiceId));
+      Account* a = AccountOf(session);
+      const Rate* rate = s ? RateFor(s->number) : nullptr;
+      if (!s || !a || !rate) {
+        Fail(r, -1);
+        return -1;
+      }
+      s->started = true;
+      int32_t talked = 0;
+      if (code == tar::kFixService) {
+        // Debit what the talk so far costs beyond what was debited before.
+        talked = I32(r.data(), tar::kFixSeconds);
+        const int64_t due = Charge(talked, rate->pricePerMinute);
+        const int64_t step = std::min(due - fCharged[s->serviceId], a->balance);
+        if (step > 0) {
+          a->balance -= step;
+          fCharged[s->serviceId] += step;
+        }
+      }
+      const int32_t left = GrantSeconds(*a, *rate, 0);
+      const int32_t maxDur = talked + left;
+      PutF64(r.data(), code == tar::kStartService ? tar::kStartTermTime : tar::kFixTermTime, now + left / 86400.0);
+      PutI32(r.data(), code == tar::kStartService ? tar::kStartMaxDur : tar::kFixMaxDur, maxDur);
+      return 0;
+    }
+    case tar::kCloseService: {
+      if (!need(1270)) return 1;
+      BilledService* s = Service(I32(r.data(), tar::kCloseServiceId));
+      if (!s) {
+        Fail(r, -1);
+        return -1;
+      }
+      ++s->closes;
+      const int32_t seconds = std::max(0, I32(r.data(), tar::kCloseSeconds));
+      const Rate* rate = RateFor(s->number);
+      Account* a = AccountOf(s->tarSession);
+      const int64_t total = rate ? Charge(seconds, rate->pricePerMinute) : 0;
+      int64_t step = total - fCharged[s->serviceId];
+      if (a) step = std::min(step, a->balance);  // the balance never goes below zero
+      if (step > 0 && a) {
+        a->balance -= step;
+        fCharged[s->serviceId] += step;
+      }
+      s->secondsBilled = seconds;
+      s->payment = fCharged[s->serviceId];
+      if (a && s->payment > 0) {
+        a->hasLastService = true;
+        a->lastServiceTime = now;
+        a->lastPayment = s->payment;
+      }
+      PutI64(r.data(), tar::kClosePayment, s->payment);
+      PutI32(r.data(), tar::kCloseCurrency, a ? a->currency : 0);
+      return 0;
+    }
+    case tar::kCloseSession: {
+      if (!need(1093)) return 1;
+      auto it = fSessions.find(session);
+      ++fSessionCloses;
+      if (it == fSessions.end()) {
+        Fail(r, -1);
+        return -1;
+      }
+      ++it->second.closes;
+      it->second.open = false;
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+int TariffService::OpenSessions() const {
+  int n = 0;
+  for (const auto& [id, s] : fSessions) n += s.open;
+  return n;
+}
+
+std::vector<std::string> TariffService::CheckInvariants(const std::map<int32_t, int32_t>& talkSeconds) const {
+  std::vector<std::string> broken;
+  for (const auto& s : fServices) {
+    if (s.closes != 1)
+      broken.push_back("service " + std::to_string(s.serviceId) + " to " + s.number + " closed " +
+                       std::to_string(s.closes) + " times");
+    auto t = talkSeconds.find(s.serviceId);
+    if (t != talkSeconds.end() && t->second != s.secondsBilled)
+      broken.push_back("service " + std::to_string(s.serviceId) + " billed " + std::to_string(s.secondsBilled) +
+                       " s of " + std::to_string(t->second) + " s talked");
+  }
+  for (const auto& [id, s] : fSessions)
+    if (s.closes != 1)
+      broken.push_back("tariff session " + std::to_string(id) + " closed " + std::to_string(s.closes) + " times");
+  for (const auto& a : fAccounts)
+    if (a.balance < 0) broken.push_back("account " + a.pin.substr(0, 0) + std::to_string(a.id) + " below zero");
+  return broken;
+}
+
+}  // namespace hs
