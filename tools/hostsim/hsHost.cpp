@@ -259,6 +259,29 @@ void Host::SendEvent(const std::string& name, int32_t code, Bytes record) {
   if (s != fSessionByName.end()) Deliver(s->second, code, std::move(record));
 }
 
+void Host::AfterPrompt(const std::string& name, std::function<void()> action) {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  fPromptWaiters[name].push_back(std::move(action));
+}
+
+std::string Host::SessionInfo(const std::string& name) {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  auto it = fSessionByName.find(name);
+  if (it == fSessionByName.end()) return {};
+  char buf[4096];
+  int32_t size = sizeof buf, err = 0;
+  if ((*fPlugin)->autoGetSessionInfo(it->second, buf, &size, &err) != kOk) return {};
+  return FromCp1251(buf);
+}
+
+std::string Host::HeardReport() const {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::string out = "What the callers heard:\n";
+  for (const auto& [name, prompts] : fHeard)
+    for (const auto& p : prompts) out += "  " + name + ": " + p + "\n";
+  return out;
+}
+
 void Host::CloseSession(const std::string& name) {
   std::lock_guard<std::recursive_mutex> hold(fLock);
   auto s = fSessionByName.find(name);
@@ -389,14 +412,21 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       Note("play to " + n->caller + ": " + words);
       const int64_t start = std::max(fNow, n->playEnd);
       n->playEnd = start + static_cast<int64_t>(items.size()) * fConfig.itemMs;
-      if (mode == 1) {
-        const int32_t id = n->id;
-        const uint64_t seq = n->playSeq;
-        Schedule(n->playEnd, [this, id, seq, session]() {
-          Node* node = FindNode(id);
-          if (node && node->playSeq == seq && !node->released) Deliver(session, evt::kHeld, LineEvent(id));
-        });
-      }
+      const int32_t id = n->id;
+      const uint64_t seq = n->playSeq;
+      const std::string listener = n->out ? std::string() : n->caller;
+      Schedule(n->playEnd, [this, id, seq, session, mode, listener]() {
+        Node* node = FindNode(id);
+        if (!node || node->playSeq != seq || node->released) return;
+        // A caller who waited for the end of this prompt acts now.
+        if (!listener.empty()) {
+          auto waiters = std::move(fPromptWaiters[listener]);
+          fPromptWaiters.erase(listener);
+          for (auto& w : waiters) w();
+        }
+        if (mode == 1) Deliver(node->session, evt::kHeld, LineEvent(id));
+      });
+      (void)session;
       return kOk;
     }
     case cmd::kConnect: {

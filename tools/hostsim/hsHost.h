@@ -63,6 +63,10 @@ class Host {
   void HangUp(const std::string& name);
   void SendEvent(const std::string& name, int32_t code, Bytes record);
   void CloseSession(const std::string& name);  // the host closes the session (0x10010001)
+  // Runs `action` when the next prompt played to the caller has ended.
+  void AfterPrompt(const std::string& name, std::function<void()> action);
+  // The session's debug text as autoGetSessionInfo answers it now.
+  std::string SessionInfo(const std::string& name);
 
   // Runs until virtual (or real) time `untilMs` from the start.
   void RunUntil(int64_t untilMs);
@@ -85,6 +89,8 @@ class Host {
   std::string DebugText(const std::string& name) const;
   int32_t SessionOf(const std::string& name) const;
   std::string Summary() const;
+  // What every caller heard, one line per prompt.
+  std::string HeardReport() const;
   // Every byte the host collected, for searching (log, trace, debug data).
   std::string Collected() const;
   bool Traced() const { return fTraceOn; }
@@ -155,6 +161,7 @@ class Host {
   std::map<int32_t, Node> fNodes;
   std::map<std::string, int32_t> fCallNodeOf;
   std::map<std::string, std::vector<std::string>> fHeard;
+  std::map<std::string, std::vector<std::function<void()>>> fPromptWaiters;
   std::map<int32_t, Timer> fTimers;
   std::map<int32_t, std::vector<int32_t>> fQueueMembers;  // key -> sessions, first admitted
   std::map<uint32_t, int32_t> fRedirectFrom;              // redirect id -> sending session

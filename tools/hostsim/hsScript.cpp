@@ -83,6 +83,7 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
   std::vector<std::function<void(Host&, std::vector<std::string>&)>> checks;
   int64_t at = 0, runUntil = -1, last = 0;
   bool trace = options.trace;
+  int32_t processingTime = 15;
 
   std::istringstream in(text);
   std::string line;
@@ -137,6 +138,7 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
           if (w[i] == "currency") a.currency = Int(w[i + 1]);
           else if (w[i] == "kind") a.kind = Int(w[i + 1]);
           else if (w[i] == "refuse") a.refusal = Int(w[i + 1]);
+          else if (w[i] == "wrong") a.wrongPins = Int(w[i + 1]);
         }
         accounts.push_back(a);
       } else if (k == "rate") {
@@ -151,6 +153,8 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
         else if (arg(1) == "tariff-never") config.tariffNever = true;
         else if (arg(1) == "tariff-late") config.tariffLateMs = Ms(arg(2));
         else throw std::runtime_error("unknown fault " + arg(1));
+      } else if (k == "processing-time") {
+        processingTime = Int(arg(1));
       } else if (k == "trace") trace = arg(1) != "off";
       else if (k == "at") at = Ms(arg(1));
       else if (k == "call") {
@@ -164,6 +168,23 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
       } else if (k == "press") {
         const std::string name = arg(1), digits = arg(2);
         actions.push_back({at, [=](Host& h) { h.Press(name, digits); }});
+      } else if (k == "after-prompt") {
+        // The caller acts when the next prompt he hears has ended.
+        const std::string name = arg(1), what = arg(2), digits = arg(3);
+        actions.push_back({at, [=](Host& h) {
+                             h.AfterPrompt(name, [&h, name, what, digits] {
+                               if (what == "press") h.Press(name, digits);
+                               else if (what == "hangup") h.HangUp(name);
+                             });
+                           }});
+      } else if (k == "hangup-random") {
+        // A hang-up at a moment drawn from [from, to) seconds, the same for the same seed.
+        const std::string name = arg(1);
+        const int64_t from = Ms(arg(2)), to = Ms(arg(3));
+        uint32_t seed = static_cast<uint32_t>(Int(arg(4).empty() ? "1" : arg(4)));
+        seed = seed * 1664525u + 1013904223u;
+        const int64_t moment = from + (to > from ? static_cast<int64_t>(seed % static_cast<uint32_t>(to - from)) : 0);
+        actions.push_back({moment, [=](Host& h) { h.HangUp(name); }});
       } else if (k == "hangup") {
         const std::string name = arg(1);
         actions.push_back({at, [=](Host& h) { h.HangUp(name); }});
@@ -261,6 +282,7 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
     return result;
   }
   host.SetTrace(trace);
+  host.Tariff().SetProcessingTime(processingTime);
   for (auto& a : accounts) host.Tariff().AddAccount(a);
   for (auto& c : conversions) host.Tariff().AddConversion(c);
   for (auto& r : rates) host.Tariff().AddRate(r);
@@ -284,6 +306,7 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
   host.Finish();
 
   std::ostringstream out;
+  out << host.HeardReport();
   out << "Processing log:\n";
   for (const auto& l : host.Log())
     out << "  " << ClockText(config.startMs + l.ms) << " [" << l.session << "] " << l.text << "\n";

@@ -84,6 +84,11 @@ int32_t TariffService::Answer(int32_t code, Bytes& r, double now) {
       if (off >= 133 && off < r.size() && len <= r.size() - off) pin = Text(r.data(), off, len);
       for (std::size_t i = 0; i < fAccounts.size(); ++i)
         if (!pin.empty() && fAccounts[i].pin == pin) {
+          if (fAccounts[i].wrongPins > 0) {
+            --fAccounts[i].wrongPins;
+            Fail(r, -1);
+            return -1;
+          }
           if (fAccounts[i].refusal != 0) {
             Fail(r, fAccounts[i].refusal);
             return fAccounts[i].refusal;

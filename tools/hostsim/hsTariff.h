@@ -21,6 +21,7 @@ struct Account {
   double lastServiceTime = 0;
   int64_t lastPayment = 0;
   int32_t refusal = 0;  // a result code answered to every authorisation
+  int wrongPins = 0;    // so many authorisations are first answered as a wrong PIN
   int32_t id = 0;
 };
 
@@ -51,6 +52,7 @@ class TariffService {
   void AddConversion(ConversionRule r) { fConversions.push_back(std::move(r)); }
   void AddRate(Rate r) { fRates.push_back(std::move(r)); }
   void SetProcessingTime(int32_t ms) { fProcessingTime = ms; }
+  int32_t ProcessingTime() const { return fProcessingTime; }
 
   // Fills the reply fields into the request record; returns the result code
   // written at the header (0 on success).
