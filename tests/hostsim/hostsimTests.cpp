@@ -2,6 +2,8 @@
 // build: the host model, the tariff stand-in's arithmetic, the scripts.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "hostWire.h"
 #include "hsHost.h"
 #include "hsScript.h"
@@ -118,6 +120,31 @@ TEST(HostModel, QueueAdmitsUpToItsCapacity) {
   // The probe's result records say which place each got; here it is enough
   // that both entered and the host saw no refusal.
   EXPECT_EQ(Count(h, "refuse"), 0);
+}
+
+// Real time, as for the product DLL: the clock is the system's.
+TEST(HostModel, RealTimeRunsOnTheSystemClock) {
+  HostConfig c = ProbeConfig();
+  c.virtualTime = false;
+  Host h(c);
+  ASSERT_TRUE(h.Ok());
+  h.SetTrace(true);
+  const auto start = std::chrono::steady_clock::now();
+  h.At(0, [&] {
+    h.OpenCall("a", "100", "Probe Scenario", "");
+    h.SendEvent("a", host::kProbeRun, ProbeOp(22, {100, 1}));
+  });
+  h.RunUntil(450);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(450));
+  EXPECT_GE(Count(h, "event 0x10020001"), 2);
+  EXPECT_LE(Count(h, "event 0x10020001"), 5);
+}
+
+TEST(HostModel, SessionInfoThroughTheExport) {
+  Host h(ProbeConfig());
+  h.At(0, [&] { h.OpenCall("a", "100", "Probe Scenario", ""); });
+  h.RunUntil(10);
+  EXPECT_NE(h.SessionInfo("a").find("SessionACT=1"), std::string::npos);
 }
 
 TEST(TariffStandIn, GrantFixCloseAndTheBalanceNeverBelowZero) {
