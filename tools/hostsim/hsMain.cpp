@@ -29,13 +29,11 @@ int CheckFolder(const std::string& dir, const hs::ScriptOptions& options) {
     auto expectedPath = path;
     expectedPath.replace_extension(".expected");
     std::ifstream ex(expectedPath, std::ios::binary);
-    if (ex) {
-      std::stringstream want;
-      want << ex.rdbuf();
-      if (want.str() != r.output) {
-        problem += "  output differs from " + expectedPath.filename().string() + "\n";
-        std::ofstream(path.string() + ".actual", std::ios::binary) << r.output;
-      }
+    std::stringstream want;
+    if (ex) want << ex.rdbuf();
+    if (!ex || want.str() != r.output) {
+      problem += "  output differs from " + expectedPath.filename().string() + " (see .actual)\n";
+      std::ofstream(path.string() + ".actual", std::ios::binary) << r.output;
     }
     std::printf("%s %s\n", problem.empty() ? "PASS" : "FAIL", path.filename().string().c_str());
     if (!problem.empty()) std::fputs(problem.c_str(), stdout);
