@@ -4,25 +4,18 @@
 #include <unordered_map>
 
 #include "../core/scnText1251.h"
-
-namespace {
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
-}  // namespace
+#include "../core/scnTrim.h"
 
 tVoiceIniFile::tVoiceIniFile(std::string content) : fContent(std::move(content)) {
   std::string_view text = fContent;
   Section* current = nullptr;
   while (!text.empty()) {
     const auto end = text.find_first_of("\r\n");
-    std::string_view line = Trim(text.substr(0, end));
+    std::string_view line = TrimView(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (line.empty() || line[0] == ';') continue;
     if (line.front() == '[' && line.back() == ']') {
-      fSections.push_back({std::string(Trim(line.substr(1, line.size() - 2))), {}});
+      fSections.push_back({std::string(TrimView(line.substr(1, line.size() - 2))), {}});
       current = &fSections.back();
       continue;
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "../core/scnIntText.h"
+#include "../core/scnTrim.h"
 
 namespace phrase {
 
@@ -11,13 +12,7 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHex(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 bool IsWordChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
-bool IsSpace(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // An item ends at the end of the text or at one of its terminators, which
 // goes with it.
@@ -35,7 +30,7 @@ bool Terminated(std::string_view s, std::size_t i, bool parenToo, std::size_t& c
 }  // namespace
 
 PhraseItem NextPhraseItem(std::string_view& rest) {
-  std::string_view s = Trim(rest);
+  std::string_view s = TrimView(rest);
   PhraseItem item;
   if (s.empty()) {
     rest = s;
@@ -136,13 +131,13 @@ std::string RebasePhrase(int32_t base, std::string_view text) {
 void NormalizeNameValueList(tParamList& list) {
   std::vector<std::string> lines = list.Lines();
   for (auto& line : lines) {
-    std::string_view t = Trim(line);
+    std::string_view t = TrimView(line);
     const auto eq = t.find('=');
     if (t.empty() || t[0] == ';' || eq == std::string_view::npos) {
       line.assign(t);
       continue;
     }
-    line = std::string(Trim(t.substr(0, eq))) + "=" + std::string(Trim(t.substr(eq + 1)));
+    line = std::string(TrimView(t.substr(0, eq))) + "=" + std::string(TrimView(t.substr(eq + 1)));
   }
   list.SetLines(std::move(lines));
 }

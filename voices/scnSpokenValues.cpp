@@ -5,6 +5,7 @@
 
 #include "../core/scnIntText.h"
 #include "../core/scnText1251.h"
+#include "../core/scnTrim.h"
 #include "scnVoices.h"
 
 using namespace phrase;
@@ -20,12 +21,6 @@ const char* PluralFormOf(int64_t n) {
 }
 
 namespace {
-std::string Trimmed(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return std::string(s);
-}
-
 void Append(std::string& part, const std::string& x) {
   if (x.empty()) return;
   if (!part.empty()) part += ',';

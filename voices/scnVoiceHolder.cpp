@@ -8,15 +8,10 @@
 #include "../core/scnIntText.h"
 #include "../core/scnRecord.h"
 #include "../core/scnText1251.h"
+#include "../core/scnTrim.h"
 #include "scnVoices.h"
 
 namespace {
-std::string Trimmed(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return std::string(s);
-}
-
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() > tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }

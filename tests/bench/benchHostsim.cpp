@@ -11,8 +11,8 @@ namespace {
 
 hs::Bytes ProbeOp(int32_t op, std::vector<int32_t> args, const std::string& text = "") {
   hs::Bytes r = hs::Record(host::kRunSize);
-  hs::PutI32(r.data(), host::kRunOp, op);
-  for (std::size_t i = 0; i < args.size(); ++i) hs::PutI32(r.data(), host::kRunArgs + 4 * i, args[i]);
+  hs::SetI32(r.data(), host::kRunOp, op);
+  for (std::size_t i = 0; i < args.size(); ++i) hs::SetI32(r.data(), host::kRunArgs + 4 * i, args[i]);
   hs::PutText(r.data(), host::kRunText1, 256, text);
   return r;
 }

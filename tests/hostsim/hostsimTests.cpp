@@ -32,8 +32,8 @@ HostConfig ProbeConfig() {
 
 Bytes ProbeOp(int32_t op, std::vector<int32_t> args, const std::string& text = "") {
   Bytes r = Record(host::kRunSize);
-  PutI32(r.data(), host::kRunOp, op);
-  for (std::size_t i = 0; i < args.size(); ++i) PutI32(r.data(), host::kRunArgs + 4 * i, args[i]);
+  SetI32(r.data(), host::kRunOp, op);
+  for (std::size_t i = 0; i < args.size(); ++i) SetI32(r.data(), host::kRunArgs + 4 * i, args[i]);
   PutText(r.data(), host::kRunText1, 256, text);
   return r;
 }
@@ -155,34 +155,34 @@ TEST(TariffStandIn, GrantFixCloseAndTheBalanceNeverBelowZero) {
   t.Answer(tar::kOpenSession, open, 0);
   const int64_t session = I64(open.data(), tar::kSession);
   Bytes auth = Record(133 + 8);
-  PutI64(auth.data(), tar::kSession, session);
-  Put32(auth.data(), tar::kAuthCredLength, 8);
-  Put32(auth.data(), tar::kAuthCredOffset, 133);
+  SetI64(auth.data(), tar::kSession, session);
+  SetU32(auth.data(), tar::kAuthCredLength, 8);
+  SetU32(auth.data(), tar::kAuthCredOffset, 133);
   PutText(auth.data(), 133, 8, "1234");
   EXPECT_EQ(t.Answer(tar::kAuthorize, auth, 0), 0);
   Bytes mtr = Record(1328);
-  PutI64(mtr.data(), tar::kSession, session);
+  SetI64(mtr.data(), tar::kSession, session);
   PutText(mtr.data(), tar::kMtrNumber, 69, "74951234567");
   EXPECT_EQ(t.Answer(tar::kCreateMTRService, mtr, 0), 0);
   EXPECT_EQ(I32(mtr.data(), tar::kMtrAmount), 150) << "1.5 at 0.6 a minute is 150 s";
   EXPECT_EQ(I32(mtr.data(), tar::kMtrFixPeriod), 30);
   const int32_t service = I32(mtr.data(), tar::kMtrServiceId);
   Bytes fix = Record(1146);
-  PutI64(fix.data(), tar::kSession, session);
-  PutI32(fix.data(), tar::kFixServiceId, service);
-  PutI32(fix.data(), tar::kFixSeconds, 61);
+  SetI64(fix.data(), tar::kSession, session);
+  SetI32(fix.data(), tar::kFixServiceId, service);
+  SetI32(fix.data(), tar::kFixSeconds, 61);
   t.Answer(tar::kFixService, fix, 0);
   EXPECT_EQ(t.AccountByPin("1234")->balance, 15000 - 6100) << "61 s cost 0.6100, rounded up";
   Bytes close = Record(1270);
-  PutI64(close.data(), tar::kSession, session);
-  PutI32(close.data(), tar::kCloseServiceId, service);
-  PutI32(close.data(), tar::kCloseSeconds, 400);  // longer than the money lasts
+  SetI64(close.data(), tar::kSession, session);
+  SetI32(close.data(), tar::kCloseServiceId, service);
+  SetI32(close.data(), tar::kCloseSeconds, 400);  // longer than the money lasts
   t.Answer(tar::kCloseService, close, 0);
   EXPECT_EQ(t.AccountByPin("1234")->balance, 0);
   EXPECT_EQ(I64(close.data(), tar::kClosePayment), 15000);
   EXPECT_EQ(t.Services()[0].secondsBilled, 400);
   Bytes closeSession = Record(1093);
-  PutI64(closeSession.data(), tar::kSession, session);
+  SetI64(closeSession.data(), tar::kSession, session);
   t.Answer(tar::kCloseSession, closeSession, 0);
   EXPECT_TRUE(t.CheckInvariants().empty());
   EXPECT_EQ(TariffService::Charge(1, 6000), 100);
@@ -199,9 +199,9 @@ TEST(TariffStandIn, WrongPinAndRefusals) {
   t.Answer(tar::kOpenSession, open, 0);
   auto authorize = [&](const std::string& pin) {
     Bytes a = Record(133 + 8);
-    PutI64(a.data(), tar::kSession, I64(open.data(), tar::kSession));
-    Put32(a.data(), tar::kAuthCredLength, 8);
-    Put32(a.data(), tar::kAuthCredOffset, 133);
+    SetI64(a.data(), tar::kSession, I64(open.data(), tar::kSession));
+    SetU32(a.data(), tar::kAuthCredLength, 8);
+    SetU32(a.data(), tar::kAuthCredOffset, 133);
     PutText(a.data(), 133, 8, pin);
     t.Answer(tar::kAuthorize, a, 0);
     return std::pair{I32(a.data(), tar::kFailed), I32(a.data(), tar::kResult)};

@@ -24,44 +24,14 @@ std::string Hex(int32_t v) {
   return b;
 }
 
-std::string Clock(int64_t ms) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%02lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000 % 24),
-                static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
-                static_cast<long long>(ms % 1000));
-  return b;
-}
-
 Bytes LineEvent(int32_t node, int32_t second = 0, uint8_t flag = 0) {
   Bytes r = Record(kLineEventSize);
-  PutI32(r.data(), kLineNode, node);
-  PutI32(r.data(), kLineSecond, second);
+  SetI32(r.data(), kLineNode, node);
+  SetI32(r.data(), kLineSecond, second);
   r[kLineEventFlag] = flag;
   return r;
 }
 }  // namespace
-
-std::string FromCp1251(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    unsigned cp = c;
-    if (c >= 0xC0) cp = 0x410 + (c - 0xC0);
-    else if (c == 0xA8) cp = 0x401;
-    else if (c == 0xB8) cp = 0x451;
-    else if (c == 0xB9) cp = 0x2116;
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
 
 std::map<std::string, std::string> LoadCatalog(const std::string& path) {
   std::map<std::string, std::string> c;
@@ -118,7 +88,7 @@ void Host::WaitIdle() {
 }
 
 void Host::Note(const std::string& line) {
-  if (fTraceOn) fTrace.push_back(Clock(fConfig.startMs + fNow) + " " + line);
+  if (fTraceOn) fTrace.push_back(ClockText(fConfig.startMs + fNow) + " " + line);
 }
 
 void Host::Schedule(int64_t ms, std::function<void()> action) {
@@ -184,7 +154,7 @@ void Host::FireTimer(int32_t id) {
   auto t = fTimers.find(id);
   if (t == fTimers.end() || !t->second.alive) return;
   Bytes r = Record(kTimerEventSize);
-  Put32(r.data(), kTimerEventId, static_cast<uint32_t>(id));
+  SetU32(r.data(), kTimerEventId, static_cast<uint32_t>(id));
   const int32_t session = t->second.session;
   if (t->second.periodic) Schedule(fNow + std::max<uint32_t>(t->second.interval, 1), [this, id] { FireTimer(id); });
   else fTimers.erase(t);
@@ -217,7 +187,7 @@ int Host::OpenCall(const std::string& name, const std::string& from, const std::
   }
   fSessions[number].handle = handle;
   Bytes rec = Record(kCallDetectedSize);
-  PutI32(rec.data(), kCdNode, node);
+  SetI32(rec.data(), kCdNode, node);
   PutText(rec.data(), kCdCaller, 65, from);
   PutText(rec.data(), kCdSecond, 33, from);
   Deliver(number, evt::kCallDetected, std::move(rec));
@@ -235,9 +205,9 @@ void Host::Press(const std::string& name, const std::string& digits) {
     const auto code = table.find(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
     if (code == std::string::npos) continue;
     Bytes rec = Record(kDigitSize);
-    PutI32(rec.data(), kDgNode, node);
-    PutI32(rec.data(), kDgCode, static_cast<int32_t>(code));
-    PutI32(rec.data(), kDgKind, 1);
+    SetI32(rec.data(), kDgNode, node);
+    SetI32(rec.data(), kDgCode, static_cast<int32_t>(code));
+    SetI32(rec.data(), kDgKind, 1);
     Schedule(at, [this, session, r = std::move(rec)]() mutable { Deliver(session, evt::kDigit, std::move(r)); });
     at += fConfig.digitGapMs;
   }
@@ -360,7 +330,7 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
     case cmd::kSetTimer: {
       if (!needs(13)) return kFailed;
       const int32_t id = fNextTimer++;
-      Put32(rec, kTimerId, static_cast<uint32_t>(id));
+      SetU32(rec, kTimerId, static_cast<uint32_t>(id));
       const uint32_t interval = U32(rec, kTimerInterval);
       fTimers[id] = Timer{session, interval, static_cast<uint8_t*>(rec)[kTimerPeriodic] != 0};
       Schedule(fNow + std::max<uint32_t>(interval, 1), [this, id] { FireTimer(id); });
@@ -461,16 +431,16 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       }
       const int index = static_cast<int>(it - members.begin());
       const int place = std::max(0, index - fConfig.queueCapacity + 1);
-      PutI32(rec, kQueuePlace, place);
+      SetI32(rec, kQueuePlace, place);
       if (code == cmd::kQueueLeave) members.erase(it);
       return kOk;
     }
     case cmd::kRedirectList: {
       Bytes r = Record(8 + 12 * static_cast<uint32_t>(fConfig.redirectTargets.size()));
-      Put32(r.data(), 4, static_cast<uint32_t>(fConfig.redirectTargets.size()));
+      SetU32(r.data(), 4, static_cast<uint32_t>(fConfig.redirectTargets.size()));
       for (std::size_t i = 0; i < fConfig.redirectTargets.size(); ++i) {
-        PutI32(r.data(), 12 + 12 * i, fConfig.redirectTargets[i].first);
-        PutI32(r.data(), 16 + 12 * i, fConfig.redirectTargets[i].second);
+        SetI32(r.data(), 12 + 12 * i, fConfig.redirectTargets[i].first);
+        SetI32(r.data(), 16 + 12 * i, fConfig.redirectTargets[i].second);
       }
       DeliverLater(0, session, evt::kRedirectList, std::move(r));
       return kOk;
@@ -482,7 +452,7 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       if (sc == fConfig.redirectScenario.end()) return kFailed;
       Bytes r(static_cast<uint8_t*>(rec), static_cast<uint8_t*>(rec) + size);
       const uint32_t id = fNextRedirect++;
-      Put32(r.data(), kRdRedirectId, id);
+      SetU32(r.data(), kRdRedirectId, id);
       fRedirectFrom[id] = session;
       const int32_t number = fNextSession++;
       const std::string name = fSessions[session].name + ">" + std::to_string(number);
@@ -526,9 +496,9 @@ void Host::StartOutgoing(int32_t session, int32_t out, Bytes record) {
   int32_t failure = 0;
   if (callee.kind == Callee::NoFreeLines) failure = kErrNoFreeLines;
   if (callee.kind == Callee::BadNumber) failure = kErrBadNumber;
-  PutI32(record.data(), kMcResult, failure ? 1 : 0);
-  PutI32(record.data(), kMcError, failure);
-  PutI32(record.data(), kMcOutNode, failure ? -1 : out);
+  SetI32(record.data(), kMcResult, failure ? 1 : 0);
+  SetI32(record.data(), kMcError, failure);
+  SetI32(record.data(), kMcOutNode, failure ? -1 : out);
   DeliverLater(300, session, evt::kMakeCallDone, std::move(record));
   if (failure) return;
   DeliverLater(400, session, evt::kDialing, LineEvent(out));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hostPlugin.h"
+#include "hostText.h"
 #include "hsRecords.h"
 #include "hsTariff.h"
 
@@ -173,8 +174,8 @@ class Host {
   bool fFinished = false;
 };
 
-// Windows-1251 to UTF-8 for people reading.
-std::string FromCp1251(const std::string& s);
+using host::ClockText;
+using host::FromCp1251;
 // The catalogue file: number, tab, words.
 std::map<std::string, std::string> LoadCatalog(const std::string& path);
 

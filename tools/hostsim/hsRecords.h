@@ -7,30 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "hostWire.h"
+
 namespace hs {
 
 using Bytes = std::vector<uint8_t>;
 
-inline uint32_t U32(const void* p, std::size_t off) {
-  uint32_t v;
-  std::memcpy(&v, static_cast<const char*>(p) + off, 4);
-  return v;
-}
-inline int32_t I32(const void* p, std::size_t off) { return static_cast<int32_t>(U32(p, off)); }
-inline int64_t I64(const void* p, std::size_t off) {
-  int64_t v;
-  std::memcpy(&v, static_cast<const char*>(p) + off, 8);
-  return v;
-}
-inline double F64(const void* p, std::size_t off) {
-  double v;
-  std::memcpy(&v, static_cast<const char*>(p) + off, 8);
-  return v;
-}
-inline void Put32(void* p, std::size_t off, uint32_t v) { std::memcpy(static_cast<char*>(p) + off, &v, 4); }
-inline void PutI32(void* p, std::size_t off, int32_t v) { std::memcpy(static_cast<char*>(p) + off, &v, 4); }
-inline void PutI64(void* p, std::size_t off, int64_t v) { std::memcpy(static_cast<char*>(p) + off, &v, 8); }
-inline void PutF64(void* p, std::size_t off, double v) { std::memcpy(static_cast<char*>(p) + off, &v, 8); }
+// The little-endian helpers of the host's wire.
+using host::F64;
+using host::I32;
+using host::I64;
+using host::SetI32;
+using host::SetI64;
+using host::SetU32;
+using host::U32;
+inline void SetF64(void* p, std::size_t off, double v) { std::memcpy(static_cast<char*>(p) + off, &v, 8); }
 inline void PutText(void* p, std::size_t off, std::size_t width, const std::string& s) {
   auto* d = static_cast<char*>(p) + off;
   const std::size_t n = s.size() < width - 1 ? s.size() : width - 1;
@@ -45,7 +36,7 @@ inline std::string Text(const void* p, std::size_t off, std::size_t width) {
 }
 inline Bytes Record(uint32_t size) {
   Bytes b(size, 0);
-  Put32(b.data(), 0, size);
+  SetU32(b.data(), 0, size);
   return b;
 }
 

@@ -51,14 +51,6 @@ std::string MoneyText(int64_t v) {
                 static_cast<long long>((v < 0 ? -v : v) % 10000));
   return b;
 }
-std::string ClockText(int64_t ms) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%02lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000 % 24),
-                static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
-                static_cast<long long>(ms % 1000));
-  return b;
-}
-
 std::string Params(const std::string& spec) {
   std::string out;
   for (char c : spec) out += c == '|' ? std::string("\r\n") : std::string(1, c);
@@ -195,17 +187,17 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
         const std::string name = arg(1);
         const int32_t code = Int(arg(2));
         Bytes r = Record(static_cast<uint32_t>(std::max<std::size_t>(13, 4 + 4 * (w.size() - 3))));
-        for (std::size_t i = 3; i < w.size(); ++i) PutI32(r.data(), 4 + 4 * (i - 3), Int(w[i]));
+        for (std::size_t i = 3; i < w.size(); ++i) SetI32(r.data(), 4 + 4 * (i - 3), Int(w[i]));
         actions.push_back({at, [=](Host& h) { h.SendEvent(name, code, r); }});
       } else if (k == "probe") {
         // Makes the probe scenario of the test build run one operation.
         const std::string name = arg(1);
         Bytes r = Record(host::kRunSize);
-        PutI32(r.data(), host::kRunOp, Int(arg(2)));
+        SetI32(r.data(), host::kRunOp, Int(arg(2)));
         std::size_t n = 0;
         for (std::size_t i = 3; i < w.size(); ++i) {
           if (w[i].rfind("text=", 0) == 0) PutText(r.data(), host::kRunText1, 256, w[i].substr(5));
-          else PutI32(r.data(), host::kRunArgs + 4 * n++, Int(w[i]));
+          else SetI32(r.data(), host::kRunArgs + 4 * n++, Int(w[i]));
         }
         actions.push_back({at, [=](Host& h) { h.SendEvent(name, host::kProbeRun, r); }});
       } else if (k == "run") {

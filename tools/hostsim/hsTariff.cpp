@@ -41,8 +41,8 @@ int64_t TariffService::Charge(int64_t seconds, int64_t pricePerMinute) {
 }
 
 void TariffService::Fail(Bytes& r, int32_t code) const {
-  PutI32(r.data(), tar::kResult, code);
-  PutI32(r.data(), tar::kFailed, 1);
+  SetI32(r.data(), tar::kResult, code);
+  SetI32(r.data(), tar::kFailed, 1);
 }
 
 int32_t TariffService::GrantSeconds(const Account& a, const Rate& rate, int64_t alreadyCharged) const {
@@ -56,10 +56,10 @@ int32_t TariffService::GrantSeconds(const Account& a, const Rate& rate, int64_t 
 int32_t TariffService::Answer(int32_t code, Bytes& r, double now) {
   if (code != tar::kProcessingTime && r.size() < 48) return 1;
   if (code == tar::kProcessingTime) {
-    if (r.size() >= 12) PutI32(r.data(), tar::kProcTimeMs, fProcessingTime);
+    if (r.size() >= 12) SetI32(r.data(), tar::kProcTimeMs, fProcessingTime);
     return 0;
   }
-  PutI32(r.data(), tar::kProcTime, fProcessingTime);
+  SetI32(r.data(), tar::kProcTime, fProcessingTime);
   const int64_t session = I64(r.data(), tar::kSession);
   auto need = [&](std::size_t size) { return r.size() >= size; };
   switch (code) {
@@ -68,8 +68,8 @@ int32_t TariffService::Answer(int32_t code, Bytes& r, double now) {
       const int64_t id = fNextSession++;
       fSessions[id] = Session{};
       ++fSessionsOpened;
-      PutI64(r.data(), tar::kSession, id);
-      PutI32(r.data(), tar::kOpenAccount, 0);
+      SetI64(r.data(), tar::kSession, id);
+      SetI32(r.data(), tar::kOpenAccount, 0);
       return 0;
     }
     case tar::kAuthorize: {
@@ -106,13 +106,13 @@ int32_t TariffService::Answer(int32_t code, Bytes& r, double now) {
         Fail(r, -1);
         return -1;
       }
-      PutI64(r.data(), tar::kInfoBalance, a->balance);
-      PutI32(r.data(), tar::kInfoCurrency, a->currency);
-      PutI32(r.data(), tar::kInfoKind, a->kind);
+      SetI64(r.data(), tar::kInfoBalance, a->balance);
+      SetI32(r.data(), tar::kInfoCurrency, a->currency);
+      SetI32(r.data(), tar::kInfoKind, a->kind);
       r[tar::kInfoLastValid] = a->hasLastService ? 1 : 0;
-      PutF64(r.data(), tar::kInfoLastTime, a->lastServiceTime);
-      PutI64(r.data(), tar::kInfoLastPayment, a->lastPayment);
-      PutI32(r.data(), tar::kInfoLastCurrency, a->currency);
+      SetF64(r.data(), tar::kInfoLastTime, a->lastServiceTime);
+      SetI64(r.data(), tar::kInfoLastPayment, a->lastPayment);
+      SetI32(r.data(), tar::kInfoLastCurrency, a->currency);
       return 0;
     }
     case tar::kConvertNumber: {
@@ -147,10 +147,10 @@ int32_t TariffService::Answer(int32_t code, Bytes& r, double now) {
       s.number = number;
       s.grantedSeconds = seconds;
       fServices.push_back(s);
-      PutI32(r.data(), tar::kMtrServiceId, s.serviceId);
-      PutI32(r.data(), tar::kMtrFixPeriod, rate->fixPeriod);
-      PutF64(r.data(), tar::kMtrTermTime, now + seconds / 86400.0);
-      PutI32(r.data(), tar::kMtrAmount, seconds);
+      SetI32(r.data(), tar::kMtrServiceId, s.serviceId);
+      SetI32(r.data(), tar::kMtrFixPeriod, rate->fixPeriod);
+      SetF64(r.data(), tar::kMtrTermTime, now + seconds / 86400.0);
+      SetI32(r.data(), tar::kMtrAmount, seconds);
       return 0;
     }
     case tar::kStartService:
@@ -177,8 +177,8 @@ int32_t TariffService::Answer(int32_t code, Bytes& r, double now) {
       }
       const int32_t left = GrantSeconds(*a, *rate, 0);
       const int32_t maxDur = talked + left;
-      PutF64(r.data(), code == tar::kStartService ? tar::kStartTermTime : tar::kFixTermTime, now + left / 86400.0);
-      PutI32(r.data(), code == tar::kStartService ? tar::kStartMaxDur : tar::kFixMaxDur, maxDur);
+      SetF64(r.data(), code == tar::kStartService ? tar::kStartTermTime : tar::kFixTermTime, now + left / 86400.0);
+      SetI32(r.data(), code == tar::kStartService ? tar::kStartMaxDur : tar::kFixMaxDur, maxDur);
       return 0;
     }
     case tar::kCloseService: {
@@ -206,8 +206,8 @@ int32_t TariffService::Answer(int32_t code, Bytes& r, double now) {
         a->lastServiceTime = now;
         a->lastPayment = s->payment;
       }
-      PutI64(r.data(), tar::kClosePayment, s->payment);
-      PutI32(r.data(), tar::kCloseCurrency, a ? a->currency : 0);
+      SetI64(r.data(), tar::kClosePayment, s->payment);
+      SetI32(r.data(), tar::kCloseCurrency, a ? a->currency : 0);
       return 0;
     }
     case tar::kCloseSession: {

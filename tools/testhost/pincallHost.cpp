@@ -7,30 +7,12 @@
 #include "hostNames.h"
 #include "hostPlugin.h"
 #include "hostRecorder.h"
+#include "hostText.h"
 
 using namespace host;
 
 namespace {
 std::string Codes(int32_t r, int32_t e) { return ResultName(r) + " " + ErrorName(e); }
-
-// Windows-1251 texts shown as UTF-8 on the terminal.
-std::string FromCp1251(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    unsigned cp = c;
-    if (c >= 0xC0) cp = 0x410 + (c - 0xC0);
-    else if (c == 0xA8) cp = 0x401;
-    else if (c == 0xB8) cp = 0x451;
-    if (cp < 0x80) out += static_cast<char>(cp);
-    else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += '?';
-    }
-  }
-  return out;
-}
 
 void ShowText(const char* what, int32_t r, int32_t e, const std::string& text) {
   std::printf("  %s -> %s\n", what, Codes(r, e).c_str());
