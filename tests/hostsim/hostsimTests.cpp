@@ -126,10 +126,10 @@ TEST(HostModel, QueueAdmitsUpToItsCapacity) {
 TEST(HostModel, RealTimeRunsOnTheSystemClock) {
   HostConfig c = ProbeConfig();
   c.virtualTime = false;
+  const auto start = std::chrono::steady_clock::now();  // the host's clock starts when it is made
   Host h(c);
   ASSERT_TRUE(h.Ok());
   h.SetTrace(true);
-  const auto start = std::chrono::steady_clock::now();
   h.At(0, [&] {
     h.OpenCall("a", "100", "Probe Scenario", "");
     h.SendEvent("a", host::kProbeRun, ProbeOp(22, {100, 1}));

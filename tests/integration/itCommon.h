@@ -13,6 +13,9 @@
 
 namespace it {
 
+// The test build offers the system's scenario and four probes.
+constexpr uint32_t kTestScenarios = 5;
+
 const host::Exports& Api();    // the test build
 const host::Plugin& Probe();   // the same, for its load problems
 

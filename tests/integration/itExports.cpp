@@ -1,6 +1,7 @@
 // The ten exports as the host sees them: lifetime, scenario list, text
 // buffers, performance record, and calls outside the initialised state.
 #include <cstring>
+#include <algorithm>
 #include <functional>
 
 #include "itCommon.h"
@@ -86,14 +87,14 @@ TEST(Lifetime, InitialisationIsCounted) {
   api.autoInitialize();
   api.autoFinalize();
   EXPECT_EQ(api.autoEnumScenarios(nullptr, &count, nullptr), kOk) << "still initialised after one finalize";
-  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(count, kTestScenarios);
   api.autoFinalize();
   ExpectAllRefused(api);
   api.autoFinalize();  // a third is ignored
   api.autoInitialize();
   // A fresh start runs the registration callbacks again on an empty table.
   EXPECT_EQ(api.autoEnumScenarios(nullptr, &count, nullptr), kOk);
-  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(count, kTestScenarios);
   api.autoFinalize();
   ExpectAllRefused(api);
 }
@@ -109,26 +110,28 @@ TEST_F(ScenarioList, CountThenFill) {
   int32_t err = -1;
   ASSERT_EQ(Api().autoEnumScenarios(nullptr, &count, &err), kOk);
   EXPECT_EQ(err, kErrNone);
-  ASSERT_EQ(count, 3u);
+  ASSERT_EQ(count, kTestScenarios);
 
-  std::vector<uint8_t> e(kEntrySize * 4, 0xCC);
-  count = 4;
+  std::vector<uint8_t> e(kEntrySize * (kTestScenarios + 1), 0xCC);
+  count = kTestScenarios + 1;
   ASSERT_EQ(Api().autoEnumScenarios(e.data(), &count, &err), kOk);
-  EXPECT_EQ(count, 3u);
-  for (uint32_t i = 0; i < 3; ++i) {
+  EXPECT_EQ(count, kTestScenarios);
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < kTestScenarios; ++i) {
     EXPECT_EQ(U32(&e[i * kEntrySize], 0), kEntrySize);
     EXPECT_EQ(U32(&e[i * kEntrySize], kEntryReserved), 0u);
+    const std::string name = EntryName(e, i);
+    names.push_back(name);
+    // Bytes after the terminator stay as the host left them.
+    if (name.size() < kEntryNameChars) EXPECT_EQ(e[i * kEntrySize + kEntryName + name.size() + 1], 0xCC) << name;
+    // A name longer than the entry holds is cut at 253 characters.
+    if (name.rfind("Probe Long ", 0) == 0) EXPECT_EQ(name.size(), kEntryNameChars);
   }
-  EXPECT_EQ(EntryName(e, 0), "Probe Scenario");
-  EXPECT_EQ(EntryName(e, 1), "Probe Faulty");
-  // Bytes after the terminator stay as the host left them.
-  EXPECT_EQ(e[kEntryName + 15], 0xCC);
-  // A name longer than the entry holds is cut at 253 characters.
-  const std::string longName = EntryName(e, 2);
-  EXPECT_EQ(longName.size(), kEntryNameChars);
-  EXPECT_EQ(longName.compare(0, 11, "Probe Long "), 0);
-  // The fourth entry was not touched.
-  for (std::size_t k = 3 * kEntrySize; k < e.size(); ++k) ASSERT_EQ(e[k], 0xCC) << k;
+  // Registration order follows the order the modules were loaded in.
+  for (const char* want : {"Default Scenario", "Default Scenario Probe", "Probe Scenario", "Probe Faulty"})
+    EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
+  // The entry after the last was not touched.
+  for (std::size_t k = kTestScenarios * kEntrySize; k < e.size(); ++k) ASSERT_EQ(e[k], 0xCC) << k;
 }
 
 TEST_F(ScenarioList, CapacityLimitsTheEntriesFilled) {

@@ -31,7 +31,7 @@ class MemoryGuard : public PluginTest {
 TEST_F(MemoryGuard, UnwritableErrOutIsSwallowed) {
   uint32_t count = 0;
   EXPECT_EQ(Api().autoEnumScenarios(nullptr, &count, Bad<int32_t>()), kOk);
-  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(count, kTestScenarios);
   uint8_t perf[8] = {8};
   EXPECT_EQ(Api().autoGetPerformanceInfo(perf, Bad<int32_t>()), kOk);
   OpenProbe(1);

@@ -13,8 +13,8 @@ namespace hs {
 namespace {
 Host* gHost = nullptr;  // the callback is a plain function: one emulator per process
 
-int64_t RealMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+int64_t RealUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -58,7 +58,7 @@ Host::Host(HostConfig config) : fConfig(std::move(config)) {
   }
   gHost = this;
   fNow = 0;
-  fRealStart = RealMs();
+  fRealStart = RealUs();
   SetClock();
   (*fPlugin)->autoInitialize();
 }
@@ -110,12 +110,12 @@ void Host::RunUntil(int64_t untilMs) {
       if (!fConfig.virtualTime) {
         // Real time: sleep until the next action is due or a callback adds one.
         for (;;) {
-          const int64_t now = RealMs() - fRealStart;
-          const int64_t due = fQueue.empty() ? untilMs : std::min(untilMs, fQueue.front().ms);
-          if (now >= due) break;
-          fWake.wait_for(hold, std::chrono::milliseconds(due - now));
+          const int64_t nowUs = RealUs() - fRealStart;
+          const int64_t dueUs = 1000 * (fQueue.empty() ? untilMs : std::min(untilMs, fQueue.front().ms));
+          if (nowUs >= dueUs) break;
+          fWake.wait_for(hold, std::chrono::microseconds(dueUs - nowUs));
         }
-        fNow = RealMs() - fRealStart;
+        fNow = (RealUs() - fRealStart) / 1000;
       }
       if (fQueue.empty() || fQueue.front().ms > untilMs) break;
       std::pop_heap(fQueue.begin(), fQueue.end());

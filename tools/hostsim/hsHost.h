@@ -156,7 +156,7 @@ class Host {
   std::vector<Scheduled> fQueue;  // a heap by time
   uint64_t fSeq = 0;
   int64_t fNow = 0;
-  int64_t fRealStart = 0;
+  int64_t fRealStart = 0;  // microseconds of the system's steady clock
   std::map<int32_t, SessionState> fSessions;
   std::map<std::string, int32_t> fSessionByName;
   std::map<int32_t, Node> fNodes;

@@ -1,0 +1,132 @@
+// The prepaid PIN calling service, registered as "Default Scenario": one
+// session serves one incoming call from its arrival to its last log line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../session/scnSession.h"
+#include "../voices/scnVoices.h"
+#include "scnScenarioStates.h"
+
+class tAutoDefaultScenario : public tAutoScenarioSession {
+ public:
+  tAutoDefaultScenario(tAutoSessionsList* owner, int32_t sessionNumber, const std::string& params,
+                       tAutoHostCallback callback);
+  ~tAutoDefaultScenario() override;
+
+  static std::string GetScenarioName() { return "Default Scenario"; }
+  static std::string GetScenarioDefaults();
+
+  // ---- Overrides of the base.
+  int32_t OnSessionInfoRequest(void* record, int32_t* errOut) override;
+  int32_t Start(int32_t* errOut) override;
+  int32_t GetDebugText(char* buffer, int32_t& size, int32_t* errOut) override;
+  int32_t GetHostParameter(int32_t parameter, void* dest, int32_t& size, int32_t* errOut) override;
+
+  // ---- The scenario's own virtual operations, after the base's last one.
+  virtual void SetState(int32_t state);
+  virtual void EnterState(int32_t state);
+  virtual std::string GetStateName(int32_t state) const;
+  virtual void ReenterState(int32_t state);
+  virtual void GotoState(int32_t state, int32_t timeoutMs);
+  virtual void SetNumber(const std::string& number);
+  virtual int32_t OpenTarSession(int32_t* errOut);
+  virtual void StartDialogue();
+  virtual void FinishRedirected();
+  virtual void CloseTarSessionThen(int32_t state, int32_t timeoutMs);
+  virtual int32_t OnDigit(char ch, int32_t* errOut);
+  virtual int32_t DialOut(int32_t* errOut);
+  virtual int32_t OnLanguageDigit(char ch, int32_t* errOut);
+  virtual int32_t OnPinDigit(char ch, int32_t* errOut);
+  virtual int32_t OnChoiceDigit(char ch, int32_t* errOut);
+  virtual int32_t OnNumberDigit(char ch, int32_t* errOut);
+  virtual int32_t OnTalkDigit(char ch, int32_t* errOut);
+  virtual void EndCall(int32_t reason);
+
+  // ---- Non-virtual operations.
+  std::string VoiceFileName() const;
+  std::string GetAon();
+  int32_t GetMaratory();
+  void PushTypeAhead(char ch);
+  bool PlayEvent(int32_t event, uint8_t playFlag);
+  void SendDebugData();
+  void LogEvent(const std::string& event, const std::string& detail = {}, const std::string& outcome = {},
+                const std::string& args = {}, const std::string& comment = {});
+  void LogReplyOk(uint32_t procTime, const std::string& event, const std::string& detail, const std::string& args);
+  void LogReplyFail(uint32_t procTime, const std::string& event, int32_t code, const std::string& detail);
+  // The prefix of every processing-log line: Node, Ses, tarID, svcID, outNode.
+  std::string LogPrefix() const;
+  // Changes fields that the debug text shows, under the debug lock.
+  void SetCallNode(int32_t node);
+  void SetOutNode(int32_t node);
+  void SetPin(const std::string& pin);
+
+  // ---- Fields, in declared order.
+  tAutoVoiceHolder fVoices;
+  int32_t fState = ssCall;
+  bool fServiceOpen = false;
+  int32_t fTickTimer = 0;
+  int32_t fStateTimer = 0;
+  int32_t fHoldTimer = 0;
+  int32_t fHoldTicks = 0;
+  std::string fDigitLog;
+  int32_t fCallNode = -1;
+  int32_t fOutNode = -1;
+  int32_t fDefaultTO = 0;
+  int32_t fFirstPinTO = 0;
+  int32_t fNumberTO = 0;
+  int32_t fEnterPinTO = 0;
+  int32_t fFixPeriod = 0;
+  int32_t fWarnTime = 0;
+  int32_t fStarInterval = 2;
+  std::string fTypeAhead;
+  int32_t fCallPhase = cpWaitCall;
+  int32_t fMaratory = 0;
+  int32_t fRepeatCount = 2;
+  int32_t fRepeats = 0;
+  int32_t fAonIndex = 0;
+  int32_t fCallCategory = 0;
+  int32_t fLanguage = 0;
+  int32_t fAutoServ0 = 0;
+  std::string fPin;
+  int32_t fPinErrors = 0;
+  int32_t fMaxPinErrors = 0;
+  int32_t fMaxDuration = 0;
+  int32_t fTalkSeconds = 0;
+  double fConnectTime = 0;
+  double fTermTime = 0;
+  std::string fNumber;
+  std::string fLastNumber;
+  std::string fDialNumber;
+  std::string fTarifNumber;
+  double fStarTime = 0;
+  double fLastFixTime = 0;
+  int32_t fTalkPhase = 0;
+  int32_t fCallWarn = 0;
+  int32_t fOutWarn = 0;
+  int32_t fAnswerTO = 0;
+  int32_t fAnswerTO810 = 0;
+  int32_t fAfterCloseState = 0;
+  int32_t fAfterCloseTO = 0;
+  int32_t fRingback = 0;
+  std::string fServiceText;
+  std::string fCallerNumber;
+  std::string fSecondNumber;
+  char fConnectDigit = ' ';
+  bool fRedirOnWrongPin = false;
+  bool fRedirOnPinTO = false;
+  std::vector<int32_t> fRedirNodes;
+  std::vector<int32_t> fRedirValues;
+  int32_t fRedirectionTO = 0;
+  bool fPlayGoodbye = true;
+
+ private:
+  // Reads a setting through GetHostParameter; the fallback when it fails.
+  int32_t Setting(int32_t parameter, int32_t fallback, int32_t width = 4);
+};
+
+// The processing-log line: "[prefix] event(detail)->outcome(args) //comment".
+std::string FormatTraceLine(const std::string& prefix, const std::string& event, const std::string& detail,
+                            const std::string& outcome, const std::string& args, const std::string& comment);

@@ -1,0 +1,214 @@
+// States, the state timer, type-ahead, prompts and the debug text.
+#include <cstring>
+
+#include "../core/scnRecord.h"
+#include "../core/scnWire.h"
+#include "../session/scnCommandRecords.h"
+#include "scnDefaultScenario.h"
+
+std::string tAutoDefaultScenario::GetStateName(int32_t state) const { return StateDisplayName(state); }
+
+void tAutoDefaultScenario::SetState(int32_t state) {
+  if (state == 0) return;
+  if (fStateTimer != 0) {
+    KillTimer(fStateTimer, nullptr);
+    fStateTimer = 0;
+  }
+  const int32_t old = fState;
+  {
+    platform::LockGuard hold(fDebugLock);
+    fState = state;
+  }
+  LogEvent("StateChange", "State=\"" + GetStateName(state) + "\"");
+  EnterState(fState);
+  // Digits the caller typed ahead are offered to the new state.
+  while (!fTypeAhead.empty()) {
+    const char ch = fTypeAhead.front();
+    fTypeAhead.erase(0, 1);
+    int32_t err = aeNone;
+    if (OnDigit(ch, &err) == arFailed && err == aeDigitNotConsumed) {
+      fTypeAhead.insert(fTypeAhead.begin(), ch);
+      break;
+    }
+  }
+  if (fState != old) SendDebugData();
+}
+
+void tAutoDefaultScenario::EnterState(int32_t state) {
+  switch (state) {
+    case ssCall:
+      fPinErrors = 0;
+      fRepeats = 0;
+      break;
+    case ssCallHeld:
+      PlayEvent(3, 1);
+      if (fHoldTimer == 0) SetTimer(fHoldTimer, 1000, true, nullptr);
+      fHoldTicks = 0;
+      break;
+    case ssLanguageChoice:
+      if (fRepeats > fRepeatCount) {
+        Hold(fCallNode, nullptr);
+        GotoState(ssCloseSession, 10000);
+      }
+      fRepeats = fRepeats + 1;
+      break;
+    case ssWaitPin:
+      if (fTypeAhead.empty()) PlayEvent(4, 1);
+      SetPin(std::string());
+      break;
+    case ssEnterPin:
+    case ssOpenPin:
+    case ssDialOut:
+      fRepeats = 0;
+      break;
+    case ssWaitChoice:
+      if (fLastNumber.empty()) GotoState(ssWaitNumber, fNumberTO);
+      else if (fTypeAhead.empty()) PlayEvent(6, 1);
+      break;
+    case ssWaitNumber:
+      if (fTypeAhead.empty()) PlayEvent(7, 1);
+      SetNumber(std::string());
+      break;
+    case ssEnterNumber:
+      fRepeats = 0;
+      Hold(fCallNode, nullptr);
+      break;
+    case ssConvertNumber:
+    case ssTarification:
+      fRepeats = 0;
+      fStarTime = 0;
+      break;
+    case ssWaitAnswer:
+      fRepeats = 0;
+      fRingback = 0;
+      break;
+    case ssTalk:
+      fRepeats = 0;
+      if (fTalkPhase == 0) {
+        fTalkPhase = 2;
+        fCallWarn = -1;
+        fOutWarn = -1;
+      }
+      break;
+    case ssCloseSession:
+      fRepeats = 0;
+      if (fPlayGoodbye && !PlayEvent(1, 1)) Hold(fCallNode, nullptr);
+      break;
+    case ssEmergencyClose:
+    case ssCloseOnHangupA:
+      fRepeats = 0;
+      Terminate();
+      break;
+    case ssWaitRedirectList:
+      RequestRedirectList(nullptr);
+      GotoState(ssWaitRedirectList, 3000);
+      break;
+    case ssRedirect:
+      GotoState(ssRedirect, fRedirectionTO * 1000);
+      break;
+    default:
+      break;
+  }
+}
+
+void tAutoDefaultScenario::ReenterState(int32_t state) {
+  const int32_t remembered = fState;
+  {
+    platform::LockGuard hold(fDebugLock);
+    fState = -1;
+  }
+  SetState(state);
+  if (fState == -1) {
+    platform::LockGuard hold(fDebugLock);
+    fState = remembered;
+  }
+}
+
+void tAutoDefaultScenario::GotoState(int32_t state, int32_t timeoutMs) {
+  if (state != fState) SetState(state);
+  // An entry action or a replayed digit that moved on has started its own timer.
+  if ((fState == state || state == 0) && timeoutMs != 0) {
+    if (fStateTimer != 0) {
+      KillTimer(fStateTimer, nullptr);
+      fStateTimer = 0;
+    }
+    SetTimer(fStateTimer, static_cast<uint32_t>(timeoutMs), false, nullptr);
+  }
+}
+
+void tAutoDefaultScenario::SetNumber(const std::string& number) {
+  platform::LockGuard hold(fDebugLock);
+  fNumber = number;
+  fDialNumber = number;
+  fTarifNumber = number;
+}
+
+void tAutoDefaultScenario::SetCallNode(int32_t node) {
+  platform::LockGuard hold(fDebugLock);
+  fCallNode = node;
+}
+
+void tAutoDefaultScenario::SetOutNode(int32_t node) {
+  platform::LockGuard hold(fDebugLock);
+  fOutNode = node;
+}
+
+void tAutoDefaultScenario::SetPin(const std::string& pin) {
+  platform::LockGuard hold(fDebugLock);
+  fPin = pin;
+}
+
+void tAutoDefaultScenario::PushTypeAhead(char ch) { fTypeAhead.insert(fTypeAhead.begin(), ch); }
+
+bool tAutoDefaultScenario::PlayEvent(int32_t event, uint8_t playFlag) {
+  const std::string items = fVoices.GetEventPhrase(event);
+  const int32_t r = PlayVoice(fCallNode, items.c_str(), playFlag, nullptr);
+  return r == arOk || r == arPending;
+}
+
+int32_t tAutoDefaultScenario::GetDebugText(char* buffer, int32_t& size, int32_t* errOut) {
+  std::string text;
+  {
+    platform::LockGuard hold(fDebugLock);
+    tParamList lines(BaseDebugLines());
+    lines.SetValue("SessionACT", std::to_string(fSessionNumber));
+    lines.SetValue("State", GetStateName(fState));
+    lines.SetValue("PIN", std::string(fPin.size(), '*'));  // never the digits
+    lines.SetValue("CURNUMBER", fNumber);
+    lines.SetValue("CALL_NODE", std::to_string(fCallNode));
+    lines.SetValue("OUT_NODE", std::to_string(fOutNode));
+    text = lines.Text();
+  }
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+  const int32_t needed = static_cast<int32_t>(text.size()) + 1;
+  const int32_t have = size;
+  size = needed;
+  if (have < needed) {
+    SetError(errOut, aeBadSize);
+    return arFailed;
+  }
+  if (InitRecord(buffer, static_cast<uint32_t>(have)) == nullptr ||
+      !platform::GuardedCopy(buffer, text.c_str(), static_cast<std::size_t>(needed))) {
+    SetError(errOut, aeException);
+    return arException;
+  }
+  SetError(errOut, aeNone);
+  return arOk;
+}
+
+void tAutoDefaultScenario::SendDebugData() {
+  char text[2048];
+  int32_t size = sizeof text;
+  if (GetDebugText(text, size, nullptr) != arOk) return;
+  const uint32_t length = static_cast<uint32_t>(std::strlen(text));
+  std::vector<uint8_t> record(cmd::DebugDataRecord::kText + length + 1, 0);
+  wire::PutU32(record.data(), 0, static_cast<uint32_t>(record.size()));
+  std::memcpy(record.data() + cmd::DebugDataRecord::kText, text, length + 1);
+  SendCommand(cmd::kDebugData, record.data(), nullptr);
+}
+
+int32_t tAutoDefaultScenario::OnSessionInfoRequest(void* record, int32_t* errOut) {
+  const int32_t result = tAutoScenarioSession::OnSessionInfoRequest(record, errOut);
+  SendDebugData();
+  return result;
+}
