@@ -244,6 +244,27 @@ std::string Host::SessionInfo(const std::string& name) {
   return FromCp1251(buf);
 }
 
+std::string Host::ScenarioDefaults(const std::string& scenario) {
+  char buf[4096];
+  uint32_t size = sizeof buf;
+  int32_t err = 0;
+  if ((*fPlugin)->autoGetScenarioDefaults(scenario.c_str(), buf, &size, &err) != kOk) return {};
+  return FromCp1251(buf);
+}
+
+void Host::Show(const std::string& title, const std::string& text) {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::string block = ClockText(fConfig.startMs + fNow) + " " + title + ":\n";
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    if (end > pos) block += "    " + text.substr(pos, end - pos) + "\n";
+    pos = end + 1;
+  }
+  fShown.push_back(block);
+}
+
 std::string Host::HeardReport() const {
   std::lock_guard<std::recursive_mutex> hold(fLock);
   std::string out = "What the callers heard:\n";

@@ -68,6 +68,11 @@ class Host {
   void AfterPrompt(const std::string& name, std::function<void()> action);
   // The session's debug text as autoGetSessionInfo answers it now.
   std::string SessionInfo(const std::string& name);
+  // A scenario's default parameter text.
+  std::string ScenarioDefaults(const std::string& scenario);
+  // Puts a text into the output, under the time it was taken.
+  void Show(const std::string& title, const std::string& text);
+  const std::vector<std::string>& Shown() const { return fShown; }
 
   // Runs until virtual (or real) time `untilMs` from the start.
   void RunUntil(int64_t untilMs);
@@ -170,6 +175,7 @@ class Host {
   uint32_t fNextRedirect = 1;
   std::vector<LogLine> fLog;
   std::vector<std::string> fTrace;
+  std::vector<std::string> fShown;
   bool fTraceOn = false;
   bool fFinished = false;
 };

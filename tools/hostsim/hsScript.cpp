@@ -200,6 +200,12 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
           else SetI32(r.data(), host::kRunArgs + 4 * n++, Int(w[i]));
         }
         actions.push_back({at, [=](Host& h) { h.SendEvent(name, host::kProbeRun, r); }});
+      } else if (k == "show-defaults") {
+        const std::string scenario = arg(1);
+        actions.push_back({at, [=](Host& h) { h.Show("defaults of \"" + scenario + "\"", h.ScenarioDefaults(scenario)); }});
+      } else if (k == "show-info") {
+        const std::string name = arg(1);
+        actions.push_back({at, [=](Host& h) { h.Show("session information of " + name, h.SessionInfo(name)); }});
       } else if (k == "run") {
         runUntil = Ms(arg(1));
       } else if (k == "expect") {
@@ -298,6 +304,7 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
   host.Finish();
 
   std::ostringstream out;
+  for (const auto& shown : host.Shown()) out << shown;
   out << host.HeardReport();
   out << "Processing log:\n";
   for (const auto& l : host.Log())
