@@ -246,5 +246,13 @@ TEST_F(DefaultScenario, DebugDataOnlyOnARealChange) {
   }));
 }
 
+// Re-entering the current state counts as a change: its debug data goes out.
+TEST_F(DefaultScenario, ReenterStateCountsAsAChange) {
+  Open(11);
+  RunOp(11, ProbeRun{109, {1}});
+  EXPECT_EQ(rec.CommandsOf(11, kCmdDebugData).size(), 1u);
+  EXPECT_EQ(I32(RunOp(11, ProbeRun{100, {1}}).data(), kPinState), 1);
+}
+
 }  // namespace
 }  // namespace it
