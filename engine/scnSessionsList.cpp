@@ -40,7 +40,7 @@ tAutoSessionsList::~tAutoSessionsList() {
     }
     fScenarioClasses.clear();
     while (!fQueue.empty()) {
-      FreeRecord(fQueue.front().record);
+      FreeRecord(fQueue.front().heap);
       fQueue.pop_front();
     }
   }
@@ -67,7 +67,7 @@ void tAutoSessionsList::WorkerLoop() {
     if (!taken) continue;
     if (session != nullptr) Deliver(msg, session);
     fDelivering.store(false, std::memory_order_release);
-    FreeRecord(msg.record);
+    FreeRecord(msg.heap);
   }
 }
 
@@ -77,7 +77,7 @@ void tAutoSessionsList::Deliver(QueuedMessage& msg, tAutoScenarioSession* sessio
     session->fMsgTag = msg.tag;
     int32_t code = msg.messageCode;
     int32_t scratch = aeNone;
-    session->ProcessMessage(code, msg.record, msg.context, msg.tag, &scratch);
+    session->ProcessMessage(code, msg.Record(), msg.context, msg.tag, &scratch);
     if (session->fCloseRequested) {
       {
         Unlocker hold(*this);
@@ -202,8 +202,10 @@ int32_t tAutoSessionsList::OpenSession(int32_t sessionNumber, const std::string&
 
 int32_t tAutoSessionsList::SubmitMessage(int32_t sessionNumber, int32_t messageCode, const void* record,
                                          int32_t context, int32_t tag, int32_t* errOut) {
-  if (fThread.Suspended()) fThread.Resume();
   Unlocker hold(*this);
+  // Host threads may submit their first messages at the same moment: the
+  // worker is started under the lock, once.
+  if (fThread.Suspended()) fThread.Resume();
   if (sessionNumber == -1 && messageCode == kShutdownBroadcast) {
     // Each session gets its own copy; the walk re-reads the table as it goes.
     for (auto it = fSessions.begin(); it != fSessions.end(); ++it) {
@@ -220,19 +222,25 @@ int32_t tAutoSessionsList::SubmitMessage(int32_t sessionNumber, int32_t messageC
     SetError(errOut, aeUnknownSession);
     return arFailed;
   }
-  QueuedMessage msg{sessionNumber, messageCode, nullptr, context, tag};
+  QueuedMessage msg{sessionNumber, messageCode, nullptr, record != nullptr, context, tag, {}};
   try {
     if (record != nullptr) {
       uint8_t le[4];
       if (!platform::GuardedCopy(le, record, 4)) throw 0;
       const uint32_t size = wire::GetU32(le, 0);
-      msg.record = std::malloc(size < 4 ? 4 : size);
-      if (msg.record == nullptr) throw 0;
-      if (!platform::GuardedCopy(msg.record, record, size < 4 ? 4 : size)) throw 0;
+      // A size below 4 still brings its size field: handlers read it first.
+      const uint32_t bytes = size < 4 ? 4 : size;
+      void* copy = msg.inlined;
+      if (bytes > QueuedMessage::kInlineBytes) {
+        msg.heap = std::malloc(bytes);
+        if (msg.heap == nullptr) throw 0;
+        copy = msg.heap;
+      }
+      if (!platform::GuardedCopy(copy, record, bytes)) throw 0;
     }
     fQueue.push_back(msg);
   } catch (...) {
-    FreeRecord(msg.record);
+    FreeRecord(msg.heap);
     SetError(errOut, aeException);
     return arException;
   }

@@ -26,17 +26,16 @@ struct Thread::Impl {
   Body body;
   void* arg;
   std::thread thread;
-  bool started = false;
+  std::atomic<bool> started{false};
 };
 
-Thread::Thread(Body body, void* arg) : fImpl(new Impl{body, arg, {}, false}) {}
+Thread::Thread(Body body, void* arg) : fImpl(new Impl{body, arg, {}}) {}
 Thread::~Thread() {
   Join();
   delete fImpl;
 }
 void Thread::Resume() {
-  if (fImpl->started) return;
-  fImpl->started = true;
+  if (fImpl->started.exchange(true)) return;  // once, whoever calls first
   fImpl->thread = std::thread(fImpl->body, fImpl->arg);
 }
 bool Thread::Suspended() const { return !fImpl->started; }

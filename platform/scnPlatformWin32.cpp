@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <process.h>
 
+#include <atomic>
+
 #include "scnGuardedCopy.h"
 #include "scnPlatform.h"
 #include "scnVirtualClock.h"
@@ -16,7 +18,7 @@ struct Thread::Impl {
   Body body;
   void* arg;
   HANDLE handle = nullptr;
-  bool suspended = true;
+  std::atomic<bool> suspended{true};
 };
 
 namespace {
@@ -27,7 +29,7 @@ unsigned __stdcall ThreadEntry(void* p) {
 }
 }  // namespace
 
-Thread::Thread(Body body, void* arg) : fImpl(new Impl{body, arg}) {
+Thread::Thread(Body body, void* arg) : fImpl(new Impl{body, arg, nullptr}) {
   uintptr_t h = _beginthreadex(nullptr, 0, ThreadEntry, fImpl, CREATE_SUSPENDED, nullptr);
   fImpl->handle = reinterpret_cast<HANDLE>(h);
 }
@@ -37,8 +39,7 @@ Thread::~Thread() {
   delete fImpl;
 }
 void Thread::Resume() {
-  if (!fImpl->suspended || !fImpl->handle) return;
-  fImpl->suspended = false;
+  if (!fImpl->handle || !fImpl->suspended.exchange(false)) return;  // once, whoever calls first
   ResumeThread(fImpl->handle);
 }
 bool Thread::Suspended() const { return fImpl->suspended; }

@@ -294,5 +294,29 @@ TEST_F(Sessions, SessionInfoWhileTheSessionHandlesMessages) {
   EXPECT_GT(reads.load(), 0);
 }
 
+// The worker starts with the first submission: several host threads making
+// their first submissions at the same moment start it exactly once.
+TEST_F(Sessions, FirstSubmissionsFromManyThreadsAtOnce) {
+  for (int round = 0; round < 20; ++round) {
+    if (round > 0) {
+      Api().autoFinalize();
+      rec.Clear();
+      Api().autoInitialize();
+    }
+    constexpr int kThreads = 8;
+    for (int t = 0; t < kThreads; ++t) OpenProbe(300 + t);
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        while (!go) std::this_thread::yield();
+        Api().autoProcessMessage(300 + t, 0x10030001, nullptr, 0, t, nullptr);
+      });
+    go = true;
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t) ASSERT_TRUE(rec.WaitReports(300 + t, 1)) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace it
