@@ -74,14 +74,16 @@ TEST(HostModel, TimersFireInVirtualTimeUntilKilled) {
 TEST(HostModel, MakeCallIsPendingThenCompletes) {
   HostConfig c = ProbeConfig();
   c.callees["200"] = Callee{Callee::NoFreeLines};
+  c.callees["250"] = Callee{Callee::Engaged};
   c.callees["300"] = Callee{Callee::Answers, 1500, 2000};
   Host h(c);
   h.SetTrace(true);
   h.At(0, [&] { h.OpenCall("a", "100", "Probe Scenario", ""); });
   h.At(100, [&] { h.SendEvent("a", host::kProbeRun, ProbeOp(13, {1, -1}, "200")); });
+  h.At(2000, [&] { h.SendEvent("a", host::kProbeRun, ProbeOp(13, {1, -1}, "250")); });
   h.At(5000, [&] { h.SendEvent("a", host::kProbeRun, ProbeOp(13, {1, -1}, "300")); });
   h.RunUntil(20000);
-  EXPECT_EQ(Count(h, "event 0x1003000D"), 2);
+  EXPECT_EQ(Count(h, "event 0x1003000D"), 3);
   EXPECT_EQ(Count(h, "event 0x10030007"), 1) << "only the call that got a line dials";
   EXPECT_EQ(Count(h, "event 0x1003000A"), 1);
   EXPECT_EQ(Count(h, "event 0x10030005"), 1) << "the callee hangs up after talking";

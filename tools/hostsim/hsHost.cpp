@@ -517,6 +517,7 @@ void Host::StartOutgoing(int32_t session, int32_t out, Bytes record) {
   int32_t failure = 0;
   if (callee.kind == Callee::NoFreeLines) failure = kErrNoFreeLines;
   if (callee.kind == Callee::BadNumber) failure = kErrBadNumber;
+  if (callee.kind == Callee::Engaged) failure = kErrBusy;
   SetI32(record.data(), kMcResult, failure ? 1 : 0);
   SetI32(record.data(), kMcError, failure);
   SetI32(record.data(), kMcOutNode, failure ? -1 : out);

@@ -22,7 +22,8 @@ namespace hs {
 
 // What the called party does when the scenario dials it.
 struct Callee {
-  enum Kind { Answers, Busy, NoAnswer, NoFreeLines, BadNumber, LineError } kind = Answers;
+  // Busy: a busy tone after dialling; Engaged: the call is refused at once as busy.
+  enum Kind { Answers, Busy, Engaged, NoAnswer, NoFreeLines, BadNumber, LineError } kind = Answers;
   int64_t ringMs = 3000;
   int64_t talkMs = -1;  // -1: stays until the scenario releases it
 };

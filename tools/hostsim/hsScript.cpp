@@ -114,7 +114,8 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
         } else if (kind == "busy") {
           c.kind = Callee::Busy;
           c.ringMs = Ms(arg(3).empty() ? "1" : arg(3));
-        } else if (kind == "noanswer") c.kind = Callee::NoAnswer;
+        } else if (kind == "engaged") c.kind = Callee::Engaged;
+        else if (kind == "noanswer") c.kind = Callee::NoAnswer;
         else if (kind == "nofreelines") c.kind = Callee::NoFreeLines;
         else if (kind == "badnumber") c.kind = Callee::BadNumber;
         else if (kind == "lineerror") {
@@ -131,6 +132,13 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
           else if (w[i] == "kind") a.kind = Int(w[i + 1]);
           else if (w[i] == "refuse") a.refusal = Int(w[i + 1]);
           else if (w[i] == "wrong") a.wrongPins = Int(w[i + 1]);
+          else if (w[i] == "last" && i + 2 < w.size()) {
+            // The last service: its day number with the time as fraction, and its payment.
+            a.hasLastService = true;
+            a.lastServiceTime = std::stod(w[i + 1]);
+            a.lastPayment = Money(w[i + 2]);
+            ++i;
+          }
         }
         accounts.push_back(a);
       } else if (k == "rate") {
