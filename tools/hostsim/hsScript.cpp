@@ -51,9 +51,9 @@ std::string MoneyText(int64_t v) {
                 static_cast<long long>((v < 0 ? -v : v) % 10000));
   return b;
 }
-std::string Params(const std::string& spec) {
+std::string Params(const std::string& lines) {
   std::string out;
-  for (char c : spec) out += c == '|' ? std::string("\r\n") : std::string(1, c);
+  for (char c : lines) out += c == '|' ? std::string("\r\n") : std::string(1, c);
   return out;
 }
 
