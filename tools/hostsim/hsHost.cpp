@@ -24,6 +24,70 @@ std::string Hex(int32_t v) {
   return b;
 }
 
+// A command or event with its fields, for the trace.
+std::string Decode(int32_t code, const uint8_t* r, uint32_t size) {
+  auto i32 = [&](std::size_t off) { return off + 4 <= size ? std::to_string(I32(r, off)) : std::string("?"); };
+  auto text = [&](std::size_t off, std::size_t width) {
+    return off < size ? "\"" + FromCp1251(Text(r, off, std::min<std::size_t>(width, size - off))) + "\"" : std::string();
+  };
+  auto items = [&] {
+    std::string out;
+    for (int k = 0; k < 32 && 12 + 2 * k + 2 <= static_cast<int>(size); ++k) {
+      uint16_t v;
+      std::memcpy(&v, r + 12 + 2 * k, 2);
+      if (v == 0xFFFF) continue;
+      out += (out.empty() ? "" : ",") + std::to_string(v);
+    }
+    return out;
+  };
+  switch (code) {
+    case cmd::kLog: return "WriteLog " + text(kLogLine, 265);
+    case cmd::kParameter: return "GetParameter id=" + i32(kParId) + " size=" + i32(kParSize);
+    case cmd::kSetTimer: return "SetTimer interval=" + std::to_string(size >= 9 ? U32(r, kTimerInterval) : 0) +
+                                (size > 4 && r[kTimerPeriodic] ? " periodic" : " once");
+    case cmd::kKillTimer: return "KillTimer id=" + i32(kTimerId);
+    case cmd::kRelease: return "Release node=" + i32(kLineNode);
+    case cmd::kAnswer: return "Answer node=" + i32(kLineNode);
+    case cmd::kHold: return "Hold node=" + i32(kLineNode);
+    case cmd::kPlayVoice:
+      return "PlayVoice node=" + i32(kLineNode) + " items=" + items() + " mode=" +
+             std::to_string(size > kLineMode ? r[kLineMode] : 0);
+    case cmd::kDisconnect: return "Disconnect node=" + i32(kLineNode) + " other=" + i32(kLineSecond);
+    case cmd::kConnect: return "Connect node=" + i32(kLineNode) + " other=" + i32(kLineSecond);
+    case cmd::kTransit: return "Transit node=" + i32(kLineNode) + " other=" + i32(kLineSecond);
+    case cmd::kMakeCall: return "MakeCall node=" + i32(kMcCallNode) + " number=" + text(kMcNumber, 69);
+    case cmd::kQueueEnter: return "QueueEnter key=" + i32(kQueueKey);
+    case cmd::kQueueGetPlace: return "QueueGetPlace key=" + i32(kQueueKey);
+    case cmd::kQueueLeave: return "QueueLeave key=" + i32(kQueueKey);
+    case cmd::kRedirect: return "Redirect node=" + i32(kRdNode) + " target=" + i32(kRdTarget);
+    case cmd::kConfirmRedirect: return "ConfirmRedirect outcome=" + std::to_string(size > kRcOutcome ? r[kRcOutcome] : 0);
+    case cmd::kDebugData: return "DebugData";
+    // The probe scenario of the test build talks to the host with codes of its own.
+    case 0x7E000001: return "probe: message received code=" + std::string(size >= 8 ? Hex(I32(r, 4)) : "?");
+    case 0x7E000002: return "probe: awake";
+    case 0x7E000003: return "probe: result " + i32(4);
+    case 0x7E000004: return "probe: dispatched to " + text(16, 48);
+    case 0x7E010010: return "probe: run operation " + i32(4);
+    case evt::kCallDetected: return "call detected node=" + i32(kCdNode) + " caller=" + text(kCdCaller, 65);
+    case evt::kDigit: return "digit node=" + i32(kDgNode) + " code=" + i32(kDgCode) + " kind=" + i32(kDgKind);
+    case evt::kHeld: return "held node=" + i32(kLineNode);
+    case evt::kOffLine: return "off line node=" + i32(kLineNode);
+    case evt::kTimer: return "timer id=" + i32(kTimerEventId);
+    case evt::kMakeCallDone:
+      return "MakeCall done failed=" + i32(kMcResult) + " error=" + i32(kMcError) + " out=" + i32(kMcOutNode);
+    case evt::kDialing: return "dialling node=" + i32(kLineNode);
+    case evt::kAnswer: return "answer node=" + i32(kLineNode);
+    case evt::kBusy: return "busy node=" + i32(kLineNode);
+    case evt::kConnection: return "connection node=" + i32(kLineNode) + " other=" + i32(kLineSecond);
+    case evt::kNodeError: return "node error node=" + i32(kLineNode) + " error=" + i32(kLineSecond);
+    default:
+      if ((code & 0xFFFF0000) == 0x20040000 || (code & 0xFFFF0000) == 0x10040000)
+        return "tariff session=" + (size >= 24 ? std::to_string(I64(r, tar::kSession)) : std::string("?")) +
+               " result=" + i32(tar::kResult) + " failed=" + i32(tar::kFailed);
+      return {};
+  }
+}
+
 Bytes LineEvent(int32_t node, int32_t second = 0, uint8_t flag = 0) {
   Bytes r = Record(kLineEventSize);
   SetI32(r.data(), kLineNode, node);
@@ -138,8 +202,11 @@ void Host::Deliver(int32_t session, int32_t code, Bytes record) {
   std::lock_guard<std::recursive_mutex> hold(fLock);
   auto it = fSessions.find(session);
   if (it == fSessions.end() || !it->second.open) return;
-  Note("event " + Hex(code) + " to session " + std::to_string(session) + " (" + std::to_string(record.size()) +
-       " bytes)");
+  if (fTraceOn) {
+    const std::string fields = Decode(code, record.data(), static_cast<uint32_t>(record.size()));
+    Note("event " + Hex(code) + " to session " + std::to_string(session) + " (" + std::to_string(record.size()) +
+         " bytes)" + (fields.empty() ? "" : ": " + fields));
+  }
   int32_t err = 0;
   (*fPlugin)->autoProcessMessage(session, code, record.empty() ? nullptr : record.data(), 0, -1, &err);
 }
@@ -291,6 +358,12 @@ int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, voi
     err = 0x7E;
   } else {
     r = h->OnCommand(session, code, record, &err);
+    if (h->fTraceOn) {
+      const uint32_t size = record ? U32(record, 0) : 0;
+      const std::string fields = Decode(code, static_cast<const uint8_t*>(record), size);
+      h->Note("command " + Hex(code) + " of session " + std::to_string(session) +
+              (fields.empty() ? "" : ": " + fields) + " -> " + std::to_string(r));
+    }
   }
   if (errOut) std::memcpy(errOut, &err, 4);
   return r;
@@ -503,7 +576,6 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       return kOk;
     }
     default:
-      Note("command " + Hex(code) + " of session " + std::to_string(session));
       return kOk;
   }
 }
