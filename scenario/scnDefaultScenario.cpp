@@ -177,36 +177,10 @@ int32_t tAutoDefaultScenario::Start(int32_t* errOut) {
   return result;
 }
 
-// ---- What the next stretches of the call build on; nothing happens yet.
-int32_t tAutoDefaultScenario::OpenTarSession(int32_t* errOut) {
-  SetError(errOut, aeNone);
-  return arOk;
-}
-void tAutoDefaultScenario::StartDialogue() {}
+// ---- What the dial-out, talk and redirect stretch builds on; nothing happens yet.
 void tAutoDefaultScenario::FinishRedirected() {}
 void tAutoDefaultScenario::CloseTarSessionThen(int32_t, int32_t) {}
-int32_t tAutoDefaultScenario::OnDigit(char, int32_t* errOut) {
-  // No state takes digits yet: they wait in the type-ahead buffer.
-  SetError(errOut, aeDigitNotConsumed);
-  return arFailed;
-}
 int32_t tAutoDefaultScenario::DialOut(int32_t* errOut) {
-  SetError(errOut, aeNone);
-  return arOk;
-}
-int32_t tAutoDefaultScenario::OnLanguageDigit(char, int32_t* errOut) {
-  SetError(errOut, aeNone);
-  return arOk;
-}
-int32_t tAutoDefaultScenario::OnPinDigit(char, int32_t* errOut) {
-  SetError(errOut, aeNone);
-  return arOk;
-}
-int32_t tAutoDefaultScenario::OnChoiceDigit(char, int32_t* errOut) {
-  SetError(errOut, aeNone);
-  return arOk;
-}
-int32_t tAutoDefaultScenario::OnNumberDigit(char, int32_t* errOut) {
   SetError(errOut, aeNone);
   return arOk;
 }

@@ -20,10 +20,23 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   static std::string GetScenarioDefaults();
 
   // ---- Overrides of the base.
+  int32_t OnTimer(int32_t timerId, int32_t* errOut) override;
+  int32_t OnCallDetected(void* record, int32_t context, int32_t tag, int32_t* errOut) override;
+  int32_t OnAon(void* record, int32_t context, int32_t tag, int32_t* errOut) override;
+  int32_t OnDtmf(void* record, int32_t context, int32_t tag, int32_t* errOut) override;
+  int32_t OnHolded(void* record, int32_t context, int32_t tag, int32_t* errOut) override;
+  int32_t OnLineEvent04(void* record, int32_t context, int32_t tag, int32_t* errOut) override;
+  int32_t OnTarOpenSession(void* record, int32_t* errOut) override;
+  int32_t OnTarConvertNumber(void* record, int32_t* errOut) override;
+  int32_t OnTarGetAccountInfo(void* record, int32_t* errOut) override;
+  int32_t OnTarAuthorize(void* record, int32_t* errOut) override;
   int32_t OnSessionInfoRequest(void* record, int32_t* errOut) override;
   int32_t Start(int32_t* errOut) override;
   int32_t GetDebugText(char* buffer, int32_t& size, int32_t* errOut) override;
   int32_t GetHostParameter(int32_t parameter, void* dest, int32_t& size, int32_t* errOut) override;
+  int32_t PrepareTarOpenSession(void* record, int32_t* errOut) override;
+  int32_t PrepareTarAuthorize(void* record, int32_t* errOut) override;
+  int32_t PrepareTarCreateMTRService(void* record, int32_t* errOut) override;
 
   // ---- The scenario's own virtual operations, after the base's last one.
   virtual void SetState(int32_t state);
@@ -47,6 +60,8 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
 
   // ---- Non-virtual operations.
   std::string VoiceFileName() const;
+  bool GetCallHold(bool first);
+  void RequestAccountInfo();
   std::string GetAon();
   int32_t GetMaratory();
   void PushTypeAhead(char ch);
@@ -123,6 +138,14 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   bool fPlayGoodbye = true;
 
  private:
+  // fState := 0, so that the next GotoState runs the entry action again.
+  void ForgetState();
+  void MaratoryCheck();
+  void Admission();
+  void HoldTick();
+  void StateTimeout();
+  // Plays the lines of fServiceText (or of a text given) one after another.
+  void PlayServiceText(const std::string& text);
   // Reads a setting through GetHostParameter; the fallback when it fails.
   int32_t Setting(int32_t parameter, int32_t fallback, int32_t width = 4);
 };

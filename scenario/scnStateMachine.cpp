@@ -111,6 +111,11 @@ void tAutoDefaultScenario::EnterState(int32_t state) {
   }
 }
 
+void tAutoDefaultScenario::ForgetState() {
+  platform::LockGuard hold(fDebugLock);
+  fState = 0;
+}
+
 void tAutoDefaultScenario::ReenterState(int32_t state) {
   const int32_t remembered = fState;
   {

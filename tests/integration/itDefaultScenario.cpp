@@ -16,7 +16,7 @@ const std::string kWaitNumber = "\xCE\xE6\xE8\xE4\xE0\xED\xE8\xE5 \xED\xEE\xEC\x
 
 constexpr int32_t kCmdLog = 0x20010003, kCmdSetTimer = 0x20020001, kCmdKillTimer = 0x20020002,
                   kCmdDebugData = 0x2001000B;
-// PIN probe result: result | error | state | state timer | tar session | tar service | type-ahead | taken.
+// PIN probe result: result | error | state | state timer | tar session | tar service | type-ahead | number.
 constexpr std::size_t kPinState = 12, kPinStateTimer = 16, kPinTypeAhead = 36, kPinTaken = 100;
 
 std::string LogText(const Command& c) { return reinterpret_cast<const char*>(&c.record[12]); }
@@ -173,12 +173,16 @@ TEST_F(DefaultScenario, GotoWaitChoiceWithoutALastNumberEndsWaitingForANumber) {
 }
 
 TEST_F(DefaultScenario, TypeAheadIsReplayedAcrossStateChanges) {
-  Open(6);
-  RunOp(6, ProbeRun{104, {}, "12*34"});
-  const auto res = RunOp(6, ProbeRun{100, {21}});  // ssEnterNumber takes digits until "*"
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&res[kPinTaken])), "12*");
-  EXPECT_EQ(I32(res.data(), kPinState), 6) << "the star moved on to ssEnterPin";
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&res[kPinTypeAhead])), "34") << "kept for a later state";
+  Open(6, "NumberTO=30");
+  // ssOpenPin takes no digits: they wait.
+  RunOp(6, ProbeRun{104, {}, "12"});
+  auto res = RunOp(6, ProbeRun{100, {7}});
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&res[kPinTypeAhead])), "12");
+  // ssWaitNumber takes the first and moves to ssEnterNumber, which takes the rest.
+  res = RunOp(6, ProbeRun{100, {20}});
+  EXPECT_EQ(I32(res.data(), kPinState), 21);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&res[kPinTaken])), "12") << "the typed number";
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&res[kPinTypeAhead])), "");
 }
 
 TEST_F(DefaultScenario, LogPrefixCarriesTheSessionsIdentity) {

@@ -1,7 +1,6 @@
 // "Default Scenario Probe": the PIN scenario of the product, registered a
 // second time in the test build with a door for tests: it runs state
-// operations and sets fields on request, and takes digits in one state so
-// that the type-ahead replay can be watched. Never part of the product.
+// operations and sets fields on request. Never part of the product.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -22,7 +21,7 @@ constexpr uint32_t kSize = 560;
 constexpr uint32_t kOp = 4, kArgs = 8, kWide = 40, kText1 = 48, kText2 = 304, kTextWidth = 256;
 }  // namespace RunRecord
 
-// Result: result | error | state | state timer | tariff session | tariff service | type-ahead (64) | digits taken (64)
+// Result: result | error | state | state timer | tariff session | tariff service | type-ahead (64) | number (64)
 namespace PinResult {
 constexpr uint32_t kSize = 164;
 constexpr uint32_t kResult = 4, kError = 8, kState = 12, kStateTimer = 16, kTarSession = 20, kTarService = 28,
@@ -41,15 +40,6 @@ class tProbeDefaultScenario : public tAutoDefaultScenario {
       return arOk;
     }
     return tAutoDefaultScenario::ProcessMessage(code, record, context, tag, errOut);
-  }
-
-  // ssEnterNumber takes digits; "*" moves on to ssEnterPin, which takes none.
-  int32_t OnDigit(char ch, int32_t* errOut) override {
-    if (fState != ssEnterNumber) return tAutoDefaultScenario::OnDigit(ch, errOut);
-    fTaken += ch;
-    if (ch == '*') SetState(ssEnterPin);
-    SetError(errOut, aeNone);
-    return arOk;
   }
 
  private:
@@ -103,11 +93,10 @@ class tProbeDefaultScenario : public tAutoDefaultScenario {
     wire::PutI64(rec, PinResult::kTarService, fTarServiceId);
     const std::string ahead = op == 112 ? fAnswer : fTypeAhead;
     std::memcpy(rec + PinResult::kTypeAhead, ahead.data(), std::min<std::size_t>(ahead.size(), PinResult::kTextChars));
-    wire::PutText(rec, PinResult::kTaken, PinResult::kTextChars, fTaken);
+    wire::PutText(rec, PinResult::kTaken, PinResult::kTextChars, fNumber);
     SendCommand(kProbeResult, rec, nullptr);
   }
 
-  std::string fTaken;
   std::string fAnswer;
   int32_t fAnswerSize = 0;
 };

@@ -454,7 +454,7 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
     case cmd::kHold: {
       if (!needs(kLineRecordSize)) return kFailed;
       Node* n = FindNode(I32(rec, kLineNode));
-      if (!n || n->released) return kFailed;
+      if (!n || n->released || n->offLine) return kFailed;
       ++n->playSeq;  // stops what plays
       n->playEnd = fNow;
       DeliverLater(0, session, evt::kHeld, LineEvent(n->id));
@@ -463,7 +463,7 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
     case cmd::kPlayVoice: {
       if (!needs(kLineRecordSize)) return kFailed;
       Node* n = FindNode(I32(rec, kLineNode));
-      if (!n || n->released) return kFailed;
+      if (!n || n->released || n->offLine) return kFailed;  // nobody listens on a leg that hung up
       std::vector<uint16_t> items;
       for (int i = 0; i < 32; ++i) {
         uint16_t v;
@@ -483,10 +483,14 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
         Node* node = FindNode(id);
         if (!node || node->playSeq != seq || node->released) return;
         // A caller who waited for the end of this prompt acts now.
+        // One waiting action per prompt, in the order the script gave them.
         if (!listener.empty()) {
-          auto waiters = std::move(fPromptWaiters[listener]);
-          fPromptWaiters.erase(listener);
-          for (auto& w : waiters) w();
+          auto it = fPromptWaiters.find(listener);
+          if (it != fPromptWaiters.end() && !it->second.empty()) {
+            auto action = std::move(it->second.front());
+            it->second.erase(it->second.begin());
+            action();
+          }
         }
         if (mode == 1) Deliver(node->session, evt::kHeld, LineEvent(id));
       });

@@ -65,7 +65,8 @@ class Host {
   void HangUp(const std::string& name);
   void SendEvent(const std::string& name, int32_t code, Bytes record);
   void CloseSession(const std::string& name);  // the host closes the session (0x10010001)
-  // Runs `action` when the next prompt played to the caller has ended.
+  // Runs `action` when a prompt played to the caller has ended: each waiting
+  // action takes the next prompt end, in the order they were given.
   void AfterPrompt(const std::string& name, std::function<void()> action);
   // The session's debug text as autoGetSessionInfo answers it now.
   std::string SessionInfo(const std::string& name);

@@ -22,7 +22,10 @@ std::vector<std::string> Words(const std::string& line) {
     std::string word;
     if (line[i] == '"') {
       ++i;
-      while (i < line.size() && line[i] != '"') word += line[i++];
+      while (i < line.size() && line[i] != '"') {
+        if (line[i] == '\\' && i + 1 < line.size()) ++i;  // \" stands for a quote
+        word += line[i++];
+      }
       ++i;
     } else {
       while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) word += line[i++];
@@ -175,6 +178,7 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
                              h.AfterPrompt(name, [&h, name, what, digits] {
                                if (what == "press") h.Press(name, digits);
                                else if (what == "hangup") h.HangUp(name);
+                               // "none": the caller only listens to that prompt
                              });
                            }});
       } else if (k == "hangup-random") {

@@ -1,0 +1,361 @@
+// From the incoming call to a number ready for tarification: arrival, the
+// wait for the caller number, the call-hold queue, language, PIN, choice
+// menu and number entry, key by key.
+#include <cstring>
+
+#include "../core/scnRecord.h"
+#include "../core/scnTrim.h"
+#include "../core/scnWire.h"
+#include "../session/scnEventRecords.h"
+#include "../tariff/scnTariffRecords.h"
+#include "scnDefaultScenario.h"
+
+namespace {
+constexpr const char* kBadNumberFormat = "Некорректный номер для набора: Number=\"%s\",DIALNUMBER=\"%s\",TarifNumber=\"%s\"";
+}  // namespace
+
+std::string BadNumberLine(const std::string& number, const std::string& dial, const std::string& tarif) {
+  char line[512];
+  std::snprintf(line, sizeof line, kBadNumberFormat, number.c_str(), dial.c_str(), tarif.c_str());
+  return line;
+}
+
+int32_t tAutoDefaultScenario::OnCallDetected(void* r, int32_t, int32_t, int32_t* errOut) {
+  using namespace evt::CallDetectedEvent;
+  const int32_t check = CheckRecordSize(r, kMinSize, errOut);
+  if (check != arOk) return check;
+  if (fState != ssCall || fCallPhase != cpWaitCall) return arOk;  // one call per session
+  SetCallNode(wire::GetI32(r, kNode));
+  fCallerNumber = Trimmed(wire::GetText(r, kCallerNumber, kCallerNumberWidth));
+  fSecondNumber = Trimmed(wire::GetText(r, kSecondText, kSecondTextWidth));
+  SetPin(std::string());
+  fTarSessionId = -1;
+  fCallPhase = cpWaitCallHold;
+  Answer(fCallNode, nullptr);
+  Hold(fCallNode, nullptr);
+  GotoState(0, 10000);
+  LogEvent("Call detected", "CallNode=" + std::to_string(fCallNode));
+  return arOk;
+}
+
+int32_t tAutoDefaultScenario::OnAon(void* r, int32_t, int32_t, int32_t* errOut) {
+  using namespace evt::AonEvent;
+  const int32_t check = CheckRecordSize(r, kMinSize, errOut);
+  if (check != arOk) return check;
+  fParams.SetValue("AON", wire::GetText(r, kNumber, kNumberWidth));
+  if (fState == ssCall && fCallPhase == cpWaitAon && GetMaratory() < 0) Admission();
+  return arOk;
+}
+
+int32_t tAutoDefaultScenario::OnLineEvent04(void* r, int32_t, int32_t, int32_t* errOut) {
+  const int32_t check = CheckRecordSize(r, evt::LineEvent::kMinSize, errOut);
+  if (check != arOk) return check;
+  if (wire::GetI32(r, evt::LineEvent::kNode) == fCallNode && fState == ssPrepareService) Hold(fCallNode, nullptr);
+  return arOk;
+}
+
+void tAutoDefaultScenario::PlayServiceText(const std::string& text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(pos, end - pos);
+    if (!line.empty()) PlayVoice(fCallNode, line.c_str(), 1, nullptr);
+    pos = end + 2;
+  }
+}
+
+int32_t tAutoDefaultScenario::OnHolded(void* r, int32_t, int32_t, int32_t* errOut) {
+  using namespace evt::LineEvent;
+  const int32_t check = CheckRecordSize(r, kMinSize, errOut);
+  if (check != arOk) return check;
+  if (wire::GetI32(r, kNode) != fCallNode || wire::GetU8(r, kFlag) != 0) return arOk;
+  LogEvent("Call node", "", "Holded");
+  switch (fState) {
+    case ssCall:
+      if (fCallPhase == cpWaitCallHold) MaratoryCheck();
+      break;
+    case ssLanguageChoice:
+    case ssWaitChoice: GotoState(0, fDefaultTO); break;  // the answer time counts from the end of the prompt
+    case ssEnterPin: GotoState(0, fEnterPinTO); break;
+    case ssWaitNumber:
+    case ssEnterNumber: GotoState(0, fNumberTO); break;
+    case ssPrepareService:
+      if (!fServiceText.empty()) {
+        PlayServiceText(fServiceText);
+        SetState(ssService);
+      }
+      break;
+    case ssService: SetState(ssWaitChoice); break;  // the announcement has ended
+    case ssCloseSession: Terminate(); break;          // the farewell has ended
+    default: break;
+  }
+  return arOk;
+}
+
+void tAutoDefaultScenario::MaratoryCheck() {
+  const int32_t m = GetMaratory();
+  if (m > 100 || (GetAon().empty() && m < -100)) {
+    fCallPhase = cpWaitAon;
+    GotoState(0, m < 0 ? -m : m);
+    PlayVoice(fCallNode, "$0002", 0, nullptr);
+    return;
+  }
+  Admission();
+}
+
+void tAutoDefaultScenario::Admission() {
+  if (GetCallHold(true)) {
+    SetState(ssCallHeld);
+    return;
+  }
+  GotoState(0, 120000);
+  fCallPhase = cpWaitTarSession;
+  OpenTarSession(nullptr);
+}
+
+bool tAutoDefaultScenario::GetCallHold(bool first) {
+  const int32_t key = fDbIndex + 10;
+  int32_t mean = 0;
+  TarGetProcessingTime(mean, nullptr);
+  int32_t place = -1, error = aeNone;
+  const int32_t r = QueueGetPlace(key, place, &error);
+  if ((r == arOk || error == aeNotInQueue) && first && place < 0) QueueEnter(key, &place, nullptr);
+  const uint32_t umean = static_cast<uint32_t>(mean);
+  const bool hold = first ? (umean > 3000 || place > 0) : (umean > 5000 || place > 0);
+  if (first || !hold)
+    LogEvent("GetCallHold", "", "", "MeanProcessingTime=" + std::to_string(umean) + " Index=" + std::to_string(place));
+  if (!hold) {
+    for (int guard = 0; guard < 1000; ++guard) {  // the host owns the queue: never loop on its word forever
+      int32_t p = -1;
+      if (QueueGetPlace(key, p, nullptr) != arOk || p < 0) break;
+      QueueLeave(key, nullptr, nullptr);
+    }
+  }
+  return hold;
+}
+
+void tAutoDefaultScenario::HoldTick() {
+  if (fState != ssCallHeld) {
+    KillTimer(fHoldTimer, nullptr);
+    fHoldTimer = 0;
+    return;
+  }
+  if (GetCallHold(false)) {
+    if (++fHoldTicks % 5 == 0) PlayEvent(3, 1);
+    return;
+  }
+  if (fTarSessionId == -1) {
+    GotoState(0, 120000);
+    fCallPhase = cpWaitTarSession;
+    OpenTarSession(nullptr);
+    return;
+  }
+  // A negative Maratory is a wait for the caller number, not a pause: the
+  // pause lasts its magnitude, never the 49 days that its bit pattern reads as.
+  if (static_cast<uint32_t>(fMaratory) > 20) GotoState(ssDigitsBlocked, fMaratory < 0 ? -fMaratory : fMaratory);
+  else StartDialogue();
+}
+
+int32_t tAutoDefaultScenario::OpenTarSession(int32_t* errOut) {
+  uint8_t record[tar::OpenSessionRecord::kSize];
+  try {
+    PrepareTarOpenSession(record, nullptr);
+  } catch (...) {
+    platform::Beep();
+  }
+  const int32_t r = TarOpenSession(record, 1, errOut);
+  if (r != arPending) OnTarOpenSession(record, errOut);
+  return r;
+}
+
+void tAutoDefaultScenario::StartDialogue() {
+  if (fLanguage < 0) {
+    if (fTypeAhead.empty()) PlayEvent(0, 1);
+    GotoState(ssLanguageChoice, fDefaultTO);
+  } else if (fVoices.LanguageExists(fLanguage)) {
+    fVoices.SelectLanguage(fLanguage, nullptr);
+    fRepeats = 0;
+    if (fTypeAhead.empty()) PlayEvent(0, 1);
+    GotoState(ssWaitPin, fFirstPinTO);
+  } else {
+    SetState(ssEmergencyClose);
+  }
+}
+
+int32_t tAutoDefaultScenario::OnDtmf(void* r, int32_t, int32_t, int32_t* errOut) {
+  using namespace evt::DigitEvent;
+  const int32_t check = CheckRecordSize(r, kMinSize, errOut);
+  if (check != arOk) return check;
+  const int32_t code = wire::GetI32(r, kDigit);
+  if (wire::GetI32(r, kNode) != fCallNode || wire::GetI32(r, kKind) != 1) return arOk;
+  if (fState == ssCall || fState == ssDigitsBlocked || code < 0 || code > 15) return arOk;
+  fDigitLog += static_cast<char>(code);
+  const char ch = numtext::DigitCodesToText(std::string(1, static_cast<char>(code)))[0];
+  int32_t error = aeNone;
+  const int32_t result = OnDigit(ch, &error);
+  if (result == arFailed && error == aeDigitNotConsumed) fTypeAhead += ch;
+  SetError(errOut, error);
+  return result;
+}
+
+int32_t tAutoDefaultScenario::OnDigit(char ch, int32_t* errOut) {
+  SetError(errOut, aeNone);
+  switch (fState) {
+    case ssLanguageChoice: return OnLanguageDigit(ch, errOut);
+    case ssWaitPin:
+      Hold(fCallNode, nullptr);
+      PushTypeAhead(ch);
+      GotoState(ssEnterPin, fEnterPinTO);  // the first key ends the prompt and starts the entry
+      return arOk;
+    case ssEnterPin: return OnPinDigit(ch, errOut);
+    case ssWaitChoice: return OnChoiceDigit(ch, errOut);
+    case ssWaitNumber:
+      fRepeats = 0;
+      Hold(fCallNode, nullptr);
+      if (ch == '0' && fAutoServ0 == 0) {
+        RequestAccountInfo();
+      } else {
+        PushTypeAhead(ch);
+        GotoState(ssEnterNumber, fNumberTO);
+      }
+      return arOk;
+    case ssEnterNumber: return OnNumberDigit(ch, errOut);
+    case ssConvertNumber:
+    case ssTarification:
+    case ssDialOut:
+    case ssTalk:
+    case ssWaitAnswer: return OnTalkDigit(ch, errOut);
+    case ssPrepareService:
+    case ssService:
+      if (ch == '0' && fAutoServ0 == 0) return arOk;
+      Hold(fCallNode, nullptr);
+      if (ch != '#' && ch != '*') PushTypeAhead(ch);
+      GotoState(ssWaitChoice, fDefaultTO);  // a key interrupts the announcement
+      return arOk;
+    default:
+      SetError(errOut, aeDigitNotConsumed);
+      return arFailed;
+  }
+}
+
+int32_t tAutoDefaultScenario::OnLanguageDigit(char ch, int32_t* errOut) {
+  SetError(errOut, aeNone);
+  const int32_t language = numtext::DigitCodeOf(ch);
+  if (!fVoices.LanguageExists(language)) return arOk;
+  fLanguage = language;
+  const int32_t r = fVoices.SelectLanguage(language, errOut);
+  Hold(fCallNode, nullptr);
+  if (r == arOk) {
+    fRepeats = 0;
+    GotoState(ssWaitPin, fFirstPinTO);
+  } else {
+    PlayEvent(2, 1);
+    GotoState(ssCloseSession, 10000);
+  }
+  return r;
+}
+
+int32_t tAutoDefaultScenario::OnPinDigit(char ch, int32_t* errOut) {
+  SetError(errOut, aeNone);
+  if (ch >= '0' && ch <= '9') {
+    SetPin(fPin + ch);
+    GotoState(ssEnterPin, fEnterPinTO);
+  } else if (ch == '*') {
+    Hold(fCallNode, nullptr);
+    fRepeats = 0;
+    GotoState(ssWaitPin, fFirstPinTO);
+  } else if (ch == '#') {
+    uint8_t record[311];
+    if (PrepareTarAuthorize(record, nullptr) != arOk) return arOk;
+    int32_t r;
+    if (fPin.empty()) {
+      // An empty PIN is a rejected PIN: the tariff service is not asked.
+      wire::PutI32(record, tar::Header::kFailed, 1);
+      r = arFailed;
+    } else {
+      r = TarAuthorize(record, 1, nullptr);
+    }
+    if (r == arPending) {
+      GotoState(ssOpenPin, 120000);
+    } else {
+      SetState(ssOpenPin);
+      OnTarAuthorize(record, nullptr);
+    }
+  }
+  return arOk;
+}
+
+int32_t tAutoDefaultScenario::OnChoiceDigit(char ch, int32_t* errOut) {
+  SetError(errOut, aeNone);
+  switch (ch) {
+    case '2':  // redial: the replay types the last number and confirms it
+      Hold(fCallNode, nullptr);
+      fTypeAhead = fLastNumber + "#";
+      GotoState(ssWaitNumber, fNumberTO);
+      break;
+    case '3':
+      Hold(fCallNode, nullptr);
+      GotoState(ssWaitNumber, fNumberTO);
+      break;
+    case '0':
+      if (fAutoServ0 != 0) {
+        SetState(ssPrepareService);
+        RequestAccountInfo();
+      } else {
+        PushTypeAhead('0');
+        GotoState(ssWaitNumber, fNumberTO);
+      }
+      break;
+    default: break;
+  }
+  return arOk;
+}
+
+int32_t tAutoDefaultScenario::OnNumberDigit(char ch, int32_t* errOut) {
+  SetError(errOut, aeNone);
+  if (ch >= '0' && ch <= '9') {
+    SetNumber(fNumber + ch);
+    GotoState(ssEnterNumber, fNumberTO);
+  } else if (ch == '*') {
+    fTypeAhead.clear();
+    GotoState(ssWaitNumber, fNumberTO);
+  } else if (ch == '#') {
+    fTypeAhead.clear();
+    SetNumber(fNumber);
+    if (!TrimView(fNumber).empty()) {
+      uint8_t record[tar::ConvertNumberRecord::kSize];
+      int32_t r;
+      if (PrepareTarConvertNumber(record, nullptr) != arOk) {
+        wire::PutI32(record, tar::Header::kFailed, 1);
+        wire::PutI32(record, tar::Header::kResult, aeBadSize);
+        r = arFailed;
+      } else {
+        wire::PutText(record, tar::ConvertNumberRecord::kNumber, tar::kTextChars, fNumber);
+        r = TarConvertNumber(record, 1, nullptr);
+      }
+      if (r == arPending) {
+        GotoState(ssConvertNumber, 120000);
+      } else {
+        SetState(ssConvertNumber);
+        OnTarConvertNumber(record, nullptr);
+      }
+    } else {
+      LogEvent(BadNumberLine(fNumber, fDialNumber, fTarifNumber));
+      Hold(fCallNode, nullptr);
+      PlayEvent(16, 1);
+      fTypeAhead.clear();
+      fLastNumber.clear();
+      GotoState(ssWaitChoice, fDefaultTO);
+    }
+  }
+  return arOk;
+}
+
+void tAutoDefaultScenario::RequestAccountInfo() {
+  GotoState(ssPrepareService, 120000);
+  fServiceText.clear();
+  uint8_t record[tar::GetAccountInfoRecord::kSize];
+  PrepareTarGetAccountInfo(record, nullptr);
+  if (TarGetAccountInfo(record, 1, nullptr) != arPending) OnTarGetAccountInfo(record, nullptr);
+}

@@ -1,0 +1,243 @@
+// The scenario's side of the tariff dialogue: what it adds to the requests,
+// and what it makes of the replies.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "../core/scnRecord.h"
+#include "../core/scnTrim.h"
+#include "../core/scnWire.h"
+#include "../tariff/scnTariffRecords.h"
+#include "scnDefaultScenario.h"
+
+using namespace tar;
+
+std::string BadNumberLine(const std::string& number, const std::string& dial, const std::string& tarif);
+
+namespace {
+int32_t Code(const void* r) { return wire::GetI32(r, Header::kResult); }
+uint32_t ProcTime(const void* r) { return wire::GetU32(r, Header::kProcTime); }
+bool Failed(const void* r) { return wire::GetI32(r, Header::kFailed) != 0; }
+
+// The platform's general floating-point text form, normalised.
+std::string General(double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.15g", v);
+  return numtext::NormalizeNumberText(b);
+}
+
+// The PIN scenario's own authorisation record: 133 bytes and the
+// credentials block.
+namespace AuthorizePin {
+constexpr uint32_t kSize = 311, kZero56 = 56, kCredLength = 178, kPinChars = 63, kZero198 = 198;
+}
+}  // namespace
+
+int32_t tAutoDefaultScenario::PrepareTarOpenSession(void* record, int32_t* errOut) {
+  const int32_t r = tAutoScenarioSession::PrepareTarOpenSession(record, errOut);
+  if (r != arOk) return r;
+  wire::PutI32(record, OpenSessionRecord::kNode, fCallNode);
+  wire::PutText(record, OpenSessionRecord::kCallerNumber, OpenSessionRecord::kCallerNumberChars, fCallerNumber);
+  return r;
+}
+
+int32_t tAutoDefaultScenario::PrepareTarAuthorize(void* record, int32_t* errOut) {
+  using namespace AuthorizeRecord;
+  if (record == nullptr) {
+    SetError(errOut, aeBadSize);
+    return arFailed;
+  }
+  auto* r = static_cast<uint8_t*>(record);
+  InitRecord(r, AuthorizePin::kSize);
+  wire::PutF64(r, kTime, Now());
+  wire::PutU32(r, AuthorizePin::kZero56, 0);
+  wire::PutI32(r, kMinusOne, -1);
+  int32_t size = kCallerNumberWidth;
+  if (GetHostParameter(8, r + kCallerNumber, size, nullptr) != arOk) std::memset(r + kCallerNumber, 0, kCallerNumberWidth);
+  wire::PutU32(r, kCredKind, kCredPin);
+  wire::PutU32(r, kCredLength, AuthorizePin::kCredLength);
+  wire::PutU32(r, kCredOffset, kCredentials);
+  // The PIN travels here and nowhere else.
+  wire::PutText(r, kCredentials, AuthorizePin::kPinChars, fPin);
+  wire::PutU32(r, AuthorizePin::kZero198, 0);
+  SetError(errOut, aeNone);
+  return arOk;
+}
+
+int32_t tAutoDefaultScenario::PrepareTarCreateMTRService(void* record, int32_t* errOut) {
+  using namespace CreateMTRServiceRecord;
+  const int32_t r = tAutoScenarioSession::PrepareTarCreateMTRService(record, errOut);
+  if (r != arOk) return r;
+  auto* p = static_cast<uint8_t*>(record);
+  wire::PutU32(p, kZero48, 0);
+  wire::PutI32(p, kServiceKind, 11);
+  wire::PutF64(p, kTime, Now());
+  wire::PutI32(p, kOutNode, fOutNode);
+  wire::PutText(p, kNumber, kTextChars, fTarifNumber);
+  std::memset(p + 133, 0, 1024);
+  return r;
+}
+
+int32_t tAutoDefaultScenario::OnTarOpenSession(void* record, int32_t* errOut) {
+  const int32_t base = tAutoScenarioSession::OnTarOpenSession(record, errOut);
+  if (base != arOk) return base;
+  if (Failed(record)) {
+    LogReplyFail(ProcTime(record), "TarOpenSession", Code(record), "");
+    SetError(errOut, Code(record));
+    Answer(fCallNode, nullptr);
+    Hold(fCallNode, nullptr);
+    PlayEvent(2, 2);
+    GotoState(ssCloseSession, 10000);
+    return arOk;
+  }
+  if (fState == ssCall || fState == ssCallHeld) {
+    LogReplyOk(ProcTime(record), "TarOpenSession", "", "");
+    fTypeAhead.clear();
+    StartDialogue();
+  } else {
+    Terminate();  // the call has moved on meanwhile
+  }
+  return arOk;
+}
+
+int32_t tAutoDefaultScenario::OnTarAuthorize(void* record, int32_t* errOut) {
+  const int32_t base = tAutoScenarioSession::OnTarAuthorize(record, errOut);
+  if (base != arOk) return base;
+  const int32_t code = Code(record);
+  if (!Failed(record)) {
+    LogReplyOk(ProcTime(record), "TarAuthorize", "", "");
+    if (fState != ssOpenPin) return arOk;
+    fLastNumber.clear();
+    SetNumber(std::string());
+    if (fAutoServ0 != 0) {
+      SetState(ssPrepareService);
+      RequestAccountInfo();
+    } else {
+      GotoState(ssWaitChoice, fDefaultTO);
+    }
+    return arOk;
+  }
+  LogReplyFail(ProcTime(record), "TarAuthorize", code, "");
+  if (fState != ssOpenPin) return arOk;
+  SetPin(std::string());
+  fTypeAhead.clear();
+  Hold(fCallNode, nullptr);
+  if (code == -31 || code == -8 || code == -4) {
+    PlayEvent(50, 1);
+    GotoState(ssCloseSession, 30000);
+  } else if (code == -3) {
+    // The account is empty: its announcement, then the farewell.
+    tParamList vars;
+    vars.SetValue("ACCOUNT.KIND", "0");
+    vars.SetValue("ACCOUNT.CURR", "0");
+    vars.SetValue("ACCOUNT.SUMM", numtext::FloatToText(0, numtext::kFormatFixed, 15, 3));
+    for (int32_t i = 0; i < 1000; ++i) {
+      const std::string phrase = fVoices.GetKeyedPhrase("Service", vars, i);
+      if (phrase.empty()) break;
+      PlayVoice(fCallNode, phrase.c_str(), 1, nullptr);
+    }
+    GotoState(ssCloseSession, 30000);
+  } else if (code == -13) {
+    if (PlayEvent(19, 1)) {
+      fPlayGoodbye = false;
+      GotoState(ssCloseSession, 30000);
+    } else {
+      GotoState(ssCloseOnHangupA, 30000);
+    }
+  } else {
+    PlayEvent(5, 1);
+    fRepeats = 0;
+    fPinErrors = fPinErrors + 1;
+    if (fPinErrors <= fMaxPinErrors && code != -11) GotoState(ssWaitPin, fFirstPinTO);
+    else if (fRedirOnWrongPin) SetState(ssWaitRedirectList);
+    else GotoState(ssCloseSession, 10000);
+  }
+  SetError(errOut, code);
+  return arOk;
+}
+
+int32_t tAutoDefaultScenario::OnTarGetAccountInfo(void* record, int32_t* errOut) {
+  using namespace GetAccountInfoRecord;
+  const int32_t base = tAutoScenarioSession::OnTarGetAccountInfo(record, errOut);
+  if (base != arOk || fState != ssPrepareService) return base;
+  if (Failed(record)) {
+    LogReplyFail(ProcTime(record), "TarGetAccountInfo", Code(record), "");
+    GotoState(ssWaitChoice, fDefaultTO);
+    SetError(errOut, Code(record));
+    return arOk;
+  }
+  const int32_t kind = wire::GetI32(record, kKind), currency = wire::GetI32(record, kCurrency);
+  const double balance = static_cast<double>(wire::GetI64(record, kBalance)) / 10000.0;
+  char args[160];
+  std::snprintf(args, sizeof args, "KIND=%d,CURR=%d,SUMM=%s", kind, currency, General(balance).c_str());
+  LogReplyOk(ProcTime(record), "TarGetAccountInfo", "", args);
+  try {
+    tParamList vars;
+    vars.SetValue("ACCOUNT.KIND", std::to_string(kind));
+    vars.SetValue("ACCOUNT.CURR", std::to_string(currency));
+    vars.SetValue("ACCOUNT.SUMM", numtext::CurrencyToText(balance, numtext::kFormatNumber, 2));
+    const double last = wire::GetF64(record, kLastTime);
+    if (wire::GetU8(record, kLastValid) != 0 && last > Now() - 36500) {
+      vars.SetValue("ACCOUNT.LASTSERVTIME", numtext::FloatToText(last, numtext::kFormatFixed, 12, 6));
+      vars.SetValue("ACCOUNT.LASTSERVCURR", std::to_string(wire::GetI32(record, kLastCurrency)));
+      vars.SetValue("ACCOUNT.LASTSERVPAY", numtext::CurrencyToText(
+                                               static_cast<double>(wire::GetI64(record, kLastPayment)) / 10000.0,
+                                               numtext::kFormatNumber, 2));
+    }
+    fServiceText.clear();
+    for (int32_t i = 0; i < 1000; ++i) {
+      const std::string phrase = fVoices.GetKeyedPhrase("Service", vars, i);
+      if (phrase.empty()) break;
+      if (!fServiceText.empty()) fServiceText += "\r\n";
+      fServiceText += phrase;
+    }
+    Hold(fCallNode, nullptr);  // the lines play when the node reports held
+  } catch (...) {
+    GotoState(ssWaitChoice, fDefaultTO);
+  }
+  return arOk;
+}
+
+int32_t tAutoDefaultScenario::OnTarConvertNumber(void* record, int32_t* errOut) {
+  using namespace ConvertNumberRecord;
+  const int32_t base = tAutoScenarioSession::OnTarConvertNumber(record, errOut);
+  if (base != arOk || fState != ssConvertNumber) return base;
+  std::string dial = fNumber, tarif = fNumber;
+  const std::string prefix(wire::GetText(record, kPrefix, kTextWidth));
+  if (!Failed(record) && !prefix.empty() && fNumber.compare(0, prefix.size(), prefix) == 0) {
+    const std::string rest = fNumber.substr(prefix.size());
+    dial = std::string(wire::GetText(record, kDialReplacement, kTextWidth)) + rest;
+    tarif = std::string(wire::GetText(record, kTariffReplacement, kTextWidth)) + rest;
+  }
+  {
+    platform::LockGuard hold(fDebugLock);
+    fDialNumber = dial;
+    fTarifNumber = tarif;
+  }
+  if (!TrimView(fDialNumber).empty()) {
+    uint8_t mtr[CreateMTRServiceRecord::kSize];
+    int32_t r;
+    if (fNumber.empty() || PrepareTarCreateMTRService(mtr, nullptr) != arOk) {
+      wire::PutI32(mtr, Header::kFailed, 1);
+      wire::PutI32(mtr, Header::kResult, aeBadSize);
+      r = arFailed;
+    } else {
+      r = TarCreateMTRService(mtr, 1, nullptr);
+    }
+    if (r == arPending) {
+      GotoState(ssTarification, 120000);
+    } else {
+      SetState(ssTarification);
+      OnTarCreateMTRService(mtr, nullptr);
+    }
+  } else {
+    LogEvent(BadNumberLine(fNumber, fDialNumber, fTarifNumber));
+    Hold(fCallNode, nullptr);
+    PlayEvent(16, 1);
+    fTypeAhead.clear();
+    fLastNumber.clear();
+    GotoState(ssWaitChoice, fDefaultTO);
+  }
+  SetError(errOut, aeNone);
+  return arOk;
+}

@@ -1,0 +1,95 @@
+// The three timers of a session: the state timer, the hold tick and the
+// session tick.
+#include "../core/scnRecord.h"
+#include "scnDefaultScenario.h"
+
+int32_t tAutoDefaultScenario::OnTimer(int32_t timerId, int32_t* errOut) {
+  SetError(errOut, aeNone);
+  bool known = false;
+  if (fStateTimer != 0 && timerId == fStateTimer) {
+    known = true;
+    StateTimeout();
+  }
+  if (fHoldTimer != 0 && timerId == fHoldTimer) {
+    known = true;
+    HoldTick();
+  }
+  if (fTickTimer != 0 && timerId == fTickTimer) known = true;  // the talk tick counts only in ssTalk
+  if (!known) KillTimer(timerId, nullptr);
+  return arOk;
+}
+
+void tAutoDefaultScenario::StateTimeout() {
+  const std::string stateDetail = "State=\"" + GetStateName(fState) + "\"";
+  auto repeatOrClose = [&](int32_t state, int32_t timeoutMs) {
+    fRepeats = fRepeats + 1;
+    if (fRepeats <= fRepeatCount) {
+      ForgetState();  // the entry action runs again: the prompt is repeated
+      GotoState(state, timeoutMs);
+    } else {
+      Hold(fCallNode, nullptr);
+      GotoState(ssCloseSession, 10000);
+    }
+  };
+  switch (fState) {
+    case ssCall:
+      switch (fCallPhase) {
+        case cpWaitCall: LogEvent("CallTimeout", "State=cpWaitCall"); Terminate(); break;
+        case cpWaitCallHold:
+          LogEvent("CallTimeout", "State=cpWaitCallHold", "DefaultTimeOut=" + std::to_string(fDefaultTO));
+          Terminate();
+          break;
+        case cpWaitAon: Admission(); break;
+        case cpWaitTarSession: LogEvent("CallTimeout", "State=cpWaitTarSession"); Terminate(); break;
+        default: LogEvent("CallTimeout", "State=cpUnknown"); Terminate(); break;
+      }
+      break;
+    case ssDigitsBlocked:
+      fTypeAhead.clear();
+      StartDialogue();
+      break;
+    case ssLanguageChoice:
+      LogEvent("DTMFTimeout", stateDetail);
+      if (fRepeats > fRepeatCount) {
+        Hold(fCallNode, nullptr);
+        GotoState(ssCloseSession, 10000);
+      } else {
+        ForgetState();
+        GotoState(ssLanguageChoice, fDefaultTO);
+      }
+      break;
+    case ssWaitPin:
+      LogEvent("DTMFTimeout", stateDetail);
+      Hold(fCallNode, nullptr);
+      fRepeats = fRepeats + 1;
+      if (fRepeats <= fRepeatCount) {
+        ForgetState();
+        GotoState(ssWaitPin, fFirstPinTO);
+      } else if (fRedirOnPinTO) {
+        SetState(ssWaitRedirectList);
+      } else {
+        Hold(fCallNode, nullptr);
+        GotoState(ssCloseSession, 10000);
+      }
+      break;
+    case ssEnterPin:
+    case ssEnterNumber: OnDigit('#', nullptr); break;  // what was typed so far is submitted
+    case ssOpenPin:
+    case ssConvertNumber:
+    case ssTarification: LogEvent("TarTimeout", stateDetail); break;
+    case ssWaitChoice: repeatOrClose(ssWaitChoice, fDefaultTO); break;
+    case ssWaitNumber:
+      LogEvent("DTMFTimeout", stateDetail);
+      repeatOrClose(ssWaitNumber, fDefaultTO);
+      break;
+    case ssPrepareService: GotoState(ssWaitChoice, fDefaultTO); break;
+    case ssCloseSession:
+    case ssRedirect: Terminate(); break;
+    case ssCloseTarSession:
+      LogEvent("TarTimeout", stateDetail);
+      fTarSessionId = -1;
+      Terminate();
+      break;
+    default: break;  // the states of the outgoing call and talk, and those that wait for nothing
+  }
+}
