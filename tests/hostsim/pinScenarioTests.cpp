@@ -1,0 +1,338 @@
+// The PIN scenario's dialogue in the host emulator: the key table, the
+// time-out table and the edge cases of the stretch up to a dialled number.
+#include <gtest/gtest.h>
+
+#include "hostWire.h"
+#include "hsHost.h"
+#include "hsScript.h"
+
+using namespace hs;
+
+#define UTF8(s) std::string(reinterpret_cast<const char*>(u8##s))
+
+namespace {
+
+std::string Examples() {
+#if defined(_WIN32)
+  return std::string("Z:") + PINCALL_SOURCE_DIR + "/examples/";
+#else
+  return std::string(PINCALL_SOURCE_DIR) + "/examples/";
+#endif
+}
+
+const char* kParams =
+    "DBIndex=0\r\nRepeatCount=2\r\nMaxPINErrors=3\r\nDefaultTO=30\r\nFirstPINTO=30\r\nEnterPINTO=30\r\nNumberTO=30\r\n";
+
+Bytes ProbeOp(int32_t op, std::vector<int32_t> args, const std::string& text = "") {
+  Bytes r = Record(host::kRunSize);
+  SetI32(r.data(), host::kRunOp, op);
+  for (std::size_t i = 0; i < args.size(); ++i) SetI32(r.data(), host::kRunArgs + 4 * i, args[i]);
+  PutText(r.data(), host::kRunText1, 256, text);
+  return r;
+}
+
+// A caller in a "Default Scenario Probe" session, admitted and waiting in the
+// language menu, whose state tests may set.
+class PinCall : public ::testing::Test {
+ protected:
+  void Start(const std::string& extra = "Language=-1") {
+    HostConfig c;
+    c.pluginPath = host::TestPluginPath();
+    c.catalog = LoadCatalog(Examples() + "voices.catalog");
+    c.intParameters = {{11, 60}, {12, 30}, {13, 60}, {14, 60}};
+    host = std::make_unique<Host>(c);
+    ASSERT_TRUE(host->Ok());
+    host->SetTrace(true);
+    host->Tariff().AddAccount(Account{"7391", 100000});
+    // The test's own settings come first: the first line of a name wins.
+    std::string params;
+    for (char ch : extra) params += ch == '|' ? std::string("\r\n") : std::string(1, ch);
+    params += "\r\n" + std::string(kParams);
+    host->At(0, [this, params] { host->OpenCall("c", "4950000000", "Default Scenario Probe", params); });
+    host->RunUntil(100);
+  }
+  void SetState(int32_t state) { Run(ProbeOp(100, {state})); }
+  void Goto(int32_t state, int32_t ms) { Run(ProbeOp(101, {state, ms})); }
+  void Run(Bytes op) {
+    const int64_t at = host->Now();
+    host->At(at, [this, op] { host->SendEvent("c", host::kProbeRun, op); });
+    host->RunUntil(at + 1);
+  }
+  void Press(const std::string& keys) {
+    const int64_t at = host->Now();
+    host->At(at, [this, keys] { host->Press("c", keys); });
+    host->RunUntil(at + 200 * static_cast<int64_t>(keys.size()) + 1);
+  }
+  void Wait(int64_t ms) { host->RunUntil(host->Now() + ms); }
+  void Event(int32_t code, Bytes record) {
+    const int64_t at = host->Now();
+    host->At(at, [this, code, record] { host->SendEvent("c", code, record); });
+    host->RunUntil(at + 1);
+  }
+  int Count(const std::string& text) {
+    int n = 0;
+    for (const auto& l : host->Log()) n += l.text.find(text) != std::string::npos;
+    return n;
+  }
+  std::string Info() { return host->SessionInfo("c"); }
+  std::string State() {
+    const std::string info = Info();
+    const auto at = info.find("State=");
+    if (at == std::string::npos) return {};
+    return info.substr(at + 6, info.find("\r\n", at) - at - 6);
+  }
+  bool Logged(const std::string& text) {
+    for (const auto& l : host->Log())
+      if (l.text.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::unique_ptr<Host> host;
+};
+
+// State display names as the debug text shows them, in UTF-8.
+const std::string kLanguage = UTF8("Выбор языка"), kWaitPin = UTF8("Ожидание ПИН"), kEnterPin = UTF8("Ввод ПИН"),
+                  kOpenPin = UTF8("Открытие ПИН"), kWaitChoice = UTF8("Ожидание выбора"),
+                  kWaitNumber = UTF8("Ожидание номера"), kEnterNumber = UTF8("Ввод номера"),
+                  kCloseSession = UTF8("Закрытие сессии"), kCallHeld = UTF8("Вызов удержан"),
+                  kDigitsBlocked = UTF8("Блокировка цифр"), kPrepareService = UTF8("Подготовка сервиса");
+
+struct KeyCase {
+  const char* what;
+  int32_t state;
+  const char* lastNumber;  // set before the state when not empty
+  std::string key;
+  std::string after;  // the state the key leads to
+  std::string infoHas = {};
+};
+
+class KeyTable : public PinCall, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyTable, KeyLeadsTo) {
+  const KeyCase& k = GetParam();
+  Start();
+  if (k.lastNumber[0]) Run(ProbeOp(105, {}, k.lastNumber));
+  SetState(k.state);
+  Press(k.key);
+  EXPECT_EQ(State(), k.after) << k.what;
+  if (!k.infoHas.empty()) EXPECT_NE(Info().find(k.infoHas), std::string::npos) << Info();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, KeyTable,
+    ::testing::Values(KeyCase{"language_defined", 4, "", "1", kWaitPin},
+                      KeyCase{"language_undefined_ignored", 4, "", "9", kLanguage},
+                      KeyCase{"first_pin_key_starts_entry", 5, "", "7", kEnterPin, "PIN=*\r\n"},
+                      KeyCase{"pin_digits_add_up", 6, "", "73", kEnterPin, "PIN=**\r\n"},
+                      KeyCase{"star_restarts_the_pin", 6, "", "7*", kWaitPin},
+                      KeyCase{"hash_with_empty_pin_is_a_wrong_pin", 6, "", "#", kWaitPin},
+                      KeyCase{"choice_1_does_nothing", 8, "123", "1", kWaitChoice},
+                      KeyCase{"choice_3_new_number", 8, "123", "3", kWaitNumber},
+                      // "0" asks for the announcement through ssWaitNumber; this account
+                      // is not authorised, so the refusal returns to the menu.
+                      KeyCase{"choice_0_asks_for_the_announcement", 8, "123", "0", kWaitChoice},
+                      KeyCase{"first_number_key_starts_entry", 20, "", "5", kEnterNumber, "CURNUMBER=5"},
+                      KeyCase{"number_star_restarts", 21, "", "5*", kWaitNumber},
+                      KeyCase{"pin_check_takes_no_keys", 7, "", "5", kOpenPin},
+                      KeyCase{"key_interrupts_the_announcement", 50, "", "5", kEnterNumber, "CURNUMBER=5"},
+                      KeyCase{"zero_ignored_in_the_announcement", 50, "", "0", kPrepareService}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(PinCall, RedialIsThreeThenTheLastNumberAndHash) {
+  Start();
+  Run(ProbeOp(105, {}, "123"));
+  SetState(8);
+  Press("2");
+  EXPECT_TRUE(Logged(UTF8("StateChange(State=\"Тарификация\")"))) << "123# was typed for the caller";
+  bool converted = false;
+  for (const auto& t : host->Trace()) converted |= t.find("command 0x20040019") != std::string::npos;
+  EXPECT_TRUE(converted);
+  EXPECT_NE(Info().find("CURNUMBER=123"), std::string::npos) << Info();
+}
+
+TEST_F(PinCall, ZeroWithAutoServ0IsAnOrdinaryDigit) {
+  Start("Language=-1|AutoServ0=1");
+  SetState(20);
+  Press("0");
+  EXPECT_EQ(State(), kEnterNumber);
+  EXPECT_NE(Info().find("CURNUMBER=0"), std::string::npos);
+}
+
+struct TimeoutCase {
+  const char* what;
+  int32_t state;
+  std::string logged;  // empty: no line expected
+  std::string after;   // empty: the session ended
+};
+
+class TimeoutTable : public PinCall, public ::testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(TimeoutTable, TimeOutLeadsTo) {
+  const TimeoutCase& t = GetParam();
+  Start();
+  Goto(t.state, 500);
+  const std::size_t logs = host->Log().size();
+  Wait(700);
+  bool found = t.logged.empty();
+  for (std::size_t i = logs; i < host->Log().size(); ++i) found |= host->Log()[i].text.find(t.logged) != std::string::npos;
+  EXPECT_TRUE(found) << t.what << ": " << t.logged;
+  if (t.after.empty()) EXPECT_TRUE(host->Ended("c")) << t.what;
+  else EXPECT_EQ(State(), t.after) << t.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, TimeoutTable,
+    ::testing::Values(TimeoutCase{"language_repeats", 4, "DTMFTimeout", kLanguage},
+                      TimeoutCase{"pin_prompt_repeats", 5, "DTMFTimeout", kWaitPin},
+                      TimeoutCase{"pin_entry_submits", 6, "TarAuthorize()->FAIL", kWaitPin},
+                      TimeoutCase{"pin_check_waits", 7, "TarTimeout", kOpenPin},
+                      TimeoutCase{"number_prompt_repeats", 20, "DTMFTimeout", kWaitNumber},
+                      TimeoutCase{"announcement_back_to_menu", 50, "", kWaitNumber},
+                      TimeoutCase{"digits_blocked_starts_the_dialogue", 3, "", kLanguage},
+                      TimeoutCase{"farewell_ends", 100, "", ""},
+                      TimeoutCase{"tariff_close_given_up", 103, "TarTimeout", ""}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(PinCall, RepeatCounterIsOneForAllPrompts) {
+  // Two menu time-outs, then "3": one number time-out is left before the end.
+  // (A preset language starts the dialogue with the counter at 0.)
+  Start("Language=1|DefaultTO=1|NumberTO=1");
+  Run(ProbeOp(105, {}, "123"));
+  Goto(8, 1000);
+  const std::string menu = UTF8("StateChange(State=\"Ожидание выбора\")");
+  for (int i = 0; i < 100 && Count(menu) < 3; ++i) Wait(100);
+  ASSERT_EQ(Count(menu), 3) << "the menu and two repetitions";
+  const int before = Count("DTMFTimeout");
+  Press("3");
+  EXPECT_EQ(State(), kWaitNumber);
+  for (int i = 0; i < 100 && State() == kWaitNumber; ++i) Wait(100);
+  EXPECT_EQ(Count("DTMFTimeout") - before, 1) << "a single number time-out";
+  EXPECT_TRUE(Logged(UTF8("StateChange(State=\"Закрытие сессии\")")));
+}
+
+TEST_F(PinCall, UnknownTimerIsKilled) {
+  Start();
+  Bytes r = Record(12);
+  SetI32(r.data(), 4, 4242);
+  Event(0x10020001, r);
+  bool killed = false;
+  for (const auto& t : host->Trace()) killed |= t.find("KillTimer id=4242") != std::string::npos;
+  EXPECT_TRUE(killed);
+}
+
+// Maratory through the whole arrival: a positive one is a fixed pause, a
+// negative one waits for the caller number, small ones do not wait.
+struct MaratoryCase {
+  const char* what;
+  int32_t maratory;
+  bool numberKnown;
+  int64_t numberAt;     // when the caller number arrives, -1 never
+  int64_t dialogueAt;   // when the language menu starts, from the call node held
+};
+
+class Maratory : public ::testing::TestWithParam<MaratoryCase> {};
+
+TEST_P(Maratory, TheServiceStartsWhenItShould) {
+  const MaratoryCase& m = GetParam();
+  HostConfig c;
+  c.pluginPath = host::TestPluginPath();
+  c.intParameters = {{11, 60}, {12, 30}, {13, 60}, {14, 60}};
+  Host h(c);
+  h.SetTrace(true);
+  std::string params = std::string(kParams) + "Language=-1\r\nMaratory=" + std::to_string(m.maratory) + "\r\n";
+  if (m.numberKnown) params += "AON=4950000000\r\n";
+  h.At(0, [&] { h.OpenCall("c", "4950000000", "Default Scenario", params); });
+  if (m.numberAt >= 0)
+    h.At(m.numberAt, [&] {
+      Bytes r = Record(45);
+      PutText(r.data(), 8, 37, "4951112233");
+      h.SendEvent("c", 0x10030006, r);
+    });
+  if (m.dialogueAt > 100) {
+    h.RunUntil(m.dialogueAt - 50);
+    bool early = false;
+    for (const auto& l : h.Log()) early |= l.text.find("GetCallHold") != std::string::npos;
+    EXPECT_FALSE(early) << m.what << ": admitted too early";
+  }
+  h.RunUntil(m.dialogueAt + 50);
+  bool admitted = false;
+  for (const auto& l : h.Log()) admitted |= l.text.find("GetCallHold") != std::string::npos;
+  EXPECT_TRUE(admitted) << m.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Maratory,
+    ::testing::Values(MaratoryCase{"positive_pause_even_with_a_number", 5000, true, 1000, 5000},
+                      MaratoryCase{"negative_waits_for_the_number", -5000, false, 2000, 2000},
+                      MaratoryCase{"negative_at_most_its_length", -5000, false, -1, 5000},
+                      MaratoryCase{"negative_with_the_number_known", -5000, true, -1, 0},
+                      MaratoryCase{"small_positive_no_wait", 100, false, -1, 0},
+                      MaratoryCase{"small_negative_no_wait", -100, false, -1, 0}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A negative Maratory held in the queue blocks digits for its magnitude, not
+// for the 49 days its bit pattern reads as unsigned.
+TEST(MaratoryHold, NegativeMaratoryPausesForItsMagnitude) {
+  HostConfig c;
+  c.pluginPath = host::TestPluginPath();
+  c.intParameters = {{11, 60}, {12, 30}, {13, 60}, {14, 60}};
+  c.tariffAsync = true;
+  c.tariffDelayMs = 1500;  // the tariff session is still being opened at the next hold tick
+  Host h(c);
+  h.SetTrace(true);
+  h.Tariff().SetProcessingTime(4000);  // slow: the call waits on hold first
+  const std::string params = std::string(kParams) + "Language=-1\r\nMaratory=-3000\r\nAON=4950000000\r\n";
+  h.At(0, [&] { h.OpenCall("c", "4950000000", "Default Scenario", params); });
+  h.RunUntil(8000);
+  bool blocked = false, pause = false, forever = false;
+  for (const auto& l : h.Log()) blocked |= l.text.find(UTF8("Блокировка цифр")) != std::string::npos;
+  for (const auto& t : h.Trace()) {
+    pause |= t.find("SetTimer interval=3000 once") != std::string::npos;
+    forever |= t.find("SetTimer interval=4294964296") != std::string::npos;
+  }
+  EXPECT_TRUE(blocked);
+  EXPECT_TRUE(pause);
+  EXPECT_FALSE(forever);
+}
+
+TEST(PinLimits, ElevenEndsAtTheFirstErrorAndMaxZeroAllowsOneTry) {
+  for (const auto& [pins, maxErrors, wantClosed] :
+       {std::tuple{std::string("7391"), 3, false}, std::tuple{std::string("0000"), 0, true}}) {
+    HostConfig c;
+    c.pluginPath = host::TestPluginPath();
+    c.intParameters = {{11, 60}, {12, 30}, {13, 60}, {14, 60}};
+    Host h(c);
+    Account blocked{"7391", 10000};
+    blocked.refusal = -11;
+    h.Tariff().AddAccount(blocked);
+    const std::string params = "DBIndex=0\r\nRepeatCount=2\r\nFirstPINTO=30\r\nEnterPINTO=30\r\nLanguage=1\r\n"
+                               "MaxPINErrors=" + std::to_string(maxErrors) + "\r\n";
+    h.At(0, [&] { h.OpenCall("c", "4950000000", "Default Scenario", params); });
+    h.At(1000, [&, p = pins] { h.Press("c", p + "#"); });
+    h.RunUntil(3000);
+    bool closing = false;
+    for (const auto& l : h.Log()) closing |= l.text.find(UTF8("Закрытие сессии")) != std::string::npos;
+    EXPECT_TRUE(closing) << pins << " with MaxPINErrors " << maxErrors << (wantClosed ? " (wrong PIN)" : " (-11)");
+  }
+}
+
+// The PIN travels only inside the authorisation request: nothing the host
+// collects holds it.
+TEST(PinSecrecy, NoTraceOfThePinAnywhere) {
+  ScriptOptions o;
+  o.pluginDir = platform::ProgramDirectory();
+  o.examplesDir = Examples();
+  o.trace = true;
+  const std::string script =
+      "catalog voices.catalog\nparam 11 60\nparam 12 30\nparam 13 60\nparam 14 60\n"
+      "account 7391 10.00\nat 0\n"
+      "call anna from 4950000000 params \"DBIndex=0|Language=1|RepeatCount=2|MaxPINErrors=3|DefaultTO=30|FirstPINTO=30|"
+      "EnterPINTO=30|NumberTO=30\"\n"
+      "at 2\npress anna 8642#\nat 6\npress anna 7391#\nat 9\npress anna 0\nrun 30\n";
+  const auto r = RunScript(script, o);
+  ASSERT_TRUE(r.failures.empty());
+  EXPECT_NE(r.output.find("TarAuthorize()->OK"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("7391"), std::string::npos);
+  EXPECT_EQ(r.output.find("8642"), std::string::npos);
+}
+
+}  // namespace
