@@ -188,4 +188,4 @@ int32_t tAutoDefaultScenario::OnTalkDigit(char, int32_t* errOut) {
   SetError(errOut, aeNone);
   return arOk;
 }
-void tAutoDefaultScenario::EndCall(int32_t) {}
+void tAutoDefaultScenario::EndCall(int32_t, int32_t, int32_t) {}

@@ -56,7 +56,7 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   virtual int32_t OnChoiceDigit(char ch, int32_t* errOut);
   virtual int32_t OnNumberDigit(char ch, int32_t* errOut);
   virtual int32_t OnTalkDigit(char ch, int32_t* errOut);
-  virtual void EndCall(int32_t reason);
+  virtual void EndCall(int32_t reason, int32_t nextState, int32_t timeoutMs);
 
   // ---- Non-virtual operations.
   std::string VoiceFileName() const;

@@ -1,5 +1,7 @@
 // The three timers of a session: the state timer, the hold tick and the
 // session tick.
+#include <cstdio>
+
 #include "../core/scnRecord.h"
 #include "scnDefaultScenario.h"
 
@@ -81,6 +83,46 @@ void tAutoDefaultScenario::StateTimeout() {
     case ssWaitNumber:
       LogEvent("DTMFTimeout", stateDetail);
       repeatOrClose(ssWaitNumber, fDefaultTO);
+      break;
+    case ssDialOut: {
+      char detail[160];
+      std::snprintf(detail, sizeof detail, "State=\"%s\",OutNode=%d", GetStateName(fState).c_str(), fOutNode);
+      LogEvent("DialingTimeout", detail);
+      if (fOutNode >= 0) {
+        Disconnect(fOutNode, nullptr);
+        Release(fOutNode, nullptr);
+        SetOutNode(-1);
+      }
+      DialOut(nullptr);
+      break;
+    }
+    case ssWaitAnswer:
+      LogEvent("AnswerTimeout", stateDetail);
+      EndCall(9, ssWaitChoice, fDefaultTO);
+      break;
+    case ssTalk:
+      switch (fTalkPhase) {
+        case 1:
+          LogEvent("ConnectTimeout", "State=\"WaitTalk\"");
+          Hold(fCallNode, nullptr);
+          EndCall(3, ssWaitChoice, fDefaultTO);
+          break;
+        case 3:  // the warning took too long: the parties are joined again
+          LogEvent("ConnectTimeout", "State=\"WarningTalk\"");
+          Connect(fCallNode, fOutNode, nullptr);
+          fTalkPhase = 4;
+          GotoState(ssTalk, 10000);
+          break;
+        case 4:
+          LogEvent("ConnectTimeout", "State=\"WaitReconnect\"");
+          EndCall(5, ssWaitChoice, fDefaultTO);
+          break;
+        default: break;
+      }
+      break;
+    case ssTalkLogging:
+      LogEvent("TarTimeout", stateDetail);
+      SetState(fAfterCloseState);  // the state EndCall planned, without its time-out
       break;
     case ssPrepareService: GotoState(ssWaitChoice, fDefaultTO); break;
     case ssCloseSession:

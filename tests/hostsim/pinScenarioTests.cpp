@@ -327,12 +327,15 @@ TEST(PinSecrecy, NoTraceOfThePinAnywhere) {
       "account 7391 10.00\nat 0\n"
       "call anna from 4950000000 params \"DBIndex=0|Language=1|RepeatCount=2|MaxPINErrors=3|DefaultTO=30|FirstPINTO=30|"
       "EnterPINTO=30|NumberTO=30\"\n"
-      "at 2\npress anna 8642#\nat 6\npress anna 7391#\nat 9\npress anna 0\nrun 30\n";
+      "at 2\npress anna 8642#\nat 6\npress anna 739\nat 6.7\npress anna 1#\nat 9\npress anna 0\nrun 30\n";
   const auto r = RunScript(script, o);
   ASSERT_TRUE(r.failures.empty());
   EXPECT_NE(r.output.find("TarAuthorize()->OK"), std::string::npos) << r.output;
-  EXPECT_EQ(r.output.find("7391"), std::string::npos);
-  EXPECT_EQ(r.output.find("8642"), std::string::npos);
+  for (const std::string* where : {&r.output, &r.collected}) {
+    EXPECT_EQ(where->find("7391"), std::string::npos);
+    EXPECT_EQ(where->find("8642"), std::string::npos);
+  }
+  EXPECT_NE(r.collected.find("PIN=****"), std::string::npos) << "the debug data was collected, masked";
 }
 
 }  // namespace

@@ -314,6 +314,7 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
   // shuts the plug-in down.
   for (auto& c : checks) c(host, result.failures);
   host.Finish();
+  result.collected = host.Collected();
 
   std::ostringstream out;
   for (const auto& shown : host.Shown()) out << shown;
