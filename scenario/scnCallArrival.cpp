@@ -69,7 +69,13 @@ int32_t tAutoDefaultScenario::OnHolded(void* r, int32_t, int32_t, int32_t* errOu
   using namespace evt::LineEvent;
   const int32_t check = CheckRecordSize(r, kMinSize, errOut);
   if (check != arOk) return check;
-  if (wire::GetI32(r, kNode) != fCallNode || wire::GetU8(r, kFlag) != 0) return arOk;
+  if (wire::GetU8(r, kFlag) != 0) return arOk;
+  if (fOutNode >= 0 && wire::GetI32(r, kNode) == fOutNode) {
+    LogEvent("Out  node", "", "Holded");
+    if (fState == ssTalk) HeldInTalk(false);
+    return arOk;
+  }
+  if (wire::GetI32(r, kNode) != fCallNode) return arOk;
   LogEvent("Call node", "", "Holded");
   switch (fState) {
     case ssCall:
@@ -88,6 +94,8 @@ int32_t tAutoDefaultScenario::OnHolded(void* r, int32_t, int32_t, int32_t* errOu
       break;
     case ssService: SetState(ssWaitChoice); break;  // the announcement has ended
     case ssCloseSession: Terminate(); break;          // the farewell has ended
+    case ssWaitAnswer: HeldWhileRinging(); break;
+    case ssTalk: HeldInTalk(true); break;
     default: break;
   }
   return arOk;
@@ -191,6 +199,7 @@ int32_t tAutoDefaultScenario::OnDtmf(void* r, int32_t, int32_t, int32_t* errOut)
   if (wire::GetI32(r, kNode) != fCallNode || wire::GetI32(r, kKind) != 1) return arOk;
   if (fState == ssCall || fState == ssDigitsBlocked || code < 0 || code > 15) return arOk;
   fDigitLog += static_cast<char>(code);
+  fDigitSecret += (fState == ssWaitPin || fState == ssEnterPin) ? '1' : '0';
   const char ch = numtext::DigitCodesToText(std::string(1, static_cast<char>(code)))[0];
   int32_t error = aeNone;
   const int32_t result = OnDigit(ch, &error);
@@ -225,7 +234,12 @@ int32_t tAutoDefaultScenario::OnDigit(char ch, int32_t* errOut) {
     case ssTarification:
     case ssDialOut:
     case ssTalk:
-    case ssWaitAnswer: return OnTalkDigit(ch, errOut);
+    case ssWaitAnswer:
+      if (fState == ssWaitAnswer && fConnectDigit != ' ' && ch == fConnectDigit) {
+        ConnectTalk();
+        return arOk;
+      }
+      return OnTalkDigit(ch, errOut);
     case ssPrepareService:
     case ssService:
       if (ch == '0' && fAutoServ0 == 0) return arOk;

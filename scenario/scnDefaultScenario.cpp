@@ -177,15 +177,3 @@ int32_t tAutoDefaultScenario::Start(int32_t* errOut) {
   return result;
 }
 
-// ---- What the dial-out, talk and redirect stretch builds on; nothing happens yet.
-void tAutoDefaultScenario::FinishRedirected() {}
-void tAutoDefaultScenario::CloseTarSessionThen(int32_t, int32_t) {}
-int32_t tAutoDefaultScenario::DialOut(int32_t* errOut) {
-  SetError(errOut, aeNone);
-  return arOk;
-}
-int32_t tAutoDefaultScenario::OnTalkDigit(char, int32_t* errOut) {
-  SetError(errOut, aeNone);
-  return arOk;
-}
-void tAutoDefaultScenario::EndCall(int32_t, int32_t, int32_t) {}

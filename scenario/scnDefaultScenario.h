@@ -20,7 +20,17 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   static std::string GetScenarioDefaults();
 
   // ---- Overrides of the base.
+  void Terminate() override;
   int32_t OnTimer(int32_t timerId, int32_t* errOut) override;
+  int32_t OnOffLine(void* record, int32_t context, int32_t tag, int32_t* errOut) override;
+  int32_t OnNodeError(void* record, int32_t context, int32_t tag, int32_t* errOut) override;
+  int32_t OnMakeCallResult(void* record, int32_t context, int32_t tag, int32_t* errOut) override;
+  int32_t OnDialing(void* record, int32_t context, int32_t tag, int32_t* errOut) override;
+  int32_t OnBusy(void* record, int32_t context, int32_t tag, int32_t* errOut) override;
+  int32_t OnLineEvent09(void* record, int32_t context, int32_t tag, int32_t* errOut) override;
+  int32_t OnAnswer(void* record, int32_t context, int32_t tag, int32_t* errOut) override;
+  int32_t OnConnection(void* record, int32_t context, int32_t tag, int32_t* errOut) override;
+  int32_t OnNoTransitToConnect(void* record, int32_t context, int32_t tag, int32_t* errOut) override;
   int32_t OnCallDetected(void* record, int32_t context, int32_t tag, int32_t* errOut) override;
   int32_t OnAon(void* record, int32_t context, int32_t tag, int32_t* errOut) override;
   int32_t OnDtmf(void* record, int32_t context, int32_t tag, int32_t* errOut) override;
@@ -30,13 +40,26 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   int32_t OnTarConvertNumber(void* record, int32_t* errOut) override;
   int32_t OnTarGetAccountInfo(void* record, int32_t* errOut) override;
   int32_t OnTarAuthorize(void* record, int32_t* errOut) override;
+  int32_t OnTarCreateMTRService(void* record, int32_t* errOut) override;
+  int32_t OnTarStartService(void* record, int32_t* errOut) override;
+  int32_t OnTarFixService(void* record, int32_t* errOut) override;
+  int32_t OnTarCloseService(void* record, int32_t* errOut) override;
+  int32_t OnTarCloseSession(void* record, int32_t* errOut) override;
+  int32_t OnRedirectList(void* record, int32_t* errOut) override;
+  int32_t OnRedirectConfirm(void* record, int32_t* errOut) override;
+  int32_t OnCallRedirected(void* record, int32_t* errOut) override;
   int32_t OnSessionInfoRequest(void* record, int32_t* errOut) override;
   int32_t Start(int32_t* errOut) override;
+  int32_t ProcessMessage(int32_t& messageCode, void* record, int32_t context, int32_t tag, int32_t* errOut) override;
   int32_t GetDebugText(char* buffer, int32_t& size, int32_t* errOut) override;
   int32_t GetHostParameter(int32_t parameter, void* dest, int32_t& size, int32_t* errOut) override;
   int32_t PrepareTarOpenSession(void* record, int32_t* errOut) override;
   int32_t PrepareTarAuthorize(void* record, int32_t* errOut) override;
   int32_t PrepareTarCreateMTRService(void* record, int32_t* errOut) override;
+  int32_t PrepareTarStartService(void* record, int32_t* errOut) override;
+  int32_t PrepareTarFixService(void* record, int32_t* errOut) override;
+  int32_t PrepareTarCloseService(void* record, int32_t* errOut) override;
+  int32_t PrepareTarCloseSession(void* record, int32_t* errOut) override;
 
   // ---- The scenario's own virtual operations, after the base's last one.
   virtual void SetState(int32_t state);
@@ -62,6 +85,10 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   std::string VoiceFileName() const;
   bool GetCallHold(bool first);
   void RequestAccountInfo();
+  void ConnectTalk();
+  void OnOutBusy();
+  void FixService();
+  void TalkTick();
   std::string GetAon();
   int32_t GetMaratory();
   void PushTypeAhead(char ch);
@@ -134,6 +161,9 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   bool fRedirOnPinTO = false;
   std::vector<int32_t> fRedirNodes;
   std::vector<int32_t> fRedirValues;
+  // Digits that arrived while the PIN was asked for or typed: the end-of-call
+  // line shows them as stars.
+  std::string fDigitSecret;
   int32_t fRedirectionTO = 0;
   bool fPlayGoodbye = true;
 
@@ -141,6 +171,11 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // fState := 0, so that the next GotoState runs the entry action again.
   void ForgetState();
   void MaratoryCheck();
+  // The timers of the session stop and it leaves the call-hold queue.
+  void StopTimersAndQueue();
+  // The warning and ringback reactions when the out or call node is held.
+  void HeldInTalk(bool callNode);
+  void HeldWhileRinging();
   void Admission();
   void HoldTick();
   void StateTimeout();

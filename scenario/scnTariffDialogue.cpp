@@ -241,3 +241,216 @@ int32_t tAutoDefaultScenario::OnTarConvertNumber(void* record, int32_t* errOut) 
   SetError(errOut, aeNone);
   return arOk;
 }
+
+// ---- The billed service of one outgoing call, and the end of the session.
+namespace {
+// A date-time as DD/MM/YYYY HH:MM:SS.
+std::string DateTimeText(double v) {
+  const int64_t ms = std::llround(v * 86400000.0);
+  int64_t days = ms / 86400000;
+  const int64_t t = ms % 86400000;
+  days -= 25569;  // 1899-12-30 to 1970-01-01
+  // Civil date from days since 1970-01-01.
+  int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1), m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  const int y = static_cast<int>(yoe + era * 400 + (m <= 2));
+  char b[40];
+  std::snprintf(b, sizeof b, "%02d/%02d/%04d %02d:%02d:%02d", d, m, y, static_cast<int>(t / 3600000),
+                static_cast<int>(t / 60000 % 60), static_cast<int>(t / 1000 % 60));
+  return b;
+}
+}  // namespace
+
+int32_t tAutoDefaultScenario::PrepareTarStartService(void* record, int32_t* errOut) {
+  using namespace StartServiceRecord;
+  const int32_t r = tAutoScenarioSession::PrepareTarStartService(record, errOut);
+  if (r != arOk) return r;
+  auto* p = static_cast<uint8_t*>(record);
+  const double now = Now();
+  wire::PutF64(p, kTime, now);
+  wire::PutI32(p, kOutNode, fOutNode);
+  wire::PutU32(p, kZero64, 0);
+  wire::PutF64(p, kStartTime, now);
+  wire::PutU32(p, kZero76, 0);
+  wire::PutText(p, kNumber, kTextChars, fTarifNumber);
+  std::memset(p + 149, 0, 1024);
+  return r;
+}
+
+int32_t tAutoDefaultScenario::PrepareTarFixService(void* record, int32_t* errOut) {
+  const int32_t r = tAutoScenarioSession::PrepareTarFixService(record, errOut);
+  if (r == arOk) std::memset(static_cast<uint8_t*>(record) + 73, 0, 1024);
+  return r;
+}
+
+int32_t tAutoDefaultScenario::PrepareTarCloseService(void* record, int32_t* errOut) {
+  const int32_t r = tAutoScenarioSession::PrepareTarCloseService(record, errOut);
+  if (r == arOk) wire::PutF64(record, CloseServiceRecord::kTime, Now());
+  return r;
+}
+
+int32_t tAutoDefaultScenario::PrepareTarCloseSession(void* record, int32_t* errOut) {
+  const int32_t r = tAutoScenarioSession::PrepareTarCloseSession(record, errOut);
+  if (r != arOk) return r;
+  wire::PutI64(record, Header::kTarSessionId, fTarSessionId);
+  // The digits of the call, the PIN's masked: the PIN travels only in the
+  // authorisation request.
+  std::string digits = numtext::DigitCodesToText(fDigitLog);
+  for (std::size_t i = 0; i < digits.size() && i < fDigitSecret.size(); ++i)
+    if (fDigitSecret[i] == '1') digits[i] = '*';
+  wire::PutText(record, CloseSessionRecord::kText, 300, digits);
+  return r;
+}
+
+int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOut) {
+  using namespace CreateMTRServiceRecord;
+  const int32_t base = tAutoScenarioSession::OnTarCreateMTRService(record, errOut);
+  fTermTime = Now();
+  fMaxDuration = 0;
+  if (base != arOk) return base;
+  const std::string number(wire::GetText(record, kNumber, kTextWidth));
+  if (Failed(record)) {
+    LogReplyFail(ProcTime(record), "TarCreateMTRService", Code(record), "Number=\"" + number + "\"");
+    SetError(errOut, Code(record));
+    if (fState == ssTarification) {
+      fLastNumber.clear();
+      Hold(fCallNode, nullptr);
+      PlayEvent(16, 1);
+      GotoState(ssWaitChoice, fDefaultTO);
+    }
+    return arOk;
+  }
+  const int32_t seconds = wire::GetI32(record, kAmount), fix = wire::GetI32(record, kFixPeriod);
+  char args[80];
+  std::snprintf(args, sizeof args, "Amount=%d,FixPeriod=%d", seconds, fix);
+  LogReplyOk(ProcTime(record), "TarCreateMTRService", "Number=\"" + number + "\"", args);
+  if (fState != ssTarification) {
+    // The caller gave up meanwhile: the service is closed at once.
+    uint8_t close[CloseServiceRecord::kSize];
+    PrepareTarCloseService(close, nullptr);
+    wire::PutI32(close, CloseServiceRecord::kSeconds, 0);
+    TarCloseService(close, 1, nullptr);
+    return arOk;
+  }
+  Hold(fCallNode, nullptr);
+  fServiceOpen = true;
+  if (seconds > 0 && !TrimView(fDialNumber).empty()) {
+    fTermTime = wire::GetF64(record, kTermTime);
+    fMaxDuration = seconds;
+    fFixPeriod = fix < 30 ? 30 : fix;
+    fLastNumber = fNumber;
+    return DialOut(errOut);
+  }
+  fLastNumber.clear();
+  if (seconds > 0) {
+    LogEvent("Некорректный номер для набора");
+    EndCall(10, ssWaitChoice, fDefaultTO);
+  } else {
+    LogEvent("Не достаточно денег для разговора");
+    EndCall(6, ssWaitChoice, fDefaultTO);
+  }
+  return arOk;
+}
+
+int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
+  using namespace StartServiceRecord;
+  const int32_t base = tAutoScenarioSession::OnTarStartService(record, errOut);
+  fTermTime = Now();
+  if (base != arOk) return base;
+  const std::string number(wire::GetText(record, kNumber, kTextWidth));
+  if (Failed(record)) {
+    LogReplyFail(ProcTime(record), "TarStartService", Code(record), "Number=" + number);
+    Hold(fCallNode, nullptr);
+    fMaxDuration = 0;
+    fTermTime = Now();
+    EndCall(6, ssWaitChoice, fDefaultTO);
+    SetError(errOut, Code(record));
+    return arOk;
+  }
+  char args[160];
+  std::snprintf(args, sizeof args, "Amount=%d, MaxDur=%d, TermTime=\"%s\"", fTalkSeconds, fMaxDuration,
+                DateTimeText(fTermTime).c_str());
+  LogReplyOk(ProcTime(record), "TarStartService", "Number=\"" + number + "\"", args);
+  if (fState == ssWaitAnswer || fState == ssTalk) {
+    fMaxDuration = wire::GetI32(record, kMaxDur);
+    fTermTime = wire::GetF64(record, kTermTime);
+    if (fMaxDuration <= 0) {
+      Hold(fCallNode, nullptr);
+      fMaxDuration = 0;
+      fTermTime = Now();
+      fTalkSeconds = 0;
+      EndCall(6, ssWaitChoice, fDefaultTO);
+    }
+  }
+  return arOk;
+}
+
+int32_t tAutoDefaultScenario::OnTarFixService(void* record, int32_t* errOut) {
+  using namespace FixServiceRecord;
+  const int32_t base = tAutoScenarioSession::OnTarFixService(record, errOut);
+  if (base != arOk || fState != ssTalk || (fTalkPhase != 2 && fTalkPhase != 5)) return base;
+  const int32_t seconds = wire::GetI32(record, kSeconds);
+  if (Failed(record)) {
+    LogReplyFail(ProcTime(record), "TarFixService", Code(record), "Amount=" + std::to_string(seconds));
+    SetError(errOut, Code(record));
+    return arOk;
+  }
+  fMaxDuration = wire::GetI32(record, kMaxDur);
+  fTermTime = wire::GetF64(record, kTermTime);
+  if (fTalkSeconds + fWarnTime < fMaxDuration) fTalkPhase = 2;  // the warning is due again
+  char args[160];
+  std::snprintf(args, sizeof args, "Amount=%d,MaxDur=%d,TermTime=\"%s\")", seconds, fMaxDuration,
+                DateTimeText(fTermTime).c_str());
+  LogReplyOk(ProcTime(record), "TarFixService", "ActualDur=" + std::to_string(fTalkSeconds), args);
+  return arOk;
+}
+
+int32_t tAutoDefaultScenario::OnTarCloseService(void* record, int32_t* errOut) {
+  using namespace CloseServiceRecord;
+  const int32_t base = tAutoScenarioSession::OnTarCloseService(record, errOut);
+  if (base != arOk) return base;
+  const std::string amount = "Amount=" + std::to_string(wire::GetI32(record, kSeconds));
+  if (Failed(record)) {
+    LogReplyFail(ProcTime(record), "TarCloseService", Code(record), amount);
+  } else {
+    char args[120];
+    std::snprintf(args, sizeof args, "Pay=%s, Curr=%d)",
+                  General(static_cast<double>(wire::GetI64(record, kPayment)) / 10000.0).c_str(),
+                  wire::GetI32(record, kCurrency));
+    LogReplyOk(ProcTime(record), "TarCloseService", amount, args);
+  }
+  if (fState == ssTalkLogging) GotoState(fAfterCloseState, fAfterCloseTO);
+  return arOk;
+}
+
+int32_t tAutoDefaultScenario::OnTarCloseSession(void* record, int32_t* errOut) {
+  const int32_t base = tAutoScenarioSession::OnTarCloseSession(record, errOut);
+  if (base != arOk) {
+    fTarSessionId = -1;
+    Terminate();
+    return base;
+  }
+  if (Failed(record)) {
+    LogReplyFail(ProcTime(record), "TarCloseSession", Code(record), "");
+    fTarSessionId = -1;
+    Terminate();
+    return arOk;
+  }
+  if (fState == ssWaitRedirectList) {
+    LogReplyOk(ProcTime(record), "TarCloseSession To Redirect", "", "");
+    fTarSessionId = -1;
+    for (std::size_t i = 0; i < fRedirNodes.size(); ++i)
+      Redirect(fCallNode, fRedirNodes[i], fRedirValues[i], -1, fTarAccountId, false, true, nullptr);
+    SetState(ssRedirect);
+    return arOk;
+  }
+  if (fState == ssCloseTarSession) LogReplyOk(ProcTime(record), "TarCloseSession", "", "");
+  fTarSessionId = -1;
+  Terminate();
+  return arOk;
+}

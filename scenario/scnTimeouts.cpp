@@ -16,7 +16,10 @@ int32_t tAutoDefaultScenario::OnTimer(int32_t timerId, int32_t* errOut) {
     known = true;
     HoldTick();
   }
-  if (fTickTimer != 0 && timerId == fTickTimer) known = true;  // the talk tick counts only in ssTalk
+  if (fTickTimer != 0 && timerId == fTickTimer) {
+    known = true;
+    TalkTick();
+  }
   if (!known) KillTimer(timerId, nullptr);
   return arOk;
 }

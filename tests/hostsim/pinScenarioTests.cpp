@@ -146,7 +146,7 @@ TEST_F(PinCall, RedialIsThreeThenTheLastNumberAndHash) {
   bool converted = false;
   for (const auto& t : host->Trace()) converted |= t.find("command 0x20040019") != std::string::npos;
   EXPECT_TRUE(converted);
-  EXPECT_NE(Info().find("CURNUMBER=123"), std::string::npos) << Info();
+  EXPECT_TRUE(Logged("TarCreateMTRService(Number=\"123\")->FAIL")) << "no rate for 123";
 }
 
 TEST_F(PinCall, ZeroWithAutoServ0IsAnOrdinaryDigit) {

@@ -315,6 +315,8 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
   for (auto& c : checks) c(host, result.failures);
   host.Finish();
   result.collected = host.Collected();
+  // Billing loses nothing, whatever ended the calls.
+  for (const auto& broken : host.Tariff().CheckInvariants()) result.failures.push_back("billing: " + broken);
 
   std::ostringstream out;
   for (const auto& shown : host.Shown()) out << shown;

@@ -1,0 +1,432 @@
+// Dial-out, ringback, connection, talk and the end of the outgoing leg and
+// of the session.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "../core/scnRecord.h"
+#include "../core/scnText1251.h"
+#include "../core/scnWire.h"
+#include "../session/scnCommandRecords.h"
+#include "../session/scnEventRecords.h"
+#include "../tariff/scnTariffRecords.h"
+#include "scnDefaultScenario.h"
+
+namespace {
+constexpr int32_t kEndEvents[] = {-1, -1, -1, 12, 9, 13, 14, 8, -1, 11, 16, 8};  // by end reason
+
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* fmt, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  return buf;
+}
+}  // namespace
+
+int32_t tAutoDefaultScenario::ProcessMessage(int32_t& code, void* record, int32_t context, int32_t tag,
+                                             int32_t* errOut) {
+  if (code == evt::kClose) {
+    // The host closes the session: the outgoing leg and its bill are ended first.
+    code = 0;
+    SetError(errOut, aeNone);
+    EndCall(1, ssEmergencyClose, 60000);
+    return arOk;
+  }
+  return tAutoScenarioSession::ProcessMessage(code, record, context, tag, errOut);
+}
+
+int32_t tAutoDefaultScenario::DialOut(int32_t* errOut) {
+  fConnectDigit = ' ';
+  SetOutNode(-1);
+  int32_t outNode = -1, error = aeNone;
+  const int32_t r = MakeCall(fCallNode, outNode, fAonIndex, fCallCategory, fDialNumber, 1, 0, 1, fSecondNumber, &error);
+  if (r == arPending) {
+    GotoState(ssDialOut, 10000);
+  } else {
+    fTypeAhead.clear();
+    if (error == aeBusy) {
+      OnOutBusy();
+    } else {
+      LogEvent("Нет свободных линий");
+      EndCall(7, ssWaitChoice, fDefaultTO);
+    }
+  }
+  SetError(errOut, error);
+  return r;
+}
+
+void tAutoDefaultScenario::OnOutBusy() {
+  LogEvent("Out node", "", "Busy");
+  Hold(fCallNode, nullptr);
+  EndCall(4, ssWaitChoice, fDefaultTO);
+}
+
+int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_t* errOut) {
+  using namespace cmd::MakeCallRecord;
+  const int32_t check = CheckRecordSize(r, kSize, errOut);
+  if (check != arOk) return check;
+  const int32_t out = wire::GetI32(r, kOutNode);
+  const bool failed = wire::GetI32(r, kSendResult) != 0;
+  if (fState != ssDialOut) {
+    if (!failed) {  // a leg that comes too late is given back
+      Disconnect(out, nullptr);
+      Release(out, nullptr);
+    }
+    return arOk;
+  }
+  if (!failed) {
+    SetOutNode(out);
+    LogEvent("Выделен исходящий канал",
+             Format("Node=%d,Number=\"%s\",AONIndex=%d", fOutNode, fDialNumber.c_str(), fAonIndex));
+    return arOk;
+  }
+  fTypeAhead.clear();
+  const int32_t error = wire::GetI32(r, kError);
+  if (error == aeBusy) {
+    OnOutBusy();
+  } else if (error == aeNoFreeLines) {
+    LogEvent("Нет свободных линий", Format("Number=\"%s\",AONIndex=%d", fDialNumber.c_str(), fAonIndex));
+    EndCall(7, ssWaitChoice, fDefaultTO);
+  } else if (error == aeBadNumber) {
+    LogEvent(Format("Некорректный номер для набора: Number=\"%s\"", fDialNumber.c_str()));
+    EndCall(10, ssWaitNumber, fDefaultTO);
+  } else {
+    LogEvent(Format("Ошибка при выборе исходящей линии(0x%X).Повторный набор.", static_cast<unsigned>(error)));
+    DialOut(nullptr);
+  }
+  return arOk;
+}
+
+int32_t tAutoDefaultScenario::OnDialing(void* r, int32_t, int32_t, int32_t* errOut) {
+  const int32_t check = CheckRecordSize(r, evt::LineEvent::kMinSize, errOut);
+  if (check != arOk) return check;
+  const int32_t node = wire::GetI32(r, evt::LineEvent::kNode);
+  if (node != fOutNode) {
+    Release(node, nullptr);
+    return arOk;
+  }
+  LogEvent("Out node", "", "Dialing");
+  if (fState == ssDialOut) {
+    // The ringback: event 10 to the caller, event 17 on the line.
+    Hold(fCallNode, nullptr);
+    PlayEvent(10, 1);
+    fStarTime = 0;
+    PlayVoice(fOutNode, fVoices.GetEventPhrase(17).c_str(), 0, nullptr);
+    const int32_t seconds = fDialNumber.compare(0, 3, "810") == 0 ? fAnswerTO810 : fAnswerTO;
+    GotoState(ssWaitAnswer, seconds * 1000);
+  } else if (fState != ssWaitAnswer) {
+    Release(fOutNode, nullptr);
+  }
+  return arOk;
+}
+
+void tAutoDefaultScenario::HeldWhileRinging() {
+  if (fRingback == 0) {
+    if (!fVoices.GetEventPhrase(18).empty()) {
+      PlayEvent(18, 0);
+      fRingback = 1;
+    } else {
+      fRingback = 2;
+    }
+  } else {
+    fRingback = 2;  // the ringback phrase was interrupted
+  }
+  if (fRingback == 2) Transit(fCallNode, fOutNode, nullptr);
+}
+
+int32_t tAutoDefaultScenario::OnBusy(void* r, int32_t, int32_t, int32_t* errOut) {
+  const int32_t check = CheckRecordSize(r, evt::LineEvent::kMinSize, errOut);
+  if (check != arOk) return check;
+  if (fOutNode >= 0 && wire::GetI32(r, evt::LineEvent::kNode) == fOutNode) OnOutBusy();
+  return arOk;
+}
+
+int32_t tAutoDefaultScenario::OnLineEvent09(void* r, int32_t c, int32_t t, int32_t* errOut) {
+  const int32_t check = CheckRecordSize(r, evt::LineEvent::kMinSize, errOut);
+  if (check != arOk) return check;
+  const int32_t node = wire::GetI32(r, evt::LineEvent::kNode);
+  if (node == fCallNode) return arOk;
+  if (node != fOutNode) {
+    Release(node, nullptr);
+    return arOk;
+  }
+  if (fState == ssWaitAnswer) {
+    if (fRingback == 1) Hold(fCallNode, nullptr);
+    fRingback = 2;
+  } else if (fState == ssTalk) {
+    return OnOffLine(r, c, t, errOut);
+  }
+  return arOk;
+}
+
+int32_t tAutoDefaultScenario::OnAnswer(void* r, int32_t, int32_t, int32_t* errOut) {
+  const int32_t check = CheckRecordSize(r, evt::LineEvent::kMinSize, errOut);
+  if (check != arOk) return check;
+  if (fOutNode < 0 || wire::GetI32(r, evt::LineEvent::kNode) != fOutNode || fState != ssWaitAnswer) return arOk;
+  LogEvent("Out node", "", "Answer");
+  const std::string key = text1251::UpperCase(fParams.Value("ConOnDigit"));
+  fConnectDigit = !key.empty() && numtext::DigitCodeOf(key[0]) >= 0 ? key[0] : ' ';
+  if (fConnectDigit == ' ') ConnectTalk();
+  return arOk;
+}
+
+void tAutoDefaultScenario::ConnectTalk() {
+  fConnectDigit = ' ';
+  Connect(fCallNode, fOutNode, nullptr);
+  fTalkPhase = 1;
+  // The first periodic bill falls due a fix period after the talk starts.
+  fLastFixTime = Now();
+  GotoState(ssTalk, 5000);
+  uint8_t record[tar::StartServiceRecord::kSize];
+  PrepareTarStartService(record, nullptr);
+  if (TarStartService(record, 1, nullptr) != arPending) OnTarStartService(record, nullptr);
+}
+
+int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* errOut) {
+  const int32_t check = CheckRecordSize(r, evt::LineEvent::kMinSize, errOut);
+  if (check != arOk) return check;
+  const int32_t a = wire::GetI32(r, evt::LineEvent::kNode), b = wire::GetI32(r, evt::LineEvent::kSecond);
+  auto dropOut = [&] {
+    if (fOutNode >= 0) {
+      Disconnect(fOutNode, nullptr);
+      Release(fOutNode, nullptr);
+      SetOutNode(-1);
+    }
+  };
+  if (a == fCallNode && b == fOutNode && fOutNode >= 0) {
+    if (fState == ssWaitAnswer) {
+      LogEvent("Connection", Format("CallNode=%d,OutNode=%d", fCallNode, fOutNode));
+      fLastFixTime = Now();
+      fConnectTime = Now();
+      fTalkSeconds = 0;
+      fTalkPhase = 0;
+      SetState(ssTalk);
+    } else if (fState == ssTalk) {
+      if (fTalkPhase == 1) fTalkPhase = 2;
+      else if (fTalkPhase == 4) fTalkPhase = 5;
+      SetState(ssTalk);
+    } else {
+      dropOut();
+    }
+  } else if (a == fOutNode && b == fCallNode && fOutNode >= 0) {
+    if (fState != ssWaitAnswer && fState != ssTalk) dropOut();
+  } else {
+    if (a != fCallNode) Release(a, nullptr);
+    if (b != fCallNode) Release(b, nullptr);
+  }
+  return arOk;
+}
+
+void tAutoDefaultScenario::HeldInTalk(bool callNode) {
+  if (fTalkPhase == 3) {
+    int32_t& mine = callNode ? fCallWarn : fOutWarn;
+    const int32_t other = callNode ? fOutWarn : fCallWarn;
+    if (mine < 0) {
+      PlayVoice(callNode ? fCallNode : fOutNode, fVoices.GetEventPhrase(15).c_str(), 1, nullptr);
+      mine = 0;
+    } else if (mine == 0) {  // the warning has ended on this side
+      mine = 1;
+      if (other == 1) {
+        Connect(fCallNode, fOutNode, nullptr);
+        fTalkPhase = 4;
+        GotoState(0, 10000);
+      }
+    }
+  } else if (fTalkPhase == 5) {
+    Connect(fCallNode, fOutNode, nullptr);
+    fTalkPhase = 4;
+    if (callNode) GotoState(0, 5000);
+    else GotoState(ssTalk, 5000);
+  }
+}
+
+int32_t tAutoDefaultScenario::OnNoTransitToConnect(void* r, int32_t, int32_t, int32_t* errOut) {
+  const int32_t check = CheckRecordSize(r, evt::LineEvent::kMinSize, errOut);
+  if (check != arOk) return check;
+  const int32_t node = wire::GetI32(r, evt::LineEvent::kNode);
+  const bool ours = node == fCallNode || (fOutNode >= 0 && node == fOutNode);
+  if (ours && (fState == ssWaitAnswer || (fState == ssTalk && (fTalkPhase == 1 || fTalkPhase == 4)))) {
+    LogEvent("NoTransitToConnect", Format("CallNode=%d,OutNode=%d", fCallNode, fOutNode));
+    EndCall(11, ssWaitChoice, fDefaultTO);
+  }
+  return arOk;
+}
+
+int32_t tAutoDefaultScenario::OnTalkDigit(char ch, int32_t* errOut) {
+  SetError(errOut, aeNone);
+  if (ch != '*') return arOk;
+  const double now = Now();
+  if (fStarTime > 0 && now < fStarTime + fStarInterval / 86400.0) {
+    fTypeAhead.clear();
+    Hold(fCallNode, nullptr);
+    LogEvent("TalkTerminated", Format("DTMF=\"**\",Duration=%d)", fTalkSeconds));
+    EndCall(8, ssWaitChoice, fDefaultTO);
+  } else {
+    fStarTime = now;  // the first of a pair
+  }
+  return arOk;
+}
+
+void tAutoDefaultScenario::EndCall(int32_t reason, int32_t nextState, int32_t timeoutMs) {
+  fLastNumber = fNumber;
+  if (fOutNode >= 0) {
+    Disconnect(fOutNode, nullptr);
+    Release(fOutNode, nullptr);
+    SetOutNode(-1);
+  }
+  const int32_t event = reason >= 0 && reason < 12 ? kEndEvents[reason] : -1;
+  if (event >= 0) {
+    Hold(fCallNode, nullptr);
+    PlayEvent(event, 1);
+  }
+  if (fServiceOpen) {
+    uint8_t record[tar::CloseServiceRecord::kSize];
+    PrepareTarCloseService(record, nullptr);
+    wire::PutI32(record, tar::CloseServiceRecord::kSeconds, fTalkSeconds);
+    fAfterCloseState = nextState;
+    fAfterCloseTO = timeoutMs;
+    fServiceOpen = false;  // closed exactly once, whatever the reply
+    if (TarCloseService(record, 1, nullptr) == arPending) {
+      GotoState(ssTalkLogging, 120000);
+    } else {
+      SetState(ssTalkLogging);
+      OnTarCloseService(record, nullptr);
+    }
+  } else {
+    GotoState(nextState, timeoutMs);
+  }
+  fTalkSeconds = 0;
+  SetNumber(std::string());
+}
+
+int32_t tAutoDefaultScenario::OnOffLine(void* r, int32_t, int32_t, int32_t* errOut) {
+  using namespace evt::LineEvent;
+  const int32_t check = CheckRecordSize(r, kMinSize, errOut);
+  if (check != arOk) return check;
+  const int32_t node = wire::GetI32(r, kNode);
+  if (node == fCallNode && node >= 0) {
+    LogEvent("Call node", "", "Off line");
+    SetCallNode(-1);
+    EndCall(2, ssCloseOnHangupA, fDefaultTO);
+  } else if (node == fOutNode && node >= 0) {
+    LogEvent("Out  node", "", "Off line");
+    if (wire::GetU8(r, kFlag) != 0) return arOk;
+    if (fState == ssTalk) EndCall(3, ssWaitChoice, fDefaultTO);
+    else if (fState == ssDialOut || fState == ssWaitAnswer) EndCall(4, ssWaitChoice, fDefaultTO);
+    else EndCall(10, ssWaitChoice, fDefaultTO);
+  } else {
+    Release(node, nullptr);
+  }
+  return arOk;
+}
+
+int32_t tAutoDefaultScenario::OnNodeError(void* r, int32_t, int32_t, int32_t* errOut) {
+  using namespace evt::NodeErrorEvent;
+  const int32_t check = CheckRecordSize(r, kMinSize, errOut);
+  if (check != arOk) return check;
+  const int32_t node = wire::GetI32(r, kNode);
+  const std::string code = Format("Code=0x%X", wire::GetU32(r, kError));
+  if (node == fCallNode && node >= 0) {
+    LogEvent("Call node", "", "Error", code);
+    Release(fCallNode, nullptr);
+    EndCall(2, ssEmergencyClose, fDefaultTO);
+  } else if (node == fOutNode && node >= 0) {
+    LogEvent("Out node", "", "Error", code);
+    Release(fOutNode, nullptr);
+    SetOutNode(-1);
+    EndCall(7, ssWaitChoice, fDefaultTO);
+  } else {
+    Release(node, nullptr);
+  }
+  return arOk;
+}
+
+void tAutoDefaultScenario::StopTimersAndQueue() {
+  KillTimer(fTickTimer, nullptr);
+  fTickTimer = 0;
+  if (fStateTimer != 0) {
+    KillTimer(fStateTimer, nullptr);
+    fStateTimer = 0;
+  }
+  if (fHoldTimer != 0) {
+    KillTimer(fHoldTimer, nullptr);
+    fHoldTimer = 0;
+  }
+  QueueLeave(fDbIndex + 10, nullptr, nullptr);
+}
+
+void tAutoDefaultScenario::Terminate() {
+  if (fCloseRequested) return;  // already ended
+  if (fServiceOpen) {
+    // A session that ends with its outgoing call still billed (the host's
+    // shutdown, say) bills the seconds talked before it lets go.
+    uint8_t record[tar::CloseServiceRecord::kSize];
+    PrepareTarCloseService(record, nullptr);
+    wire::PutI32(record, tar::CloseServiceRecord::kSeconds, fTalkSeconds);
+    fServiceOpen = false;
+    if (TarCloseService(record, 1, nullptr) != arPending) OnTarCloseService(record, nullptr);
+  }
+  if (fOutNode >= 0) {
+    Disconnect(fOutNode, nullptr);
+    Release(fOutNode, nullptr);
+    SetOutNode(-1);
+  }
+  if (fCallNode >= 0) {
+    Disconnect(fCallNode, nullptr);
+    Release(fCallNode, nullptr);
+    SetCallNode(-1);
+  }
+  if (fTarSessionId != -1) {
+    uint8_t record[tar::CloseSessionRecord::kSize];
+    PrepareTarCloseSession(record, nullptr);
+    if (TarCloseSession(record, 1, nullptr) == arPending) {
+      GotoState(ssCloseTarSession, 120000);
+    } else {
+      SetState(ssCloseTarSession);
+      OnTarCloseSession(record, nullptr);
+    }
+    return;
+  }
+  // The digits of the call, the PIN's as stars.
+  std::string digits = numtext::DigitCodesToText(fDigitLog);
+  for (std::size_t i = 0; i < digits.size() && i < fDigitSecret.size(); ++i)
+    if (fDigitSecret[i] == '1') digits[i] = '*';
+  LogEvent("Digits dialed", "DTMF=\"" + digits + "\"");
+  StopTimersAndQueue();
+  tAutoScenarioSession::Terminate();
+}
+
+// ---- The talk tick: counting, the cut-off, the warning, periodic billing.
+void tAutoDefaultScenario::TalkTick() {
+  if (fState != ssTalk) return;
+  if (fTalkPhase == 2 || fTalkPhase == 5) ++fTalkSeconds;
+  if (fTalkSeconds >= fMaxDuration) {
+    Hold(fCallNode, nullptr);
+    EndCall(5, ssWaitChoice, fDefaultTO);
+    return;
+  }
+  if (fTalkPhase == 2 && fMaxDuration < fTalkSeconds + fWarnTime) {
+    if (!fVoices.GetEventPhrase(15).empty()) {
+      fCallWarn = -1;
+      fOutWarn = -1;
+      fTalkPhase = 3;
+      GotoState(ssTalk, 10000);
+      Hold(fCallNode, nullptr);
+    } else {
+      fTalkPhase = 5;
+    }
+  }
+  if (Now() - fLastFixTime > fFixPeriod / 86400.0) FixService();
+}
+
+void tAutoDefaultScenario::FixService() {
+  if (fState != ssTalk) return;
+  uint8_t record[tar::FixServiceRecord::kSize];
+  PrepareTarFixService(record, nullptr);
+  wire::PutI32(record, tar::FixServiceRecord::kSeconds, fTalkSeconds);
+  fLastFixTime = Now();
+  if (TarFixService(record, 1, nullptr) != arPending) OnTarFixService(record, nullptr);
+}

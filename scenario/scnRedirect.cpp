@@ -1,0 +1,131 @@
+// Handing the caller over to another scenario, and taking over a call that
+// another session handed over.
+#include "../core/scnRecord.h"
+#include "../core/scnWire.h"
+#include "../session/scnEventRecords.h"
+#include "../tariff/scnTariffRecords.h"
+#include "scnDefaultScenario.h"
+
+int32_t tAutoDefaultScenario::OnRedirectList(void* r, int32_t* errOut) {
+  using namespace evt::RedirectListEvent;
+  const int32_t check = CheckRecordSize(r, kMinSize, errOut);
+  if (check != arOk) {
+    LogEvent("Bad redirect list");
+    GotoState(ssCloseSession, 10000);
+    return check;
+  }
+  fRedirNodes.clear();
+  fRedirValues.clear();
+  const uint32_t size = wire::GetU32(r, 0), count = wire::GetU32(r, kCount);
+  // Only entries that lie wholly inside the record are read.
+  for (uint32_t i = 0; i < count && kFirstEntry + kEntrySize * (i + 1) <= size; ++i) {
+    const uint32_t entry = kFirstEntry + kEntrySize * i;
+    const int32_t target = wire::GetI32(r, entry + kTarget);
+    if (target < 0) continue;
+    fRedirNodes.push_back(target);
+    fRedirValues.push_back(wire::GetI32(r, entry + kParameter));
+  }
+  if (fState != ssWaitRedirectList) return arOk;
+  if (!fRedirNodes.empty()) {
+    CloseTarSessionThen(ssWaitRedirectList, 0);
+  } else {
+    LogEvent("Redirect", "No roots to redirect");
+    SetState(ssCloseSession);
+  }
+  return arOk;
+}
+
+void tAutoDefaultScenario::CloseTarSessionThen(int32_t state, int32_t) {
+  if (fTarSessionId != -1) {
+    uint8_t record[tar::CloseSessionRecord::kSize];
+    PrepareTarCloseSession(record, nullptr);
+    if (TarCloseSession(record, 1, nullptr) == arPending) {
+      GotoState(state, 120000);
+    } else {
+      SetState(state);
+      OnTarCloseSession(record, nullptr);
+    }
+    return;
+  }
+  LogEvent("Error on Redirect operation");
+  StopTimersAndQueue();
+  tAutoScenarioSession::Terminate();
+}
+
+int32_t tAutoDefaultScenario::OnRedirectConfirm(void* r, int32_t* errOut) {
+  using namespace evt::RedirectConfirmEvent;
+  const int32_t check = CheckRecordSize(r, kMinSize, errOut);
+  if (check != arOk) {
+    LogEvent("Bad redirect confirm params");
+    Terminate();
+    return check;
+  }
+  const bool taken = wire::GetU8(r, kOutcome) != 0;
+  if (fState == ssRedirect) {
+    if (taken) {
+      LogEvent("Redirect complete success");
+      FinishRedirected();
+    } else {
+      LogEvent("Fail redirect scenario in wrong state");
+      Terminate();
+    }
+  } else if (taken) {
+    LogEvent("Redirect scenario in wrong state. Terminating...");
+    Terminate();
+  } else {
+    LogEvent("Fail redirect scenario in wrong state");
+  }
+  return arOk;
+}
+
+void tAutoDefaultScenario::FinishRedirected() {
+  KillTimer(fTickTimer, nullptr);
+  fTickTimer = 0;
+  if (fStateTimer != 0) {
+    KillTimer(fStateTimer, nullptr);
+    fStateTimer = 0;
+  }
+  QueueLeave(fDbIndex + 10, nullptr, nullptr);
+  SetFinished(true);  // the call and its tariff session now belong to the other scenario
+  tAutoScenarioSession::Terminate();
+}
+
+int32_t tAutoDefaultScenario::OnCallRedirected(void* r, int32_t* errOut) {
+  using namespace evt::RedirectInitEvent;
+  LogEvent("Init", "By Redirect");
+  const int32_t taken = TakeRedirectedTariff(r, errOut);
+  if (taken != arOk) return taken;
+  const int32_t node = wire::GetI32(r, kNode);
+  const uint32_t redirectId = wire::GetU32(r, kRedirectId);
+  const bool answered = wire::GetU8(r, kAnswered) != 0, pinAccepted = wire::GetU8(r, kPinAccepted) != 0;
+  if (node < 0) {
+    ConfirmRedirect(false, redirectId, nullptr);
+    SetError(errOut, aeNotSupported);
+    LogEvent("CallRedirected", "FAIL", "In node not correct");
+    return arFailed;
+  }
+  if (fTarSessionId != -1) {
+    StartDialogue();  // what lasts is the selection of a preset language
+    SetCallNode(node);
+    LogEvent("CallRedirected", "OK");
+    if (!answered) {
+      LogEvent("Hold In Node");
+      Answer(fCallNode, nullptr);
+      Hold(fCallNode, nullptr);
+    }
+    SetState(pinAccepted ? ssWaitNumber : ssWaitPin);
+  } else {
+    fTypeAhead.clear();
+    SetCallNode(node);
+    fCallerNumber.clear();
+    SetPin(std::string());
+    fTarSessionId = -1;
+    fCallPhase = cpWaitCallHold;
+    if (!answered) Answer(fCallNode, nullptr);
+    Hold(fCallNode, nullptr);
+    GotoState(0, 10000);
+  }
+  ConfirmRedirect(true, redirectId, nullptr);
+  SetError(errOut, aeNone);
+  return arOk;
+}
