@@ -114,7 +114,9 @@ TEST_P(KeyTable, KeyLeadsTo) {
   SetState(k.state);
   Press(k.key);
   EXPECT_EQ(State(), k.after) << k.what;
-  if (!k.infoHas.empty()) EXPECT_NE(Info().find(k.infoHas), std::string::npos) << Info();
+  if (!k.infoHas.empty()) {
+    EXPECT_NE(Info().find(k.infoHas), std::string::npos) << Info();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,8 +177,11 @@ TEST_P(TimeoutTable, TimeOutLeadsTo) {
   bool found = t.logged.empty();
   for (std::size_t i = logs; i < host->Log().size(); ++i) found |= host->Log()[i].text.find(t.logged) != std::string::npos;
   EXPECT_TRUE(found) << t.what << ": " << t.logged;
-  if (t.after.empty()) EXPECT_TRUE(host->Ended("c")) << t.what;
-  else EXPECT_EQ(State(), t.after) << t.what;
+  if (t.after.empty()) {
+    EXPECT_TRUE(host->Ended("c")) << t.what;
+  } else {
+    EXPECT_EQ(State(), t.after) << t.what;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

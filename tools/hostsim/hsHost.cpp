@@ -138,6 +138,18 @@ void Host::Finish() {
   fFinished = true;
   (*fPlugin)->autoProcessMessage(-1, evt::kShutdown, nullptr, 0, -1, nullptr);
   WaitIdle();
+  if (!fConfig.virtualTime) {
+    // Without the test build's hooks: give the sessions a moment to end.
+    for (int i = 0; i < 300; ++i) {
+      bool open = false;
+      {
+        std::lock_guard<std::recursive_mutex> hold(fLock);
+        for (const auto& [n, s] : fSessions) open |= s.open;
+      }
+      if (!open) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
   (*fPlugin)->autoFinalize();
 }
 
@@ -238,7 +250,7 @@ int Host::OpenCall(const std::string& name, const std::string& from, const std::
   std::lock_guard<std::recursive_mutex> hold(fLock);
   const int32_t number = sessionNumber ? sessionNumber : fNextSession++;
   fNextSession = std::max(fNextSession, number + 1);
-  fSessions[number] = SessionState{number, name, scenario};
+  fSessions[number] = SessionState{number, name, scenario, 0, true, {}};
   fSessionByName[name] = number;
   const int32_t node = fNextNode++;
   fNodes[node] = Node{node, number, name};
@@ -445,6 +457,10 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       if (!needs(kLineRecordSize)) return kFailed;
       Node* n = FindNode(I32(rec, kLineNode));
       if (!n) return kFailed;
+      if (code == cmd::kRelease || code == cmd::kDisconnect) {
+        if (Node* other = n->peer >= 0 ? FindNode(n->peer) : nullptr) other->peer = -1;
+        n->peer = -1;
+      }
       if (code == cmd::kRelease) {
         n->released = true;
         ++n->playSeq;
@@ -458,6 +474,14 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       ++n->playSeq;  // stops what plays
       n->playEnd = fNow;
       DeliverLater(0, session, evt::kHeld, LineEvent(n->id));
+      // Holding one of two connected legs separates them: the other is held too.
+      if (Node* other = n->peer >= 0 ? FindNode(n->peer) : nullptr) {
+        other->peer = -1;
+        ++other->playSeq;
+        other->playEnd = fNow;
+        if (!other->released && !other->offLine) DeliverLater(0, other->session, evt::kHeld, LineEvent(other->id));
+      }
+      n->peer = -1;
       return kOk;
     }
     case cmd::kPlayVoice: {
@@ -501,6 +525,8 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       if (!needs(kLineRecordSize)) return kFailed;
       const int32_t a = I32(rec, kLineNode), b = I32(rec, kLineSecond);
       if (!FindNode(a) || !FindNode(b)) return kFailed;
+      FindNode(a)->peer = b;
+      FindNode(b)->peer = a;
       DeliverLater(0, session, evt::kConnection, LineEvent(a, b));
       return kOk;
     }
@@ -554,7 +580,7 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       fRedirectFrom[id] = session;
       const int32_t number = fNextSession++;
       const std::string name = fSessions[session].name + ">" + std::to_string(number);
-      fSessions[number] = SessionState{number, name, sc->second};
+      fSessions[number] = SessionState{number, name, sc->second, 0, true, {}};
       fSessionByName[name] = number;
       // The call leg now belongs to the receiving session.
       if (Node* n = FindNode(I32(rec, kRdNode))) n->session = number;
@@ -587,8 +613,23 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
 void Host::StartOutgoing(int32_t session, int32_t out, Bytes record) {
   const std::string number = Text(record.data(), kMcNumber, 69);
   Callee callee;
-  if (auto c = fConfig.callees.find(number); c != fConfig.callees.end()) callee = c->second;
-  else if (auto any = fConfig.callees.find("*"); any != fConfig.callees.end()) callee = any->second;
+  Callee* configured = nullptr;
+  if (auto c = fConfig.callees.find(number); c != fConfig.callees.end()) configured = &c->second;
+  else if (auto any = fConfig.callees.find("*"); any != fConfig.callees.end()) configured = &any->second;
+  if (configured) callee = *configured;
+  if (callee.kind == Callee::Flaky) {
+    if (configured->failures > 0) {
+      --configured->failures;
+      callee.kind = Callee::LineError;  // reported as an unexpected line-selection error below
+      SetI32(record.data(), kMcResult, 1);
+      SetI32(record.data(), kMcError, 0x4000099);
+      SetI32(record.data(), kMcOutNode, -1);
+      Note("dial " + number + ": line selection fails");
+      DeliverLater(300, session, evt::kMakeCallDone, std::move(record));
+      return;
+    }
+    callee.kind = Callee::Answers;
+  }
   Note("dial " + number);
   int32_t failure = 0;
   if (callee.kind == Callee::NoFreeLines) failure = kErrNoFreeLines;

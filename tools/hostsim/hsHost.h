@@ -23,9 +23,11 @@ namespace hs {
 // What the called party does when the scenario dials it.
 struct Callee {
   // Busy: a busy tone after dialling; Engaged: the call is refused at once as busy.
-  enum Kind { Answers, Busy, Engaged, NoAnswer, NoFreeLines, BadNumber, LineError } kind = Answers;
+  // Flaky: the first `failures` line selections fail with an unexpected error, then it answers.
+  enum Kind { Answers, Busy, Engaged, NoAnswer, NoFreeLines, BadNumber, LineError, Flaky } kind = Answers;
   int64_t ringMs = 3000;
   int64_t talkMs = -1;  // -1: stays until the scenario releases it
+  int failures = 0;
 };
 
 struct HostConfig {
@@ -112,6 +114,7 @@ class Host {
     bool out = false;
     bool released = false;
     bool offLine = false;
+    int32_t peer = -1;  // the leg it is connected to
     int64_t playEnd = 0;
     uint64_t playSeq = 0;
   };

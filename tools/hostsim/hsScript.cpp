@@ -118,6 +118,11 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
           c.kind = Callee::Busy;
           c.ringMs = Ms(arg(3).empty() ? "1" : arg(3));
         } else if (kind == "engaged") c.kind = Callee::Engaged;
+        else if (kind == "flaky") {
+          c.kind = Callee::Flaky;
+          c.failures = Int(arg(3));
+          c.ringMs = Ms(arg(4).empty() ? "2" : arg(4));
+        }
         else if (kind == "noanswer") c.kind = Callee::NoAnswer;
         else if (kind == "nofreelines") c.kind = Callee::NoFreeLines;
         else if (kind == "badnumber") c.kind = Callee::BadNumber;

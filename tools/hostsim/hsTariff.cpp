@@ -136,11 +136,8 @@ int32_t TariffService::Answer(int32_t code, Bytes& r, double now) {
         Fail(r, a ? -20 : -1);
         return a ? -20 : -1;
       }
+      // Without money the service is still created, with no talk time.
       const int32_t seconds = GrantSeconds(*a, *rate, 0);
-      if (seconds <= 0) {
-        Fail(r, -5);  // not enough money
-        return -5;
-      }
       BilledService s;
       s.serviceId = fNextService++;
       s.tarSession = session;
