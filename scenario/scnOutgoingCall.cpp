@@ -1,5 +1,6 @@
 // Dial-out, ringback, connection, talk and the end of the outgoing leg and
 // of the session.
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -259,7 +260,7 @@ int32_t tAutoDefaultScenario::OnTalkDigit(char ch, int32_t* errOut) {
   SetError(errOut, aeNone);
   if (ch != '*') return arOk;
   const double now = Now();
-  if (fStarTime > 0 && now < fStarTime + fStarInterval / 86400.0) {
+  if (fStarTime > 0 && std::llround((now - fStarTime) * 86400000.0) < static_cast<int64_t>(fStarInterval) * 1000) {
     fTypeAhead.clear();
     Hold(fCallNode, nullptr);
     LogEvent("TalkTerminated", Format("DTMF=\"**\",Duration=%d)", fTalkSeconds));
@@ -419,7 +420,8 @@ void tAutoDefaultScenario::TalkTick() {
       fTalkPhase = 5;
     }
   }
-  if (Now() - fLastFixTime > fFixPeriod / 86400.0) FixService();
+  // Compared in whole milliseconds: the same answer on every floating-point unit.
+  if (std::llround((Now() - fLastFixTime) * 86400000.0) > static_cast<int64_t>(fFixPeriod) * 1000) FixService();
 }
 
 void tAutoDefaultScenario::FixService() {

@@ -214,6 +214,19 @@ TEST_F(PinCall, RepeatCounterIsOneForAllPrompts) {
   EXPECT_TRUE(Logged(UTF8("StateChange(State=\"Закрытие сессии\")")));
 }
 
+// A bill answered after the call has moved on: logged, the state stays.
+TEST_F(PinCall, CloseServiceReplyOutsideTalkLogging) {
+  Start();
+  Run(ProbeOp(105, {}, "123"));
+  SetState(8);
+  Bytes reply = Record(1270);
+  SetI32(reply.data(), 48, 0x500);
+  SetI32(reply.data(), 52, 42);
+  Event(0x1004003C, reply);
+  EXPECT_TRUE(Logged("TarCloseService(Amount=42)->OK"));
+  EXPECT_EQ(State(), kWaitChoice);
+}
+
 TEST_F(PinCall, UnknownTimerIsKilled) {
   Start();
   Bytes r = Record(12);

@@ -194,6 +194,10 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
         seed = seed * 1664525u + 1013904223u;
         const int64_t moment = from + (to > from ? static_cast<int64_t>(seed % static_cast<uint32_t>(to - from)) : 0);
         actions.push_back({moment, [=](Host& h) { h.HangUp(name); }});
+      } else if (k == "topup") {
+        const std::string pin = arg(1);
+        const int64_t amount = Money(arg(2));
+        actions.push_back({at, [=](Host& h) { h.Tariff().TopUp(pin, amount); }});
       } else if (k == "hangup") {
         const std::string name = arg(1);
         actions.push_back({at, [=](Host& h) { h.HangUp(name); }});
@@ -203,8 +207,15 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
       } else if (k == "event") {
         const std::string name = arg(1);
         const int32_t code = Int(arg(2));
-        Bytes r = Record(static_cast<uint32_t>(std::max<std::size_t>(13, 4 + 4 * (w.size() - 3))));
-        for (std::size_t i = 3; i < w.size(); ++i) SetI32(r.data(), 4 + 4 * (i - 3), Int(w[i]));
+        std::vector<int32_t> values;
+        uint32_t size = 0;
+        for (std::size_t i = 3; i < w.size(); ++i) {
+          if (w[i].rfind("size=", 0) == 0) size = static_cast<uint32_t>(Int(w[i].substr(5)));
+          else values.push_back(Int(w[i]));
+        }
+        size = std::max<uint32_t>(size ? size : 13, 4 + 4 * static_cast<uint32_t>(values.size()));
+        Bytes r = Record(size);
+        for (std::size_t i = 0; i < values.size(); ++i) SetI32(r.data(), 4 + 4 * i, values[i]);
         actions.push_back({at, [=](Host& h) { h.SendEvent(name, code, r); }});
       } else if (k == "probe") {
         // Makes the probe scenario of the test build run one operation.

@@ -15,6 +15,11 @@ const Account* TariffService::AccountByPin(const std::string& pin) const {
   return nullptr;
 }
 
+void TariffService::TopUp(const std::string& pin, int64_t amount) {
+  for (auto& a : fAccounts)
+    if (a.pin == pin) a.balance += amount;
+}
+
 Account* TariffService::AccountOf(int64_t session) {
   auto it = fSessions.find(session);
   if (it == fSessions.end() || it->second.account == 0) return nullptr;

@@ -60,6 +60,8 @@ class TariffService {
 
   const std::vector<BilledService>& Services() const { return fServices; }
   const Account* AccountByPin(const std::string& pin) const;
+  // Money paid into an account while calls run.
+  void TopUp(const std::string& pin, int64_t amount);
   int OpenSessions() const;
   int SessionsOpened() const { return fSessionsOpened; }
   int SessionCloses() const { return fSessionCloses; }
