@@ -344,6 +344,25 @@ void Host::Show(const std::string& title, const std::string& text) {
   fShown.push_back(block);
 }
 
+std::vector<std::string> Host::BillingProblems() const {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::vector<std::string> problems;
+  for (const auto& s : fTariff.Services()) {
+    auto leg = fServiceLeg.find(s.serviceId);
+    const Node* n = nullptr;
+    if (leg != fServiceLeg.end()) {
+      auto it = fNodes.find(leg->second);
+      if (it != fNodes.end()) n = &it->second;
+    }
+    const int64_t connected =
+        n && n->connectedAt >= 0 ? ((n->endedAt >= 0 ? n->endedAt : fNow) - n->connectedAt + 999) / 1000 : 0;
+    if (s.secondsBilled > connected + 1)
+      problems.push_back("service " + std::to_string(s.serviceId) + " billed " + std::to_string(s.secondsBilled) +
+                         " s, but its legs were connected " + std::to_string(connected) + " s");
+  }
+  return problems;
+}
+
 std::string Host::HeardReport() const {
   std::lock_guard<std::recursive_mutex> hold(fLock);
   std::string out = "What the callers heard:\n";
@@ -457,6 +476,8 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       if (!needs(kLineRecordSize)) return kFailed;
       Node* n = FindNode(I32(rec, kLineNode));
       if (!n) return kFailed;
+      if ((code == cmd::kRelease || code == cmd::kDisconnect) && n->out && n->connectedAt >= 0 && n->endedAt < 0)
+        n->endedAt = fNow;
       if (code == cmd::kRelease || code == cmd::kDisconnect) {
         if (Node* other = n->peer >= 0 ? FindNode(n->peer) : nullptr) other->peer = -1;
         n->peer = -1;
@@ -527,6 +548,8 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       if (!FindNode(a) || !FindNode(b)) return kFailed;
       FindNode(a)->peer = b;
       FindNode(b)->peer = a;
+      for (Node* n : {FindNode(a), FindNode(b)})
+        if (n->out && n->connectedAt < 0) n->connectedAt = fNow;
       DeliverLater(0, session, evt::kConnection, LineEvent(a, b));
       return kOk;
     }
@@ -664,6 +687,7 @@ int32_t Host::OnTariff(int32_t session, int32_t code, void* rec, int32_t* err) {
   const uint32_t size = U32(rec, 0);
   Bytes r(static_cast<uint8_t*>(rec), static_cast<uint8_t*>(rec) + size);
   const double now = fConfig.baseDay + (fConfig.startMs + fNow) / 86400000.0;
+  if (code == tar::kStartService && size >= 64) fServiceLeg[I32(r.data(), 48)] = I32(r.data(), 60);
   const int32_t result = fTariff.Answer(code, r, now);
   Note("tariff " + Hex(code) + " of session " + std::to_string(session) + " -> " + std::to_string(result));
   if (code == tar::kProcessingTime || (!fConfig.tariffAsync && !fConfig.tariffNever && fConfig.tariffLateMs == 0)) {

@@ -99,6 +99,8 @@ class Host {
   std::string DebugText(const std::string& name) const;
   int32_t SessionOf(const std::string& name) const;
   std::string Summary() const;
+  // Services billed for more seconds than their legs were connected.
+  std::vector<std::string> BillingProblems() const;
   // What every caller heard, one line per prompt.
   std::string HeardReport() const;
   // Every byte the host collected, for searching (log, trace, debug data).
@@ -115,6 +117,7 @@ class Host {
     bool released = false;
     bool offLine = false;
     int32_t peer = -1;  // the leg it is connected to
+    int64_t connectedAt = -1, endedAt = -1;  // an out leg's talk, as the host saw it
     int64_t playEnd = 0;
     uint64_t playSeq = 0;
   };
@@ -176,6 +179,7 @@ class Host {
   std::map<int32_t, Timer> fTimers;
   std::map<int32_t, std::vector<int32_t>> fQueueMembers;  // key -> sessions, first admitted
   std::map<uint32_t, int32_t> fRedirectFrom;              // redirect id -> sending session
+  std::map<int32_t, int32_t> fServiceLeg;                 // service id -> its out node
   int32_t fNextNode = 1, fNextTimer = 1, fNextSession = 1;
   uint32_t fNextRedirect = 1;
   std::vector<LogLine> fLog;

@@ -333,6 +333,7 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
   result.collected = host.Collected();
   // Billing loses nothing, whatever ended the calls.
   for (const auto& broken : host.Tariff().CheckInvariants()) result.failures.push_back("billing: " + broken);
+  for (const auto& broken : host.BillingProblems()) result.failures.push_back("billing: " + broken);
 
   std::ostringstream out;
   for (const auto& shown : host.Shown()) out << shown;
