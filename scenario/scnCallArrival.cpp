@@ -355,15 +355,19 @@ int32_t tAutoDefaultScenario::OnNumberDigit(char ch, int32_t* errOut) {
         OnTarConvertNumber(record, nullptr);
       }
     } else {
-      LogEvent(BadNumberLine(fNumber, fDialNumber, fTarifNumber));
-      Hold(fCallNode, nullptr);
-      PlayEvent(16, 1);
-      fTypeAhead.clear();
-      fLastNumber.clear();
-      GotoState(ssWaitChoice, fDefaultTO);
+      RejectNumber();
     }
   }
   return arOk;
+}
+
+void tAutoDefaultScenario::RejectNumber() {
+  LogEvent(BadNumberLine(fNumber, fDialNumber, fTarifNumber));
+  Hold(fCallNode, nullptr);
+  PlayEvent(16, 1);
+  fTypeAhead.clear();
+  fLastNumber.clear();
+  GotoState(ssWaitChoice, fDefaultTO);
 }
 
 void tAutoDefaultScenario::RequestAccountInfo() {

@@ -85,6 +85,8 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   std::string VoiceFileName() const;
   bool GetCallHold(bool first);
   void RequestAccountInfo();
+  // A blank number: logged, event 16, back to the choice menu.
+  void RejectNumber();
   void ConnectTalk();
   void OnOutBusy();
   void FixService();
@@ -184,6 +186,9 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // Reads a setting through GetHostParameter; the fallback when it fails.
   int32_t Setting(int32_t parameter, int32_t fallback, int32_t width = 4);
 };
+
+// The log line for a number that cannot be dialled.
+std::string BadNumberLine(const std::string& number, const std::string& dial, const std::string& tarif);
 
 // The processing-log line: "[prefix] event(detail)->outcome(args) //comment".
 std::string FormatTraceLine(const std::string& prefix, const std::string& event, const std::string& detail,

@@ -12,8 +12,6 @@
 
 using namespace tar;
 
-std::string BadNumberLine(const std::string& number, const std::string& dial, const std::string& tarif);
-
 namespace {
 int32_t Code(const void* r) { return wire::GetI32(r, Header::kResult); }
 uint32_t ProcTime(const void* r) { return wire::GetU32(r, Header::kProcTime); }
@@ -231,12 +229,7 @@ int32_t tAutoDefaultScenario::OnTarConvertNumber(void* record, int32_t* errOut) 
       OnTarCreateMTRService(mtr, nullptr);
     }
   } else {
-    LogEvent(BadNumberLine(fNumber, fDialNumber, fTarifNumber));
-    Hold(fCallNode, nullptr);
-    PlayEvent(16, 1);
-    fTypeAhead.clear();
-    fLastNumber.clear();
-    GotoState(ssWaitChoice, fDefaultTO);
+    RejectNumber();
   }
   SetError(errOut, aeNone);
   return arOk;

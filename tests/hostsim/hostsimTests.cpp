@@ -7,6 +7,7 @@
 #include "hostWire.h"
 #include "hsHost.h"
 #include "hsScript.h"
+#include "../common/testPaths.h"
 
 using namespace hs;
 
@@ -15,13 +16,7 @@ using namespace hs;
 
 namespace {
 
-std::string Examples() {
-#if defined(_WIN32)
-  return std::string("Z:") + PINCALL_SOURCE_DIR + "/examples/";
-#else
-  return std::string(PINCALL_SOURCE_DIR) + "/examples/";
-#endif
-}
+std::string Examples() { return ExamplesDir(); }
 
 HostConfig ProbeConfig() {
   HostConfig c;

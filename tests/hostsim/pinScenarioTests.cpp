@@ -5,6 +5,7 @@
 #include "hostWire.h"
 #include "hsHost.h"
 #include "hsScript.h"
+#include "../common/testPaths.h"
 
 using namespace hs;
 
@@ -12,13 +13,7 @@ using namespace hs;
 
 namespace {
 
-std::string Examples() {
-#if defined(_WIN32)
-  return std::string("Z:") + PINCALL_SOURCE_DIR + "/examples/";
-#else
-  return std::string(PINCALL_SOURCE_DIR) + "/examples/";
-#endif
-}
+std::string Examples() { return ExamplesDir(); }
 
 const char* kParams =
     "DBIndex=0\r\nRepeatCount=2\r\nMaxPINErrors=3\r\nDefaultTO=30\r\nFirstPINTO=30\r\nEnterPINTO=30\r\nNumberTO=30\r\n";

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "hsScript.h"
+#include "../common/testPaths.h"
 #include "platform/scnModule.h"
 
 using namespace hs;
@@ -13,13 +14,7 @@ using namespace hs;
 
 namespace {
 
-std::string Examples() {
-#if defined(_WIN32)
-  return std::string("Z:") + PINCALL_SOURCE_DIR + "/examples/";
-#else
-  return std::string(PINCALL_SOURCE_DIR) + "/examples/";
-#endif
-}
+std::string Examples() { return ExamplesDir(); }
 
 const std::string kHeader =
     "catalog voices.catalog\nparam 11 60\nparam 12 30\nparam 13 20\nparam 14 40\n"

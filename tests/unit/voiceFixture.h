@@ -13,6 +13,7 @@
 #include "core/scnIntText.h"
 #include "core/scnCommaText.h"
 #include "voices/scnVoices.h"
+#include "../common/testPaths.h"
 
 // Russian test texts stay UTF-8, like the catalogue, whatever the execution
 // character set of the build.
@@ -20,13 +21,7 @@
 
 namespace voicetest {
 
-inline std::string ExamplesDir() {
-#if defined(_WIN32)
-  return std::string("Z:") + PINCALL_SOURCE_DIR + "/examples/";
-#else
-  return std::string(PINCALL_SOURCE_DIR) + "/examples/";
-#endif
-}
+using ::ExamplesDir;
 
 inline const std::map<int, std::string>& Catalog() {
   static const std::map<int, std::string> catalog = [] {
