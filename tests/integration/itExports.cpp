@@ -123,9 +123,13 @@ TEST_F(ScenarioList, CountThenFill) {
     const std::string name = EntryName(e, i);
     names.push_back(name);
     // Bytes after the terminator stay as the host left them.
-    if (name.size() < kEntryNameChars) EXPECT_EQ(e[i * kEntrySize + kEntryName + name.size() + 1], 0xCC) << name;
+    if (name.size() < kEntryNameChars) {
+      EXPECT_EQ(e[i * kEntrySize + kEntryName + name.size() + 1], 0xCC) << name;
+    }
     // A name longer than the entry holds is cut at 253 characters.
-    if (name.rfind("Probe Long ", 0) == 0) EXPECT_EQ(name.size(), kEntryNameChars);
+    if (name.rfind("Probe Long ", 0) == 0) {
+      EXPECT_EQ(name.size(), kEntryNameChars);
+    }
   }
   // Registration order follows the order the modules were loaded in.
   for (const char* want : {"Default Scenario", "Default Scenario Probe", "Probe Scenario", "Probe Faulty"})
