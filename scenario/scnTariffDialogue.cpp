@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../core/scnCivilDate.h"
 #include "../core/scnRecord.h"
 #include "../core/scnTrim.h"
 #include "../core/scnWire.h"
@@ -239,22 +240,9 @@ int32_t tAutoDefaultScenario::OnTarConvertNumber(void* record, int32_t* errOut) 
 namespace {
 // A date-time as DD/MM/YYYY HH:MM:SS.
 std::string DateTimeText(double v) {
-  const int64_t ms = std::llround(v * 86400000.0);
-  int64_t days = ms / 86400000;
-  const int64_t t = ms % 86400000;
-  days -= 25569;  // 1899-12-30 to 1970-01-01
-  // Civil date from days since 1970-01-01.
-  int64_t z = days + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1), m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  const int y = static_cast<int>(yoe + era * 400 + (m <= 2));
+  const civil::Parts p = civil::Split(v, [](double x) { return static_cast<int64_t>(std::llround(x)); });
   char b[40];
-  std::snprintf(b, sizeof b, "%02d/%02d/%04d %02d:%02d:%02d", d, m, y, static_cast<int>(t / 3600000),
-                static_cast<int>(t / 60000 % 60), static_cast<int>(t / 1000 % 60));
+  std::snprintf(b, sizeof b, "%02d/%02d/%04d %02d:%02d:%02d", p.day, p.month, p.year, p.hour, p.minute, p.second);
   return b;
 }
 }  // namespace

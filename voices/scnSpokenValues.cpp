@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "../core/scnCivilDate.h"
 #include "../core/scnIntText.h"
 #include "../core/scnText1251.h"
 #include "../core/scnTrim.h"
@@ -31,30 +32,6 @@ std::string NumberArgs(const std::string& kind, int64_t count, const std::string
   return kind + "," + std::to_string(count) + "," + form;
 }
 
-// Civil date from days since 1970-01-01.
-void CivilFromDays(int64_t z, int& y, int& m, int& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
-
-int64_t DaysFromCivil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-constexpr int64_t kDays1899To1970 = 25569;
-
 // "DD.MM.YYYY" with an optional " HH:NN:SS"; false when it does not read.
 bool ReadDateText(const std::string& text, double& value) {
   int d, m, y, hh = 0, nn = 0, ss = 0;
@@ -62,7 +39,7 @@ bool ReadDateText(const std::string& text, double& value) {
   const int got = std::sscanf(text.c_str(), "%d.%d.%d %d:%d:%d%c", &d, &m, &y, &hh, &nn, &ss, &tail);
   if (got < 3 || got == 7 || (got > 3 && got < 5)) return false;
   if (m < 1 || m > 12 || d < 1 || d > 31 || hh < 0 || hh > 23 || nn < 0 || nn > 59 || ss < 0 || ss > 59) return false;
-  value = static_cast<double>(DaysFromCivil(y, m, d) + kDays1899To1970) + (hh * 3600 + nn * 60 + ss) / 86400.0;
+  value = static_cast<double>(civil::DaysFromCivil(y, m, d) + civil::kDays1899To1970) + (hh * 3600 + nn * 60 + ss) / 86400.0;
   return true;
 }
 }  // namespace
@@ -167,13 +144,8 @@ std::string tAutoVoiceHolder::Date(const std::string& args, int depth) const {
   }
   if (mask.empty()) return {};
   // Split at the millisecond.
-  const int64_t ms = std::llround(value * 86400000.0);
-  const int64_t days = ms >= 0 ? ms / 86400000 : (ms - 86399999) / 86400000;
-  const int64_t msOfDay = ms - days * 86400000;
-  int y, mo, d;
-  CivilFromDays(days - kDays1899To1970, y, mo, d);
-  const int hh = static_cast<int>(msOfDay / 3600000), nn = static_cast<int>(msOfDay / 60000 % 60),
-            ss = static_cast<int>(msOfDay / 1000 % 60);
+  const civil::Parts at = civil::Split(value, [](double v) { return static_cast<int64_t>(std::llround(v)); });
+  const int d = at.day, mo = at.month, hh = at.hour, nn = at.minute, ss = at.second;
   auto timeElement = [&](int v, const char* unit) {
     std::string part = Number(NumberArgs(kind, v, Trimmed(units->Value(std::string(unit) + ".s"))), depth + 1);
     if (!part.empty()) Append(part, PhraseUnder(units, base, std::string(unit) + "." + PluralFormOf(v)));
