@@ -3,11 +3,16 @@
 // or time zone.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace civil {
 
 constexpr int64_t kDays1899To1970 = 25569;
+// The calendar the platform's date functions accept, as day counts from
+// 1899-12-30: 1 January 100 to 31 December 9999.
+constexpr int64_t kFirstDay = -657434;
+constexpr int64_t kLastDay = 2958465;
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
 inline int64_t DaysFromCivil(int64_t y, int m, int d) {
@@ -36,17 +41,46 @@ struct Parts {
   int year, month, day, hour, minute, second;
 };
 
-// A day-count date-time split at the millisecond.
-inline Parts Split(double value, int64_t (*round)(double)) {
-  const int64_t ms = round(value * 86400000.0);
-  const int64_t days = ms >= 0 ? ms / 86400000 : (ms - 86399999) / 86400000;
-  const int64_t t = ms - days * 86400000;
+// A day-count date-time split at the millisecond. The integer part counts
+// days from 1899-12-30, backwards when negative; the fraction, whatever its
+// sign, is the time of day: -1.25 is 1899-12-29 06:00. False, with the parts
+// untouched, for a value outside the calendar (NaN and infinities included).
+inline bool TrySplit(double value, Parts& out) {
+  // Checked on the real number, before anything becomes an integer.
+  if (!(value > static_cast<double>(kFirstDay - 1) && value < static_cast<double>(kLastDay + 1))) return false;
+  const int64_t ms = std::llround(value * 86400000.0);
+  const int64_t days = ms / 86400000;  // toward zero
+  const int64_t t = (ms < 0 ? -ms : ms) % 86400000;
+  if (days < kFirstDay || days > kLastDay) return false;  // rounded up past the last day
   Parts p{};
   CivilFromDays(days - kDays1899To1970, p.year, p.month, p.day);
   p.hour = static_cast<int>(t / 3600000);
   p.minute = static_cast<int>(t / 60000 % 60);
   p.second = static_cast<int>(t / 1000 % 60);
+  out = p;
+  return true;
+}
+
+// The same, for callers that need parts whatever the value: outside the
+// calendar every part is 0.
+inline Parts Split(double value, int64_t (*)(double) = nullptr) {
+  Parts p{};
+  TrySplit(value, p);
   return p;
+}
+
+// The day count of a date and time of day; false outside the calendar or
+// for a month, day or time that does not exist.
+inline bool TryEncode(int64_t y, int m, int d, int hh, int nn, int ss, double& value) {
+  static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 100 || y > 9999 || m < 1 || m > 12 || hh < 0 || hh > 23 || nn < 0 || nn > 59 || ss < 0 || ss > 59) return false;
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (d < 1 || d > kMonthDays[m - 1] + (m == 2 && leap)) return false;
+  const int64_t days = DaysFromCivil(y, m, d) + kDays1899To1970;
+  const double time = (hh * 3600 + nn * 60 + ss) / 86400.0;
+  // Before 1899-12-30 the fraction still counts forward within the day.
+  value = days < 0 ? static_cast<double>(days) - time : static_cast<double>(days) + time;
+  return true;
 }
 
 }  // namespace civil

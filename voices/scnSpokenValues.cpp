@@ -32,15 +32,38 @@ std::string NumberArgs(const std::string& kind, int64_t count, const std::string
   return kind + "," + std::to_string(count) + "," + form;
 }
 
-// "DD.MM.YYYY" with an optional " HH:NN:SS"; false when it does not read.
-bool ReadDateText(const std::string& text, double& value) {
-  int d, m, y, hh = 0, nn = 0, ss = 0;
-  char tail = 0;
-  const int got = std::sscanf(text.c_str(), "%d.%d.%d %d:%d:%d%c", &d, &m, &y, &hh, &nn, &ss, &tail);
-  if (got < 3 || got == 7 || (got > 3 && got < 5)) return false;
-  if (m < 1 || m > 12 || d < 1 || d > 31 || hh < 0 || hh > 23 || nn < 0 || nn > 59 || ss < 0 || ss > 59) return false;
-  value = static_cast<double>(civil::DaysFromCivil(y, m, d) + civil::kDays1899To1970) + (hh * 3600 + nn * 60 + ss) / 86400.0;
+// An unsigned decimal field of at most nine digits at s[i]; moves i past it.
+bool ReadField(const std::string& s, std::size_t& i, int& value) {
+  const std::size_t from = i;
+  int v = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9' && i - from < 9) v = v * 10 + (s[i++] - '0');
+  if (i == from || (i < s.size() && s[i] >= '0' && s[i] <= '9')) return false;
+  value = v;
   return true;
+}
+
+bool ReadSeparator(const std::string& s, std::size_t& i, char c) {
+  if (i >= s.size() || s[i] != c) return false;
+  ++i;
+  return true;
+}
+
+// "DD.MM.YYYY" with an optional " HH:NN" and ":SS"; false when it does not
+// read or names no day of the calendar.
+bool ReadDateText(const std::string& text, double& value) {
+  const std::string s = Trimmed(text);
+  std::size_t i = 0;
+  int d, m, y, hh = 0, nn = 0, ss = 0;
+  if (!ReadField(s, i, d) || !ReadSeparator(s, i, '.') || !ReadField(s, i, m) || !ReadSeparator(s, i, '.') ||
+      !ReadField(s, i, y))
+    return false;
+  if (i < s.size()) {
+    if (s[i] != ' ') return false;
+    while (i < s.size() && s[i] == ' ') ++i;
+    if (!ReadField(s, i, hh) || !ReadSeparator(s, i, ':') || !ReadField(s, i, nn)) return false;
+    if (i < s.size() && (!ReadSeparator(s, i, ':') || !ReadField(s, i, ss) || i != s.size())) return false;
+  }
+  return civil::TryEncode(y, m, d, hh, nn, ss, value);
 }
 }  // namespace
 
@@ -143,8 +166,9 @@ std::string tAutoVoiceHolder::Date(const std::string& args, int depth) const {
     return {};
   }
   if (mask.empty()) return {};
-  // Split at the millisecond.
-  const civil::Parts at = civil::Split(value, [](double v) { return static_cast<int64_t>(std::llround(v)); });
+  // Split at the millisecond; a value the calendar cannot hold reads as none.
+  civil::Parts at{};
+  if (!civil::TrySplit(value, at)) return {};
   const int d = at.day, mo = at.month, hh = at.hour, nn = at.minute, ss = at.second;
   auto timeElement = [&](int v, const char* unit) {
     std::string part = Number(NumberArgs(kind, v, Trimmed(units->Value(std::string(unit) + ".s"))), depth + 1);

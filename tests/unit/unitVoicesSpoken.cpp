@@ -81,7 +81,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Spoken{"DATE(AMOUNT,HHNN,%V)", "46377.5868055556", UTF8("четырнадцать часов пять минут")},
                       Spoken{"DATE(AMOUNT,HHNN,%V)", "0.5", UTF8("двенадцать часов ноль минут")},
                       Spoken{"DATE(ORDINAL,DDMM,%V,,T)", "30.01.2027", UTF8("тридцатое января")},
-                      Spoken{"DATE(ORDINAL,DDMM,%V)", "not a date", ""}));
+                      Spoken{"DATE(ORDINAL,DDMM,%V)", "not a date", ""},
+                      // Before 1899-12-30 the integer part counts back and the
+                      // fraction, without its sign, is the time of day.
+                      Spoken{"DATE(ORDINAL,DDMM,%V)", "-1.25", UTF8("двадцать девятое декабря")},
+                      Spoken{"DATE(AMOUNT,HHNN,%V)", "-1.25", UTF8("шесть часов ноль минут")},
+                      Spoken{"DATE(ORDINAL,DDMM,%V)", "-0.5", UTF8("тридцатое декабря")},
+                      Spoken{"DATE(AMOUNT,HHNN,%V)", "-0.5", UTF8("двенадцать часов ноль минут")},
+                      Spoken{"DATE(ORDINAL,DDMM,%V)", "-2", UTF8("двадцать восьмое декабря")},
+                      Spoken{"DATE(AMOUNT,HHNN,%V)", "-2", UTF8("ноль часов ноль минут")},
+                      Spoken{"DATE(AMOUNT,HHNN,%V,,T)", "\"29.12.1899 06:00:00\"", UTF8("шесть часов ноль минут")},
+                      Spoken{"DATE(ORDINAL,DDMM,%V,,T)", "\"29.12.1899 06:00:00\"", UTF8("двадцать девятое декабря")}));
 
 INSTANTIATE_TEST_SUITE_P(Phones, RussianSpeech,
                          ::testing::Values(Spoken{"PHONE(%V)", "8495", UTF8("восемь четыре девять пять")},
