@@ -68,7 +68,12 @@ std::string FloatToText(double value, int format, int precision, int digits) {
 }
 
 std::string CurrencyToText(double value, int format, int digits) {
-  const double amount = std::round(value * 10000.0) / 10000.0;
+  // A money amount is a 64-bit count of 1/10000 units: NaN, the infinities
+  // and sums beyond it are no amount and give an empty text, which the
+  // voices do not speak.
+  const double units = std::round(value * 10000.0);
+  if (!(std::fabs(units) < 9223372036854775808.0)) return {};
+  const double amount = units / 10000.0;
   return FloatToText(amount, format, 19, digits);
 }
 

@@ -19,8 +19,10 @@ constexpr int kFormatNumber = 3;  // fixed point with thousands separators
 
 // "." as decimal point and no thousands separators.
 std::string NormalizeNumberText(std::string_view text);
+// NaN and the infinities give "0".
 std::string FloatToText(double value, int format, int precision, int digits);
-// The value as a money amount of four decimals, then formatted.
+// The value as a money amount of four decimals, then formatted; empty when
+// it is no such amount (NaN, infinities, beyond the 64-bit range).
 std::string CurrencyToText(double value, int format, int digits);
 // Codes 0..15 through "D1234567890*#ABC"; larger codes give "?".
 std::string DigitCodesToText(std::string_view codes);

@@ -32,12 +32,13 @@ std::string NumberArgs(const std::string& kind, int64_t count, const std::string
   return kind + "," + std::to_string(count) + "," + form;
 }
 
-// An unsigned decimal field of at most nine digits at s[i]; moves i past it.
+// An unsigned decimal field at s[i]; moves i past it. Long fields stop
+// counting at 999999999, which no part of a date reaches.
 bool ReadField(const std::string& s, std::size_t& i, int& value) {
   const std::size_t from = i;
   int v = 0;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9' && i - from < 9) v = v * 10 + (s[i++] - '0');
-  if (i == from || (i < s.size() && s[i] >= '0' && s[i] <= '9')) return false;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v > 99999999 ? 999999999 : v * 10 + (s[i] - '0');
+  if (i == from) return false;
   value = v;
   return true;
 }
@@ -48,22 +49,38 @@ bool ReadSeparator(const std::string& s, std::size_t& i, char c) {
   return true;
 }
 
-// "DD.MM.YYYY" with an optional " HH:NN" and ":SS"; false when it does not
-// read or names no day of the calendar.
-bool ReadDateText(const std::string& text, double& value) {
+// The units of a sum before or after its point: false for digits beyond
+// the 32-bit range, 0 for a text that is no integer.
+bool UnitsOf(const std::string& text, int32_t& units) {
+  if (inttext::TryParseInt32(text, units)) return true;
+  units = 0;
+  std::size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (i == text.size()) return true;
+  for (; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return true;
+  return false;
+}
+
+enum class DateText { Read, Unread, OutsideCalendar };
+
+// "DD.MM.YYYY" with an optional " HH:NN" and ":SS". A text of that form
+// whose year the calendar cannot hold is outside it; any other text that
+// names no day and time does not read.
+DateText ReadDateText(const std::string& text, double& value) {
   const std::string s = Trimmed(text);
   std::size_t i = 0;
   int d, m, y, hh = 0, nn = 0, ss = 0;
   if (!ReadField(s, i, d) || !ReadSeparator(s, i, '.') || !ReadField(s, i, m) || !ReadSeparator(s, i, '.') ||
       !ReadField(s, i, y))
-    return false;
+    return DateText::Unread;
   if (i < s.size()) {
-    if (s[i] != ' ') return false;
+    if (s[i] != ' ') return DateText::Unread;
     while (i < s.size() && s[i] == ' ') ++i;
-    if (!ReadField(s, i, hh) || !ReadSeparator(s, i, ':') || !ReadField(s, i, nn)) return false;
-    if (i < s.size() && (!ReadSeparator(s, i, ':') || !ReadField(s, i, ss) || i != s.size())) return false;
+    if (!ReadField(s, i, hh) || !ReadSeparator(s, i, ':') || !ReadField(s, i, nn)) return DateText::Unread;
+    if (i < s.size() && (!ReadSeparator(s, i, ':') || !ReadField(s, i, ss) || i != s.size())) return DateText::Unread;
   }
-  return civil::TryEncode(y, m, d, hh, nn, ss, value);
+  if (y < 100 || y > 9999) return DateText::OutsideCalendar;
+  return civil::TryEncode(y, m, d, hh, nn, ss, value) ? DateText::Read : DateText::Unread;
 }
 }  // namespace
 
@@ -134,8 +151,11 @@ std::string tAutoVoiceHolder::Currency(const std::string& args, int depth) const
   if (std::round(amount * 10000.0) == 0 && kind == "AMOUNT") return PhraseUnder(cs, base, "empty");
   const std::string text = GetListItem(args, 2);
   const auto point = text.find('.');
-  const int32_t main = inttext::ToInt32Def(text.substr(0, point), 0);
-  const int32_t frac = point == std::string::npos ? 0 : inttext::ToInt32Def(text.substr(point + 1), 0);
+  // A part that is no integer counts as 0; one of digits beyond the 32-bit
+  // range is a sum that cannot be spoken.
+  int32_t main = 0, frac = 0;
+  if (!UnitsOf(text.substr(0, point), main)) return {};
+  if (point != std::string::npos && !UnitsOf(text.substr(point + 1), frac)) return {};
   const std::string mod = cur + ".mod", div = cur + ".div";
   std::string mainPart, minorPart;
   if (main != 0 || frac == 0) {
@@ -161,7 +181,9 @@ std::string tAutoVoiceHolder::Date(const std::string& args, int depth) const {
   const std::string mask = text1251::UpperCase(GetListItem(args, 1));
   double value = 0;
   if (!GetListItem(args, 4).empty()) {
-    if (!ReadDateText(GetListItem(args, 2), value)) value = 0;
+    const DateText read = ReadDateText(GetListItem(args, 2), value);
+    if (read == DateText::OutsideCalendar) return {};
+    if (read == DateText::Unread) value = 0;
   } else if (!GetListFloat(args, 2, value)) {
     return {};
   }

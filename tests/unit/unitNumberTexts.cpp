@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "voices/scnNumberTexts.h"
 
 namespace {
@@ -23,6 +26,15 @@ TEST_F(Locale, MoneyIsTheSameWhateverTheLocale) {
     EXPECT_EQ(numtext::FloatToText(0, numtext::kFormatFixed, 15, 3), "0.000");
     EXPECT_EQ(numtext::FloatToText(41577.512345, numtext::kFormatFixed, 12, 6), "41577.512345");
   }
+}
+
+TEST(NumberTexts, ValuesThatAreNoAmount) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double v : {std::nan(""), inf, -inf, 1e300, -1e300, 922337203685477.6, -922337203685477.6})
+    EXPECT_EQ(numtext::CurrencyToText(v, numtext::kFormatNumber, 2), "") << v;
+  EXPECT_EQ(numtext::CurrencyToText(922337203685477.0, numtext::kFormatFixed, 2), "922337203685477.00");
+  for (double v : {std::nan(""), inf, -inf}) EXPECT_EQ(numtext::FloatToText(v, numtext::kFormatFixed, 12, 6), "0") << v;
+  EXPECT_EQ(numtext::FloatToText(1e18, numtext::kFormatFixed, 12, 6), "1.00000000000e+18");
 }
 
 TEST_F(Locale, NormalizeRemovesGroupingAndFixesThePoint) {

@@ -93,6 +93,36 @@ INSTANTIATE_TEST_SUITE_P(
                       Spoken{"DATE(AMOUNT,HHNN,%V,,T)", "\"29.12.1899 06:00:00\"", UTF8("шесть часов ноль минут")},
                       Spoken{"DATE(ORDINAL,DDMM,%V,,T)", "\"29.12.1899 06:00:00\"", UTF8("двадцать девятое декабря")}));
 
+// Values beyond what their integers hold: each has its answer, and none is
+// undefined behaviour (the sanitizer build runs these).
+INSTANTIATE_TEST_SUITE_P(
+    ExtremeValues, RussianSpeech,
+    ::testing::Values(
+        // The calendar runs from 1 January 100 to 31 December 9999; beyond it a
+        // date speaks nothing, like a value that does not read.
+        Spoken{"DATE(ORDINAL,DDMM,%V)", "2958465.5", UTF8("тридцать первое декабря")},
+        Spoken{"DATE(ORDINAL,DDMM,%V)", "-657434.5", UTF8("первое января")},
+        Spoken{"DATE(ORDINAL,DDMM,%V)", "2958466.0", ""}, Spoken{"DATE(ORDINAL,DDMM,%V)", "-657435.0", ""},
+        Spoken{"DATE(ORDINAL,DDMM,%V)", "1e18", ""}, Spoken{"DATE(AMOUNT,HHNN,%V)", "-1e18", ""},
+        Spoken{"DATE(ORDINAL,DDMM,%V)", "1.7e308", ""}, Spoken{"DATE(ORDINAL,DDMM,%V)", "1e999", ""},
+        Spoken{"DATE(ORDINAL,DDMM,%V,,T)", "31.12.9999", UTF8("тридцать первое декабря")},
+        Spoken{"DATE(ORDINAL,DDMM,%V,,T)", "01.01.10000", ""},
+        Spoken{"DATE(ORDINAL,DDMM,%V,,T)", "01.01.99999999999999", ""},
+        // A text that does not read is 30 December 1899.
+        Spoken{"DATE(ORDINAL,DDMM,%V,,T)", "99999999999.01.2027", UTF8("тридцатое декабря")},
+        Spoken{kNumber, "2147483647",
+               UTF8("сто сорок семь миллионов четыреста восемьдесят три тысячи шестьсот сорок семь")},
+        Spoken{kNumber, "-2147483648", ""}, Spoken{kNumber, "2147483648", ""},
+        Spoken{kDuration, "2147483647",
+               UTF8("пятьсот девяносто шесть тысяч пятьсот двадцать три часа четырнадцать минут семь секунд")},
+        Spoken{kDuration, "2147483648", ""},
+        // Units beyond the 32-bit range are a sum that cannot be spoken.
+        Spoken{kRoubles, "99999999999.50", ""}, Spoken{kRoubles, "12.99999999999", ""},
+        Spoken{kRoubles, "-2147483648.00", ""},
+        Spoken{kRoubles, "2147483647.00",
+               UTF8("сто сорок семь миллионов четыреста восемьдесят три тысячи шестьсот сорок семь рублей")},
+        Spoken{kRoubles, "1e999", ""}));
+
 INSTANTIATE_TEST_SUITE_P(Phones, RussianSpeech,
                          ::testing::Values(Spoken{"PHONE(%V)", "8495", UTF8("восемь четыре девять пять")},
                                            Spoken{"PHONE(%V)", "+7495", ""}, Spoken{"PHONE(%V)", "", ""}));
