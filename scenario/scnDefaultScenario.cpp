@@ -145,6 +145,9 @@ int32_t tAutoDefaultScenario::Setting(int32_t parameter, int32_t fallback, int32
 
 int32_t tAutoDefaultScenario::Start(int32_t* errOut) {
   int32_t error = aeNone;
+  fVoices.OnBoundReached([this](const std::string& phrase) {
+    LogEvent("Voice subsystem", phrase, "FAIL", phrase::kExpansionBoundText);
+  });
   int32_t result = fVoices.LoadVoiceFile("", VoiceFileName(), &error);
   if (result != arOk) {
     LogEvent("Voice subsystem", VoiceFileName(), "FAIL", HexError(error));

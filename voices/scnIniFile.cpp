@@ -23,6 +23,19 @@ tVoiceIniFile::tVoiceIniFile(std::string content) : fContent(std::move(content))
   }
 }
 
+tVoiceSection::tVoiceSection(tParamList lines) : fLines(std::move(lines)) {
+  for (std::size_t i = 0; i < fLines.Count(); ++i) {
+    const std::string& line = fLines.Line(i);
+    if (line.find('=') == std::string::npos) continue;
+    fFirst.emplace(text1251::UpperCase(tParamList::NameOf(line)), i);  // keeps the first
+  }
+}
+
+std::string tVoiceSection::Value(std::string_view key) const {
+  const auto it = fFirst.find(text1251::UpperCase(key));
+  return it == fFirst.end() ? std::string() : std::string(tParamList::ValueOf(fLines.Line(it->second)));
+}
+
 const std::vector<std::string>& tVoiceIniFile::SectionLines(std::string_view name) const {
   static const std::vector<std::string> none;
   for (const auto& s : fSections)

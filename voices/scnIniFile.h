@@ -9,9 +9,26 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "../core/scnParamList.h"
+
+// One section of a language's table: its normalised key=value lines, and
+// the first line of each key found without walking the lines, so that a
+// lookup costs the same in a section of five lines and of fifty thousand.
+class tVoiceSection {
+ public:
+  explicit tVoiceSection(tParamList lines);
+  // The value after the first "=" of the first line with that key, letter
+  // case ignored; empty when none.
+  std::string Value(std::string_view key) const;
+  const tParamList& Lines() const { return fLines; }
+
+ private:
+  tParamList fLines;
+  std::unordered_map<std::string, std::size_t> fFirst;  // upper-case key to line
+};
 
 class tVoiceIniFile {
  public:
@@ -32,7 +49,8 @@ class tVoiceIniFile {
 
   // The section table of one language, built once per file and language.
   struct Table {
-    std::vector<std::pair<std::string, tParamList>> sections;  // upper-case name, normalised lines
+    std::vector<std::pair<std::string, tVoiceSection>> sections;  // upper-case name, in file order
+    std::unordered_map<std::string, std::size_t> first;          // upper-case name to its first entry
     tParamList languages;
     bool failed = false;
   };

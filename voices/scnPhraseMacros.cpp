@@ -5,12 +5,43 @@
 
 using phrase::ItemKind;
 
+namespace {
+// A phrase named by its first bytes, for the log.
+std::string Opening(std::string_view text) {
+  constexpr std::size_t kShown = 60;
+  return "Phrase=\"" + std::string(text.substr(0, kShown)) + (text.size() > kShown ? "...\"" : "\"");
+}
+}  // namespace
+
+template <class Work>
+std::string tAutoVoiceHolder::WithBudget(const Work& work, const std::function<std::string()>& name) const {
+  // A phrase expanded inside another (a macro argument) spends its budget.
+  if (fBudget != nullptr) return work();
+  phrase::tExpansionBudget budget;
+  fBudget = &budget;
+  std::string out;
+  try {
+    out = work();
+  } catch (...) {
+    fBudget = nullptr;
+    throw;
+  }
+  fBudget = nullptr;
+  if (budget.Exhausted() && fBoundReached) fBoundReached(name());
+  return out;
+}
+
+std::string tAutoVoiceHolder::ExpandNamed(int32_t base, std::string_view text, const tParamList& variables,
+                                          const std::function<std::string()>& name) const {
+  return WithBudget([&] { return Expand(base, text, variables, 0); }, name);
+}
+
 std::string tAutoVoiceHolder::ExpandPhrase(int32_t base, std::string_view text, const tParamList& variables) const {
-  return Expand(base, text, variables, 0);
+  return ExpandNamed(base, text, variables, [&] { return Opening(text); });
 }
 
 std::string tAutoVoiceHolder::ApplyMacro(std::string_view name, const std::string& args) const {
-  return Apply(name, args, 0);
+  return WithBudget([&] { return Apply(name, args, 0); }, [&] { return Opening(std::string(name) + "(" + args + ")"); });
 }
 
 std::string tAutoVoiceHolder::Expand(int32_t base, std::string_view text, const tParamList& variables,
@@ -18,29 +49,44 @@ std::string tAutoVoiceHolder::Expand(int32_t base, std::string_view text, const 
   // A macro that refers to itself, or arguments nested beyond reason, end
   // here with nothing to say instead of exhausting the host's stack.
   if (depth > kMaxNesting) return {};
+  phrase::tExpansionBudget& budget = *fBudget;
   std::string out;
+  // Past the bound the expansion stops and keeps what it has, as it does at
+  // a syntax error.
   for (;;) {
+    const std::size_t before = text.size();
     phrase::PhraseItem item = phrase::NextPhraseItem(text);
+    if (item.kind == ItemKind::End || !budget.Item(before - text.size())) return out;
     std::string value;
     switch (item.kind) {
-      case ItemKind::End: return out;
+      case ItemKind::End:
       case ItemKind::Empty: break;
       case ItemKind::Integer: value = phrase::RebaseInteger(base, item.value); break;
       case ItemKind::Real:
       case ItemKind::Word: value = item.value; break;
       case ItemKind::Variable: value = variables.Value(item.value); break;
       case ItemKind::NamedMacro: {
-        const tParamList* macros = FindSection("Macro");
-        const std::string body = macros ? macros->Value(item.value) : std::string();
-        if (!body.empty()) value = Expand(base, body, variables, depth + 1);
+        const std::string body = ValueUnder(FindSection("Macro"), item.value);
+        if (body.empty()) break;
+        if (!budget.Substitution()) return out;
+        value = Expand(base, body, variables, depth + 1);  // cut short when the bound is reached
         break;
       }
-      case ItemKind::Call: value = Apply(item.value, Expand(base, item.args, variables, depth + 1), depth + 1); break;
+      case ItemKind::Call: {
+        if (!budget.Substitution()) return out;
+        const std::string args = Expand(base, item.args, variables, depth + 1);
+        if (budget.Exhausted()) return out;
+        value = Apply(item.value, args, depth + 1);
+        break;
+      }
     }
+    // A value cut short by the bound is kept as far as it got.
+    const bool more = budget.Bytes(value.size());
     // The first value becomes the result, every later one follows a comma:
     // an empty value at the very start vanishes, later ones keep their place.
     if (out.empty()) out = value;
     else out += "," + value;
+    if (!more) return out;
   }
 }
 

@@ -92,8 +92,8 @@ std::string tAutoVoiceHolder::Number(const std::string& args, int depth) const {
   if (kind.empty()) kind = "AMOUNT";
   const std::string form = GetListItem(args, 2);
   int32_t kb = 0, ab = 0;
-  const tParamList* ks = FindSection("Numbers(" + kind + ")", &kb);
-  const tParamList* as = FindSection("Numbers(Amount)", &ab);
+  const tVoiceSection* ks = FindSection("Numbers(" + kind + ")", &kb);
+  const tVoiceSection* as = FindSection("Numbers(Amount)", &ab);
   if (ks == nullptr || as == nullptr) return {};
   auto inKind = [&](const std::string& key) { return PhraseUnder(ks, kb, key); };
   auto inAmount = [&](const std::string& key) { return PhraseUnder(as, ab, key); };
@@ -108,7 +108,7 @@ std::string tAutoVoiceHolder::Number(const std::string& args, int depth) const {
   // A count with its word: millions, thousands, and hundreds and tens in
   // languages that speak them so.
   auto counted = [&](const char* unit, int64_t divisor, int64_t modulo) {
-    const std::string countForm = Trimmed(ks->Value(std::string(unit) + ".s"));
+    const std::string countForm = Trimmed(ValueUnder(ks, std::string(unit) + ".s"));
     if (countForm.empty()) return false;
     const int64_t c = (n / divisor) % modulo;
     std::string part = Number(NumberArgs(kind, c, countForm), depth + 1);
@@ -131,7 +131,7 @@ std::string tAutoVoiceHolder::Number(const std::string& args, int depth) const {
     if (!counted("h", 100, 10)) Append(out, n % 100 != 0 ? inAmount(std::to_string(n / 100 * 100)) : inKind(std::to_string(n / 100 * 100)));
     n %= 100;
   }
-  const bool tensCounted = !Trimmed(ks->Value("d.s")).empty();
+  const bool tensCounted = !Trimmed(ValueUnder(ks, "d.s")).empty();
   if (n >= 20 || (n >= 10 && tensCounted)) {
     if (!counted("d", 10, 10)) Append(out, n % 10 != 0 ? inAmount(std::to_string(n / 10 * 10)) : inKind(std::to_string(n / 10 * 10)));
     n %= 10;
@@ -142,7 +142,7 @@ std::string tAutoVoiceHolder::Number(const std::string& args, int depth) const {
 
 std::string tAutoVoiceHolder::Currency(const std::string& args, int depth) const {
   int32_t base = 0;
-  const tParamList* cs = FindSection("Currency", &base);
+  const tVoiceSection* cs = FindSection("Currency", &base);
   if (cs == nullptr) return {};
   const std::string kind = text1251::UpperCase(GetListItem(args, 0));
   const std::string cur = Trimmed(GetListItem(args, 1));
@@ -160,12 +160,12 @@ std::string tAutoVoiceHolder::Currency(const std::string& args, int depth) const
   std::string mainPart, minorPart;
   if (main != 0 || frac == 0) {
     const int64_t m = std::llabs(static_cast<int64_t>(main));
-    mainPart = Number(NumberArgs(kind, m, Trimmed(cs->Value(mod + ".s"))), depth + 1);
+    mainPart = Number(NumberArgs(kind, m, Trimmed(ValueUnder(cs, mod + ".s"))), depth + 1);
     if (mainPart.empty()) return {};
     mainPart += "," + PhraseUnder(cs, base, mod + "." + PluralFormOf(m));
   }
   if (frac > 0) {
-    minorPart = Number(NumberArgs(kind, frac, Trimmed(cs->Value(div + ".s"))), depth + 1);
+    minorPart = Number(NumberArgs(kind, frac, Trimmed(ValueUnder(cs, div + ".s"))), depth + 1);
     if (!minorPart.empty()) minorPart += "," + PhraseUnder(cs, base, div + "." + PluralFormOf(frac));
   }
   if (mainPart.empty()) return minorPart;
@@ -175,7 +175,7 @@ std::string tAutoVoiceHolder::Currency(const std::string& args, int depth) const
 std::string tAutoVoiceHolder::Date(const std::string& args, int depth) const {
   const std::string variant = GetListItem(args, 3);
   int32_t base = 0;
-  const tParamList* units = FindSection(variant.empty() ? "TimeUnits" : "TimeUnits(" + variant + ")", &base);
+  const tVoiceSection* units = FindSection(variant.empty() ? "TimeUnits" : "TimeUnits(" + variant + ")", &base);
   if (units == nullptr) return {};
   const std::string kind = text1251::UpperCase(GetListItem(args, 0));
   const std::string mask = text1251::UpperCase(GetListItem(args, 1));
@@ -193,7 +193,7 @@ std::string tAutoVoiceHolder::Date(const std::string& args, int depth) const {
   if (!civil::TrySplit(value, at)) return {};
   const int d = at.day, mo = at.month, hh = at.hour, nn = at.minute, ss = at.second;
   auto timeElement = [&](int v, const char* unit) {
-    std::string part = Number(NumberArgs(kind, v, Trimmed(units->Value(std::string(unit) + ".s"))), depth + 1);
+    std::string part = Number(NumberArgs(kind, v, Trimmed(ValueUnder(units, std::string(unit) + ".s"))), depth + 1);
     if (!part.empty()) Append(part, PhraseUnder(units, base, std::string(unit) + "." + PluralFormOf(v)));
     return part;
   };
@@ -216,13 +216,13 @@ std::string tAutoVoiceHolder::Date(const std::string& args, int depth) const {
 std::string tAutoVoiceHolder::Duration(const std::string& args, int depth) const {
   const std::string variant = GetListItem(args, 1);
   int32_t base = 0;
-  const tParamList* units = FindSection(variant.empty() ? "TimeUnits" : "TimeUnits(" + variant + ")", &base);
+  const tVoiceSection* units = FindSection(variant.empty() ? "TimeUnits" : "TimeUnits(" + variant + ")", &base);
   if (units == nullptr) return {};
   int32_t seconds;
   if (!GetListInteger(args, 0, seconds)) return {};
   const int64_t s = seconds % 60, m = (seconds / 60) % 60, h = seconds / 3600;
   auto element = [&](int64_t v, const char* unit) {
-    return Number(NumberArgs("AMOUNT", v, Trimmed(units->Value(std::string(unit) + ".s"))), depth + 1) + "," +
+    return Number(NumberArgs("AMOUNT", v, Trimmed(ValueUnder(units, std::string(unit) + ".s"))), depth + 1) + "," +
            PhraseUnder(units, base, std::string(unit) + "." + PluralFormOf(v));
   };
   std::string out;
@@ -234,7 +234,7 @@ std::string tAutoVoiceHolder::Duration(const std::string& args, int depth) const
 
 std::string tAutoVoiceHolder::Phone(const std::string& args) const {
   int32_t base = 0;
-  const tParamList* as = FindSection("Numbers(Amount)", &base);
+  const tVoiceSection* as = FindSection("Numbers(Amount)", &base);
   if (as == nullptr) return {};
   const std::string digits = Trimmed(GetListItem(args, 0));
   if (digits.empty()) return {};

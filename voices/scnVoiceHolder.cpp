@@ -49,7 +49,8 @@ std::shared_ptr<const tVoiceIniFile::Table> BuildTable(const tVoiceIniFile& file
       }
       const auto* lines = &file.SectionLines(name + suffixA);
       if (lines->empty()) lines = &file.SectionLines(name + suffixB);
-      table->sections.emplace_back(name, Normalized(*lines));
+      table->first.emplace(name, table->sections.size());  // keeps the first
+      table->sections.emplace_back(name, tVoiceSection(Normalized(*lines)));
     }
   } catch (...) {
     table->failed = true;
@@ -130,20 +131,18 @@ int32_t tAutoVoiceHolder::SelectLanguage(int32_t language, int32_t* errOut) {
   return RebuildSections(errOut);
 }
 
-const tParamList* tAutoVoiceHolder::FindSection(std::string_view name, int32_t* base) const {
+const tVoiceSection* tAutoVoiceHolder::FindSection(std::string_view name, int32_t* base) const {
   if (!fTable) return nullptr;
-  const std::string upper = text1251::UpperCase(name);
-  for (const auto& [key, list] : fTable->sections)
-    if (key == upper) {
-      if (base != nullptr) *base = inttext::ToInt32Def(Trimmed(list.Value("Base")), 0);
-      return &list;
-    }
-  return nullptr;
+  const auto it = fTable->first.find(text1251::UpperCase(name));
+  if (it == fTable->first.end()) return nullptr;
+  const tVoiceSection& section = fTable->sections[it->second].second;
+  if (base != nullptr) *base = inttext::ToInt32Def(Trimmed(section.Value("Base")), 0);
+  return &section;
 }
 
 std::string tAutoVoiceHolder::GetEventPhrase(int32_t event) const {
   int32_t base = 0;
-  const tParamList* events = FindSection("Events", &base);
+  const tVoiceSection* events = FindSection("Events", &base);
   if (events == nullptr) return {};
   const std::string phrase = Trimmed(events->Value(std::to_string(event)));
   return base == 0 ? phrase : phrase::RebasePhrase(base, phrase);
@@ -152,7 +151,7 @@ std::string tAutoVoiceHolder::GetEventPhrase(int32_t event) const {
 std::string tAutoVoiceHolder::GetKeyedPhrase(std::string_view section, const tParamList& variables,
                                              int32_t index) const {
   int32_t base = 0;
-  const tParamList* list = FindSection(section, &base);
+  const tVoiceSection* list = FindSection(section, &base);
   if (list == nullptr) return {};
   const std::string pattern = Trimmed(list->Value("Key"));
   std::string key;
@@ -170,10 +169,25 @@ std::string tAutoVoiceHolder::GetKeyedPhrase(std::string_view section, const tPa
   }
   const std::string phrase = Trimmed(list->Value(key));
   if (phrase.empty()) return {};
-  return ExpandPhrase(base, phrase, variables);
+  return ExpandNamed(base, phrase, variables, [&] { return "Section=" + std::string(section) + ",Key=" + key; });
 }
 
-std::string tAutoVoiceHolder::PhraseUnder(const tParamList* section, int32_t base, std::string_view key) const {
+std::string tAutoVoiceHolder::ValueUnder(const tVoiceSection* section, std::string_view key) const {
   if (section == nullptr) return {};
-  return phrase::RebasePhrase(base, section->Value(key));
+  std::string value = section->Value(key);
+  // What the macros look up counts against the phrase's bound too.
+  if (fBudget != nullptr && !fBudget->Bytes(key.size() + value.size())) return {};
+  return value;
+}
+
+std::string tAutoVoiceHolder::PhraseUnder(const tVoiceSection* section, int32_t base, std::string_view key) const {
+  const std::string value = ValueUnder(section, key);
+  if (value.empty()) return {};
+  // Rebasing reads every item of the phrase.
+  if (fBudget != nullptr) {
+    uint32_t items = 1;
+    for (char c : value) items += c == ',' || c == ' ';
+    if (!fBudget->Items(items, 0)) return {};
+  }
+  return phrase::RebasePhrase(base, value);
 }

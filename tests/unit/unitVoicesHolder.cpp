@@ -169,6 +169,57 @@ TEST(Macros, DeepNestingEndsEmpty) {
   EXPECT_EQ(h.ExpandPhrase(0, fine, tParamList()), "$0001");
 }
 
+// Named macros that fan out: every level doubles the work, far beyond what
+// the nesting bound alone would stop.
+struct FanOut {
+  const char* what;
+  std::string macros;  // the lines of [Macro]
+};
+
+class ExpansionBound : public ::testing::TestWithParam<FanOut> {};
+
+TEST_P(ExpansionBound, StopsOnceWithOneNoteAndTheNextPhraseIsWhole) {
+  VoiceFile f("[Service]\n0=7,@A,8\n1=1,@SMALL,2\n[Macro]\n" + GetParam().macros +
+              "SMALL=@TEN,@TEN,@TEN,@TEN,@TEN,@TEN,@TEN,@TEN,@TEN,@TEN\nTEN=3,3,3,3,3,3,3,3,3,3\n");
+  tAutoVoiceHolder h;
+  ASSERT_EQ(h.LoadVoiceFile(f.Dir(), "fixture", nullptr), arOk);
+  std::vector<std::string> notes;
+  h.OnBoundReached([&](const std::string& name) { notes.push_back(name); });
+  const std::string stopped = h.GetKeyedPhrase("Service", tParamList(), 0);
+  EXPECT_EQ(stopped.rfind("$0007,", 0), 0u) << "what came before the bound stays";
+  EXPECT_LE(comma::Split(stopped).size(), phrase::kExpansionBound.items);
+  EXPECT_LE(stopped.size(), phrase::kExpansionBound.bytes);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], "Section=Service,Key=0");
+  // The next phrase has its own budget, and a hundred items are far below it.
+  const auto whole = comma::Split(h.GetKeyedPhrase("Service", tParamList(), 1));
+  ASSERT_EQ(whole.size(), 102u);
+  EXPECT_EQ(whole.front(), "$0001");
+  EXPECT_EQ(whole[50], "$0003");
+  EXPECT_EQ(whole.back(), "$0002");
+  EXPECT_EQ(notes.size(), 1u);
+  // So has a phrase expanded directly; its name is its opening.
+  h.ExpandPhrase(0, "@A", tParamList());
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[1], "Phrase=\"@A\"");
+}
+
+std::string Chain(int levels) {
+  std::string lines;
+  for (int i = 0; i < levels; ++i) lines += "L" + std::to_string(i) + "=@L" + std::to_string(i + 1) + ",@L" + std::to_string(i + 1) + "\n";
+  return "A=@L0\n" + lines + "L" + std::to_string(levels) + "=5\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExpansionBound,
+    ::testing::Values(FanOut{"itself_twice", "A=@A,@A\n"},
+                      FanOut{"through_calls", "A=ASIS(@A,@A,@A)\n"},
+                      // 2^20 items: finishes without the bound, but far beyond it.
+                      FanOut{"chain_of_twenty", Chain(20)},
+                      FanOut{"long_words", "A=@W,@W,@W,@W,@W,@W,@W,@W,@A,@A\nW=" + std::string(100000, 'w') + "\n"},
+                      FanOut{"numbers", "A=NUMBER(AMOUNT,$1234567),@A,@A\n"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 TEST(PhraseItems, Tokenizer) {
   std::string_view rest = "  12., $1F x_1 f(a(b),c)d %Var.x) @M ,";
   auto next = [&] { return phrase::NextPhraseItem(rest); };
