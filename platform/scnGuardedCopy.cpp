@@ -1,6 +1,6 @@
-// A copy routine whose one faulting instruction is known, so the fault handler
-// can resume it at a failure exit instead of letting the fault kill the host.
-// Costs nothing on the fast path: no system call, no probing.
+// Copy routines whose faulting instructions are known, so the fault handler
+// can resume them at a failure exit instead of letting the fault kill the
+// host. Cost nothing on the fast path: no system call, no probing.
 #include "scnGuardedCopy.h"
 
 #include <cstring>
@@ -25,6 +25,8 @@ asm(".text\n"
     ".globl pc_guarded_copy_loadb\n" PC_HIDE(pc_guarded_copy_loadb)
     ".globl pc_guarded_copy_storeb\n" PC_HIDE(pc_guarded_copy_storeb)
     ".globl pc_guarded_copy_fault\n" PC_HIDE(pc_guarded_copy_fault)
+    ".globl pc_guarded_text\n" PC_HIDE(pc_guarded_text)
+    ".globl pc_guarded_text_loadb\n" PC_HIDE(pc_guarded_text_loadb)
     "pc_guarded_copy:\n"
     "  pushl %esi\n"
     "  pushl %edi\n"
@@ -74,6 +76,34 @@ asm(".text\n"
     "  xorl %eax, %eax\n"
     "  popl %edi\n"
     "  popl %esi\n"
+    "  ret\n"
+    // A text: one byte at a time, up to and including its terminator or
+    // until n bytes, so no byte after either is ever read. Saves the same
+    // registers as the copy, whose fault exit it shares.
+    "pc_guarded_text:\n"
+    "  pushl %esi\n"
+    "  pushl %edi\n"
+    "  movl 12(%esp), %edi\n"
+    "  movl 16(%esp), %esi\n"
+    "  movl 20(%esp), %ecx\n"
+    "  xorl %edx, %edx\n"
+    "  testl %ecx, %ecx\n"
+    "  jz 6f\n"
+    "5:\n"
+    "pc_guarded_text_loadb:\n"
+    "  movb (%esi,%edx), %al\n"
+    "  movb %al, (%edi,%edx)\n"
+    "  incl %edx\n"
+    "  testb %al, %al\n"
+    "  jz 6f\n"
+    "  cmpl %ecx, %edx\n"
+    "  jb 5b\n"
+    "6:\n"
+    "  movl 24(%esp), %ecx\n"
+    "  movl %edx, (%ecx)\n"
+    "  movl $1, %eax\n"
+    "  popl %edi\n"
+    "  popl %esi\n"
     "  ret\n");
 
 namespace platform {
@@ -85,7 +115,7 @@ struct FaultHandlerInstaller {
 };
 FaultHandlerInstaller gInstaller;
 
-constexpr std::size_t kPage = 4096;
+constexpr std::size_t kChunk = 4096;
 }  // namespace
 
 bool GuardedCopy(void* dst, const void* src, std::size_t n) {
@@ -94,24 +124,27 @@ bool GuardedCopy(void* dst, const void* src, std::size_t n) {
   return pc_guarded_copy(dst, src, n) != 0;
 }
 
-bool GuardedReadText(const char* src, std::string& out) {
+bool GuardedReadText(const char* src, std::string& out, std::size_t bound) {
   out.clear();
   if (src == nullptr) return false;
-  // Read up to each page end: a byte after the terminator on a readable page
-  // is readable too, and the next page is touched only if the text goes on.
-  char chunk[kPage];
-  const char* p = src;
-  for (;;) {
-    std::size_t room = kPage - (reinterpret_cast<uintptr_t>(p) % kPage);
-    if (!GuardedCopy(chunk, p, room)) return false;
-    const void* z = std::memchr(chunk, 0, room);
-    if (z != nullptr) {
-      out.append(chunk, static_cast<const char*>(z) - chunk);
+  // Through a local chunk, so a fault leaves no half-built text behind and
+  // the copy into the text's own storage cannot be the faulting store.
+  char chunk[kChunk];
+  for (std::size_t done = 0; done < bound;) {
+    const std::size_t want = bound - done < kChunk ? bound - done : kChunk;
+    std::size_t got = 0;
+    if (pc_guarded_text(chunk, src + done, want, &got) == 0) {
+      out.clear();
+      return false;
+    }
+    if (got > 0 && chunk[got - 1] == '\0') {
+      out.append(chunk, got - 1);
       return true;
     }
-    out.append(chunk, room);
-    p += room;
+    out.append(chunk, got);
+    done += got;
   }
+  return true;
 }
 
 }  // namespace platform

@@ -14,6 +14,10 @@ extern const char pc_guarded_copy_store4[] asm("pc_guarded_copy_store4");
 extern const char pc_guarded_copy_loadb[] asm("pc_guarded_copy_loadb");
 extern const char pc_guarded_copy_storeb[] asm("pc_guarded_copy_storeb");
 extern const char pc_guarded_copy_fault[] asm("pc_guarded_copy_fault");
+// Copies bytes up to and including the first zero, at most n; *copied gets
+// how many. Returns 1, or 0 when a read faulted.
+int pc_guarded_text(char* dst, const char* src, std::size_t n, std::size_t* copied) asm("pc_guarded_text");
+extern const char pc_guarded_text_loadb[] asm("pc_guarded_text_loadb");
 }
 
 namespace platform::detail {
@@ -21,13 +25,15 @@ namespace platform::detail {
 void InstallFaultHandler();
 void RemoveFaultHandler();
 
-// The instructions of the guarded copy that touch caller memory.
+// The instructions of the guarded copies that touch caller memory; both
+// routines leave through the same fault exit.
 inline bool IsGuardedFault(uintptr_t ip) {
   return ip == reinterpret_cast<uintptr_t>(pc_guarded_copy_insn) ||
          ip == reinterpret_cast<uintptr_t>(pc_guarded_copy_load4) ||
          ip == reinterpret_cast<uintptr_t>(pc_guarded_copy_store4) ||
          ip == reinterpret_cast<uintptr_t>(pc_guarded_copy_loadb) ||
-         ip == reinterpret_cast<uintptr_t>(pc_guarded_copy_storeb);
+         ip == reinterpret_cast<uintptr_t>(pc_guarded_copy_storeb) ||
+         ip == reinterpret_cast<uintptr_t>(pc_guarded_text_loadb);
 }
 inline uintptr_t GuardedResume() { return reinterpret_cast<uintptr_t>(pc_guarded_copy_fault); }
 }  // namespace platform::detail

@@ -95,7 +95,9 @@ void SetVirtualClock(double baseDay, int64_t milliseconds);
 // access rights on both systems, so copies never fault part-way for reasons
 // other than a bad pointer.
 bool GuardedCopy(void* dst, const void* src, std::size_t n);
-// Reads a zero-terminated text; false when any byte of it is unreadable.
-bool GuardedReadText(const char* src, std::string& out);
+// Reads a zero-terminated text, or its first `bound` bytes when no zero
+// comes before; reads no byte after the terminator or the bound. False, with
+// `out` empty, when any byte it reads is unreadable.
+bool GuardedReadText(const char* src, std::string& out, std::size_t bound = SIZE_MAX);
 
 }  // namespace platform

@@ -8,7 +8,36 @@
 #include "platform/scnModule.h"
 #include "platform/scnPlatform.h"
 
+#if !defined(_WIN32) && __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#define PC_MEMCHECK 1
+#endif
+
 namespace {
+
+// Under memcheck, bytes marked unreadable make every read of them an error
+// the test can count; elsewhere these do nothing and count nothing.
+void MarkUnreadable(const void* p, std::size_t n) {
+#ifdef PC_MEMCHECK
+  VALGRIND_MAKE_MEM_NOACCESS(p, n);
+#else
+  (void)p, (void)n;
+#endif
+}
+void MarkReadable(const void* p, std::size_t n) {
+#ifdef PC_MEMCHECK
+  VALGRIND_MAKE_MEM_DEFINED(p, n);
+#else
+  (void)p, (void)n;
+#endif
+}
+unsigned MemoryErrors() {
+#ifdef PC_MEMCHECK
+  return VALGRIND_COUNT_ERRORS;
+#else
+  return 0;
+#endif
+}
 
 // A page the process may neither read nor write.
 class Hole : public ::testing::Test {
@@ -116,6 +145,37 @@ TEST(GuardedAccess, TextEndingAtTheEdgeOfReadableMemory) {
   char dst[16];
   EXPECT_FALSE(platform::GuardedCopy(dst, page + ps - 8, 16));
   EXPECT_TRUE(platform::GuardedCopy(dst, page + ps - 8, 8));
+  platform::FreePageBeforeHole(page);
+}
+
+// A host text is read up to its terminator, or up to the bound it was
+// given, and not one byte further: the rest of the page is the host's.
+TEST(GuardedAccess, ReadsNoByteAfterTheTerminatorOrTheBound) {
+  char* page = static_cast<char*>(platform::AllocPageBeforeHole());
+  ASSERT_NE(page, nullptr);
+  const std::size_t ps = platform::PageSize();
+  std::memset(page, 'x', ps);
+  std::memcpy(page + 100, "hello", 6);
+  const unsigned errors = MemoryErrors();
+  std::string out;
+  MarkUnreadable(page + 106, ps - 106);
+  EXPECT_TRUE(platform::GuardedReadText(page + 100, out));
+  EXPECT_EQ(out, "hello");
+  EXPECT_TRUE(platform::GuardedReadText(page + 100, out, 6));
+  EXPECT_EQ(out, "hello");
+  MarkUnreadable(page + 103, 3);
+  EXPECT_TRUE(platform::GuardedReadText(page + 100, out, 3));
+  EXPECT_EQ(out, "hel") << "cut at the bound";
+  EXPECT_EQ(MemoryErrors(), errors) << "a byte after the terminator or the bound was read";
+  MarkReadable(page, ps);
+  // A bound that ends at the edge of readable memory keeps the read inside it.
+  std::memset(page, 'x', ps);
+  EXPECT_TRUE(platform::GuardedReadText(page + ps - 6, out, 6));
+  EXPECT_EQ(out, "xxxxxx");
+  EXPECT_FALSE(platform::GuardedReadText(page + ps - 6, out, 7));
+  EXPECT_EQ(out, "") << "nothing half-read is left behind";
+  EXPECT_TRUE(platform::GuardedReadText(page, out, 0));
+  EXPECT_EQ(out, "");
   platform::FreePageBeforeHole(page);
 }
 
