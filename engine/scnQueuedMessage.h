@@ -14,6 +14,9 @@ struct QueuedMessage {
   bool hasRecord;  // false: the host sent no record
   int32_t context;
   int32_t tag;
+  // The session instance it was submitted for: a number the host reuses
+  // after that session ended names another session.
+  uint64_t instance;
   alignas(4) uint8_t inlined[kInlineBytes];
 
   // Exactly as many bytes as the record's size field gave, or null.

@@ -60,7 +60,7 @@ void tAutoSessionsList::WorkerLoop() {
         msg = fQueue.front();
         fQueue.pop_front();
         taken = true;
-        session = FindSession(msg.sessionNumber);
+        session = FindInstance(msg.sessionNumber, msg.instance);
         fDelivering = true;
       }
     }
@@ -109,8 +109,13 @@ tAutoScenarioSession* tAutoSessionsList::FindSession(int32_t sessionNumber) cons
   return slot == nullptr ? nullptr : slot->first;
 }
 
+tAutoScenarioSession* tAutoSessionsList::FindInstance(int32_t sessionNumber, uint64_t instance) const {
+  const IndexSlot* slot = fSessionIndex.Find(sessionNumber);
+  return slot != nullptr && slot->entry->instance == instance ? slot->first : nullptr;
+}
+
 void tAutoSessionsList::AddEntry(int32_t number, tAutoScenarioSession* session) {
-  fSessions.push_back({number, session});
+  fSessions.push_back({number, session, ++fLastInstance});
   bool added = false;
   IndexSlot& slot = fSessionIndex.FindOrAdd(number, added);
   if (added) slot = IndexSlot{session, std::prev(fSessions.end()), 1};
@@ -218,11 +223,12 @@ int32_t tAutoSessionsList::SubmitMessage(int32_t sessionNumber, int32_t messageC
     SetError(errOut, aeNone);
     return arOk;
   }
-  if (FindSession(sessionNumber) == nullptr) {
+  const IndexSlot* slot = fSessionIndex.Find(sessionNumber);
+  if (slot == nullptr) {
     SetError(errOut, aeUnknownSession);
     return arFailed;
   }
-  QueuedMessage msg{sessionNumber, messageCode, nullptr, record != nullptr, context, tag, {}};
+  QueuedMessage msg{sessionNumber, messageCode, nullptr, record != nullptr, context, tag, slot->entry->instance, {}};
   try {
     if (record != nullptr) {
       uint8_t le[4];

@@ -56,11 +56,14 @@ class tAutoSessionsList {
   struct SessionEntry {
     int32_t number;
     tAutoScenarioSession* session;
+    uint64_t instance;  // unique for the manager's life, never reused
   };
   using EntryList = std::list<SessionEntry>;
 
   // Caller holds the lock. First open session with that number, or null.
   tAutoScenarioSession* FindSession(int32_t sessionNumber) const;
+  // The session that number finds, if it is still that instance; else null.
+  tAutoScenarioSession* FindInstance(int32_t sessionNumber, uint64_t instance) const;
   const tAutoScenarioClass* FindClass(const std::string& name) const;
   void AddEntry(int32_t number, tAutoScenarioSession* session);
   void EraseEntry(EntryList::iterator it);
@@ -79,6 +82,7 @@ class tAutoSessionsList {
     uint32_t count;  // entries with this number
   };
   EntryList fSessions;
+  uint64_t fLastInstance = 0;
   tSessionIndex<IndexSlot> fSessionIndex;
   std::vector<std::pair<std::string, const tAutoScenarioClass*>> fScenarioClasses;
   std::deque<QueuedMessage> fQueue;

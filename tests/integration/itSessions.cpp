@@ -164,6 +164,41 @@ TEST_F(Sessions, CloseRequestDropsQueuedMessagesAndRefusesLaterOnes) {
   EXPECT_EQ(closed[0].context, 9);
 }
 
+// The host reuses a session number as soon as the session that had it has
+// closed: what was queued for the ended session is dropped, not delivered
+// to the new one.
+TEST_F(Sessions, MessagesQueuedForAnEndedSessionDoNotReachTheNextWithItsNumber) {
+  const uint32_t first = OpenProbe(40);
+  std::atomic<uint32_t> second{0};
+  rec.SetAnswer([&](const Command& cmd, void*, int32_t*) {
+    if (cmd.code == kCmdSessionClosed && cmd.session == 40 && second == 0) {
+      uint32_t h = 0;
+      int32_t err = -1;
+      Api().autoOpenSession(&h, 40, "Probe Scenario", "", &Recorder::Callback, &err);
+      second = h;
+    }
+    return kOk;
+  });
+  Stall(40, 300);
+  Send(40, kProbeClose, nullptr, 0, 1);
+  uint8_t timer[12] = {12};
+  Send(40, 0x10020001, timer, 0, 2);  // a timer and a line event of the ended call
+  Send(40, 0x10030002, nullptr, 0, 3);
+  ASSERT_TRUE(rec.WaitFor([&](const std::vector<Command>&) { return second != 0; }));
+  ASSERT_NE(second.load(), first);
+  Send(40, 0x10030001, nullptr, 0, 4);  // the new session's own
+  ASSERT_TRUE(rec.WaitFor([&](const std::vector<Command>& cs) {
+    for (const auto& c : cs)
+      if (c.code == kProbeReport && c.handle == second) return true;
+    return false;
+  }));
+  rec.SetAnswer(nullptr);
+  std::vector<int32_t> firstTags, secondTags;
+  for (const auto& r : Reports(40)) (r.handle == first ? firstTags : secondTags).push_back(I32(r.record.data(), kRepTag));
+  EXPECT_EQ(firstTags, (std::vector<int32_t>{-1, 1})) << "the stall and the close";
+  EXPECT_EQ(secondTags, (std::vector<int32_t>{4}));
+}
+
 TEST_F(Sessions, HostCloseMessageEndsTheSession) {
   OpenProbe(8);
   Send(8, kEvtClose, nullptr, 3, 4);
