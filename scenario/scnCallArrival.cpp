@@ -172,9 +172,7 @@ int32_t tAutoDefaultScenario::OpenTarSession(int32_t* errOut) {
   } catch (...) {
     platform::Beep();
   }
-  const int32_t r = TarOpenSession(record, 1, errOut);
-  if (r != arPending) OnTarOpenSession(record, errOut);
-  return r;
+  return SendTariffRequest(tar::kOpenSession, record, 0, 0, errOut);
 }
 
 void tAutoDefaultScenario::StartDialogue() {
@@ -282,20 +280,9 @@ int32_t tAutoDefaultScenario::OnPinDigit(char ch, int32_t* errOut) {
   } else if (ch == '#') {
     uint8_t record[311];
     if (PrepareTarAuthorize(record, nullptr) != arOk) return arOk;
-    int32_t r;
-    if (fPin.empty()) {
-      // An empty PIN is a rejected PIN: the tariff service is not asked.
-      wire::PutI32(record, tar::Header::kFailed, 1);
-      r = arFailed;
-    } else {
-      r = TarAuthorize(record, 1, nullptr);
-    }
-    if (r == arPending) {
-      GotoState(ssOpenPin, 120000);
-    } else {
-      SetState(ssOpenPin);
-      OnTarAuthorize(record, nullptr);
-    }
+    // An empty PIN is a rejected PIN: the tariff service is not asked.
+    if (fPin.empty()) wire::PutI32(record, tar::Header::kFailed, 1);
+    SendTariffRequest(tar::kAuthorize, record, ssOpenPin, 120000, nullptr, !fPin.empty());
   }
   return arOk;
 }
@@ -339,21 +326,14 @@ int32_t tAutoDefaultScenario::OnNumberDigit(char ch, int32_t* errOut) {
     SetNumber(fNumber);
     if (!TrimView(fNumber).empty()) {
       uint8_t record[tar::ConvertNumberRecord::kSize];
-      int32_t r;
-      if (PrepareTarConvertNumber(record, nullptr) != arOk) {
+      const bool prepared = PrepareTarConvertNumber(record, nullptr) == arOk;
+      if (prepared) {
+        wire::PutText(record, tar::ConvertNumberRecord::kNumber, tar::kTextChars, fNumber);
+      } else {
         wire::PutI32(record, tar::Header::kFailed, 1);
         wire::PutI32(record, tar::Header::kResult, aeBadSize);
-        r = arFailed;
-      } else {
-        wire::PutText(record, tar::ConvertNumberRecord::kNumber, tar::kTextChars, fNumber);
-        r = TarConvertNumber(record, 1, nullptr);
       }
-      if (r == arPending) {
-        GotoState(ssConvertNumber, 120000);
-      } else {
-        SetState(ssConvertNumber);
-        OnTarConvertNumber(record, nullptr);
-      }
+      SendTariffRequest(tar::kConvertNumber, record, ssConvertNumber, 120000, nullptr, prepared);
     } else {
       RejectNumber();
     }
@@ -375,5 +355,5 @@ void tAutoDefaultScenario::RequestAccountInfo() {
   fServiceText.clear();
   uint8_t record[tar::GetAccountInfoRecord::kSize];
   PrepareTarGetAccountInfo(record, nullptr);
-  if (TarGetAccountInfo(record, 1, nullptr) != arPending) OnTarGetAccountInfo(record, nullptr);
+  SendTariffRequest(tar::kGetAccountInfo, record, 0, 0);
 }

@@ -82,6 +82,14 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   virtual void EndCall(int32_t reason, int32_t nextState, int32_t timeoutMs);
 
   // ---- Non-virtual operations.
+  // Every tariff request goes through here: sends the prepared record (unless
+  // `send` is false: the caller has marked it failed) and, when the answer is
+  // not arPending, enters waitState at once and hands the record to its reply
+  // handler as the reply; on arPending waits in waitState (0: the state it is
+  // in) for waitMs, when waitMs is not 0. A refusal the host left unmarked is
+  // marked failed with the host's error, so that it never reads as a success.
+  int32_t SendTariffRequest(int32_t code, void* record, int32_t waitState, int32_t waitMs, int32_t* errOut = nullptr,
+                            bool send = true);
   std::string VoiceFileName() const;
   bool GetCallHold(bool first);
   void RequestAccountInfo();

@@ -183,7 +183,7 @@ void tAutoDefaultScenario::ConnectTalk() {
   GotoState(ssTalk, 5000);
   uint8_t record[tar::StartServiceRecord::kSize];
   PrepareTarStartService(record, nullptr);
-  if (TarStartService(record, 1, nullptr) != arPending) OnTarStartService(record, nullptr);
+  SendTariffRequest(tar::kStartService, record, 0, 0);
 }
 
 int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* errOut) {
@@ -290,12 +290,7 @@ void tAutoDefaultScenario::EndCall(int32_t reason, int32_t nextState, int32_t ti
     fAfterCloseState = nextState;
     fAfterCloseTO = timeoutMs;
     fServiceOpen = false;  // closed exactly once, whatever the reply
-    if (TarCloseService(record, 1, nullptr) == arPending) {
-      GotoState(ssTalkLogging, 120000);
-    } else {
-      SetState(ssTalkLogging);
-      OnTarCloseService(record, nullptr);
-    }
+    SendTariffRequest(tar::kCloseService, record, ssTalkLogging, 120000);
   } else {
     GotoState(nextState, timeoutMs);
   }
@@ -368,7 +363,7 @@ void tAutoDefaultScenario::Terminate() {
     PrepareTarCloseService(record, nullptr);
     wire::PutI32(record, tar::CloseServiceRecord::kSeconds, fTalkSeconds);
     fServiceOpen = false;
-    if (TarCloseService(record, 1, nullptr) != arPending) OnTarCloseService(record, nullptr);
+    SendTariffRequest(tar::kCloseService, record, 0, 0);
   }
   if (fOutNode >= 0) {
     Disconnect(fOutNode, nullptr);
@@ -383,12 +378,7 @@ void tAutoDefaultScenario::Terminate() {
   if (fTarSessionId != -1) {
     uint8_t record[tar::CloseSessionRecord::kSize];
     PrepareTarCloseSession(record, nullptr);
-    if (TarCloseSession(record, 1, nullptr) == arPending) {
-      GotoState(ssCloseTarSession, 120000);
-    } else {
-      SetState(ssCloseTarSession);
-      OnTarCloseSession(record, nullptr);
-    }
+    SendTariffRequest(tar::kCloseSession, record, ssCloseTarSession, 120000);
     return;
   }
   // The digits of the call, the PIN's as stars.
@@ -430,5 +420,5 @@ void tAutoDefaultScenario::FixService() {
   PrepareTarFixService(record, nullptr);
   wire::PutI32(record, tar::FixServiceRecord::kSeconds, fTalkSeconds);
   fLastFixTime = Now();
-  if (TarFixService(record, 1, nullptr) != arPending) OnTarFixService(record, nullptr);
+  SendTariffRequest(tar::kFixService, record, 0, 0);
 }

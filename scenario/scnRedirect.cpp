@@ -39,12 +39,7 @@ void tAutoDefaultScenario::CloseTarSessionThen(int32_t state, int32_t) {
   if (fTarSessionId != -1) {
     uint8_t record[tar::CloseSessionRecord::kSize];
     PrepareTarCloseSession(record, nullptr);
-    if (TarCloseSession(record, 1, nullptr) == arPending) {
-      GotoState(state, 120000);
-    } else {
-      SetState(state);
-      OnTarCloseSession(record, nullptr);
-    }
+    SendTariffRequest(tar::kCloseSession, record, state, 120000);
     return;
   }
   LogEvent("Error on Redirect operation");

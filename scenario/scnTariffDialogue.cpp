@@ -32,6 +32,49 @@ constexpr uint32_t kSize = 311, kZero56 = 56, kCredLength = 178, kPinChars = 63,
 }
 }  // namespace
 
+int32_t tAutoDefaultScenario::SendTariffRequest(int32_t code, void* record, int32_t waitState, int32_t waitMs,
+                                                int32_t* errOut, bool send) {
+  int32_t error = aeNone, r = arFailed;
+  if (send) {
+    switch (code) {
+      case kOpenSession: r = TarOpenSession(record, 1, &error); break;
+      case kAuthorize: r = TarAuthorize(record, 1, &error); break;
+      case kGetAccountInfo: r = TarGetAccountInfo(record, 1, &error); break;
+      case kConvertNumber: r = TarConvertNumber(record, 1, &error); break;
+      case kCreateMTRService: r = TarCreateMTRService(record, 1, &error); break;
+      case kStartService: r = TarStartService(record, 1, &error); break;
+      case kFixService: r = TarFixService(record, 1, &error); break;
+      case kCloseService: r = TarCloseService(record, 1, &error); break;
+      case kCloseSession: r = TarCloseSession(record, 1, &error); break;
+      default: SetError(errOut, aeNotSupported); return arFailed;
+    }
+  }
+  if (r == arPending) {
+    if (waitMs != 0) GotoState(waitState, waitMs);
+    SetError(errOut, error);
+    return r;
+  }
+  // The host must mark a refusal in the record; one that it did not is no success.
+  if (r != arOk && !Failed(record)) {
+    wire::PutI32(record, Header::kFailed, 1);
+    wire::PutI32(record, Header::kResult, error);
+  }
+  SetState(waitState);
+  switch (code) {
+    case kOpenSession: OnTarOpenSession(record, errOut); break;
+    case kAuthorize: OnTarAuthorize(record, errOut); break;
+    case kGetAccountInfo: OnTarGetAccountInfo(record, errOut); break;
+    case kConvertNumber: OnTarConvertNumber(record, errOut); break;
+    case kCreateMTRService: OnTarCreateMTRService(record, errOut); break;
+    case kStartService: OnTarStartService(record, errOut); break;
+    case kFixService: OnTarFixService(record, errOut); break;
+    case kCloseService: OnTarCloseService(record, errOut); break;
+    case kCloseSession: OnTarCloseSession(record, errOut); break;
+    default: break;
+  }
+  return r;
+}
+
 int32_t tAutoDefaultScenario::PrepareTarOpenSession(void* record, int32_t* errOut) {
   const int32_t r = tAutoScenarioSession::PrepareTarOpenSession(record, errOut);
   if (r != arOk) return r;
@@ -215,20 +258,12 @@ int32_t tAutoDefaultScenario::OnTarConvertNumber(void* record, int32_t* errOut) 
   }
   if (!TrimView(fDialNumber).empty()) {
     uint8_t mtr[CreateMTRServiceRecord::kSize];
-    int32_t r;
-    if (fNumber.empty() || PrepareTarCreateMTRService(mtr, nullptr) != arOk) {
+    const bool prepared = !fNumber.empty() && PrepareTarCreateMTRService(mtr, nullptr) == arOk;
+    if (!prepared) {
       wire::PutI32(mtr, Header::kFailed, 1);
       wire::PutI32(mtr, Header::kResult, aeBadSize);
-      r = arFailed;
-    } else {
-      r = TarCreateMTRService(mtr, 1, nullptr);
     }
-    if (r == arPending) {
-      GotoState(ssTarification, 120000);
-    } else {
-      SetState(ssTarification);
-      OnTarCreateMTRService(mtr, nullptr);
-    }
+    SendTariffRequest(kCreateMTRService, mtr, ssTarification, 120000, nullptr, prepared);
   } else {
     RejectNumber();
   }
@@ -315,7 +350,7 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
     uint8_t close[CloseServiceRecord::kSize];
     PrepareTarCloseService(close, nullptr);
     wire::PutI32(close, CloseServiceRecord::kSeconds, 0);
-    TarCloseService(close, 1, nullptr);
+    SendTariffRequest(kCloseService, close, 0, 0);
     return arOk;
   }
   Hold(fCallNode, nullptr);

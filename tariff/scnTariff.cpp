@@ -34,8 +34,10 @@ int32_t tAutoScenarioSession::SendTariff(int32_t code, void* record, int32_t opt
   wire::PutI32(record, Header::kOption, option);
   const int32_t sent = SendCommand(code, record, errOut);
   // A synchronous answer brings the new id at once; a pending one leaves
-  // the request value until the reply arrives.
-  if (code == kOpenSession) fTarSessionId = wire::GetI64(record, Header::kTarSessionId);
+  // the request value until the reply arrives. A refused request opened
+  // nothing.
+  if (code == kOpenSession && (sent == arOk || sent == arPending))
+    fTarSessionId = wire::GetI64(record, Header::kTarSessionId);
   return sent;
 }
 
