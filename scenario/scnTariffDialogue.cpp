@@ -447,26 +447,26 @@ int32_t tAutoDefaultScenario::OnTarCloseService(void* record, int32_t* errOut) {
 int32_t tAutoDefaultScenario::OnTarCloseSession(void* record, int32_t* errOut) {
   const int32_t base = tAutoScenarioSession::OnTarCloseSession(record, errOut);
   if (base != arOk) {
-    fTarSessionId = -1;
+    ForgetTarSession();
     Terminate();
     return base;
   }
   if (Failed(record)) {
     LogReplyFail(ProcTime(record), "TarCloseSession", Code(record), "");
-    fTarSessionId = -1;
+    ForgetTarSession();
     Terminate();
     return arOk;
   }
   if (fState == ssWaitRedirectList) {
     LogReplyOk(ProcTime(record), "TarCloseSession To Redirect", "", "");
-    fTarSessionId = -1;
+    ForgetTarSession();
     for (std::size_t i = 0; i < fRedirNodes.size(); ++i)
       Redirect(fCallNode, fRedirNodes[i], fRedirValues[i], -1, fTarAccountId, false, true, nullptr);
     SetState(ssRedirect);
     return arOk;
   }
   if (fState == ssCloseTarSession) LogReplyOk(ProcTime(record), "TarCloseSession", "", "");
-  fTarSessionId = -1;
+  ForgetTarSession();
   Terminate();
   return arOk;
 }

@@ -132,7 +132,7 @@ void tAutoDefaultScenario::StateTimeout() {
     case ssRedirect: Terminate(); break;
     case ssCloseTarSession:
       LogEvent("TarTimeout", stateDetail);
-      fTarSessionId = -1;
+      ForgetTarSession();
       Terminate();
       break;
     default: break;  // the states of the outgoing call and talk, and those that wait for nothing

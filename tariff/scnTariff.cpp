@@ -30,9 +30,16 @@ int32_t tAutoScenarioSession::SendTariff(int32_t code, void* record, int32_t opt
     SetError(errOut, aeNone);
     return arOk;
   }
+  // A tariff session is closed once: while its close is under way, a
+  // second one is not sent, and the answer is the first one's: pending.
+  if (code == kCloseSession && fTarClosePending) {
+    SetError(errOut, aeNone);
+    return arPending;
+  }
   if (code != kOpenSession) wire::PutI64(record, Header::kTarSessionId, fTarSessionId);
   wire::PutI32(record, Header::kOption, option);
   const int32_t sent = SendCommand(code, record, errOut);
+  if (code == kCloseSession && sent == arPending) fTarClosePending = true;
   // A synchronous answer brings the new id at once; a pending one leaves
   // the request value until the reply arrives. A refused request opened
   // nothing.
@@ -253,6 +260,7 @@ int32_t tAutoScenarioSession::OnTarCloseService(void* r, int32_t* e) {
 }
 int32_t tAutoScenarioSession::OnTarCloseSession(void* r, int32_t* e) {
   const int32_t check = CheckRecordSize(r, CloseSessionRecord::kSize, e);
+  if (check == arOk) fTarClosePending = false;
   if (check == arOk && Succeeded(r)) fTarSessionId = -1;
   return check;
 }
