@@ -375,7 +375,13 @@ void tAutoDefaultScenario::Terminate() {
     Release(fCallNode, nullptr);
     SetCallNode(-1);
   }
-  if (fTarSessionId != -1) {
+  if (fTarOpenPending) {
+    // The tariff session is still being opened: its reply brings the id to
+    // close, and ends the session then (or the wait for it runs out).
+    GotoState(ssCloseTarSession, 120000);
+    return;
+  }
+  if (TarSessionOpen()) {
     uint8_t record[tar::CloseSessionRecord::kSize];
     PrepareTarCloseSession(record, nullptr);
     SendTariffRequest(tar::kCloseSession, record, ssCloseTarSession, 120000);

@@ -36,7 +36,7 @@ int32_t tAutoDefaultScenario::OnRedirectList(void* r, int32_t* errOut) {
 }
 
 void tAutoDefaultScenario::CloseTarSessionThen(int32_t state, int32_t) {
-  if (fTarSessionId != -1) {
+  if (TarSessionOpen()) {
     uint8_t record[tar::CloseSessionRecord::kSize];
     PrepareTarCloseSession(record, nullptr);
     SendTariffRequest(tar::kCloseSession, record, state, 120000);

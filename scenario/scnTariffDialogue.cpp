@@ -126,6 +126,10 @@ int32_t tAutoDefaultScenario::OnTarOpenSession(void* record, int32_t* errOut) {
   if (Failed(record)) {
     LogReplyFail(ProcTime(record), "TarOpenSession", Code(record), "");
     SetError(errOut, Code(record));
+    if (fState == ssCloseTarSession) {  // the end was decided while the session was being opened
+      Terminate();
+      return arOk;
+    }
     Answer(fCallNode, nullptr);
     Hold(fCallNode, nullptr);
     PlayEvent(2, 2);

@@ -45,8 +45,20 @@ void tAutoDefaultScenario::StateTimeout() {
           Terminate();
           break;
         case cpWaitAon: Admission(); break;
-        case cpWaitTarSession: LogEvent("CallTimeout", "State=cpWaitTarSession"); Terminate(); break;
+        case cpWaitTarSession:
+          LogEvent("CallTimeout", "State=cpWaitTarSession");
+          ForgetTarSession();  // the open's reply is given up
+          Terminate();
+          break;
         default: LogEvent("CallTimeout", "State=cpUnknown"); Terminate(); break;
+      }
+      break;
+    case ssCallHeld:
+      // Held, the wait for the TarOpenSession reply has run out.
+      if (fTarOpenPending) {
+        LogEvent("CallTimeout", "State=cpWaitTarSession");
+        ForgetTarSession();
+        Terminate();
       }
       break;
     case ssDigitsBlocked:

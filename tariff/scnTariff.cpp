@@ -26,9 +26,15 @@ int32_t tAutoScenarioSession::SendTariff(int32_t code, void* record, int32_t opt
                                          bool onlyOpenSession, int32_t* errOut) {
   const int32_t check = CheckRecordSize(record, minSize, errOut);
   if (check != arOk) return check;
-  if (onlyOpenSession && fTarSessionId == -1) {
+  // While an open is pending there is no tariff session yet: no request
+  // carries the open's placeholder.
+  if (onlyOpenSession && !TarSessionOpen()) {
     SetError(errOut, aeNone);
     return arOk;
+  }
+  if (code != kOpenSession && fTarOpenPending) {
+    SetError(errOut, aeNotSupported);
+    return arFailed;
   }
   // A tariff session is closed once: while its close is under way, a
   // second one is not sent, and the answer is the first one's: pending.
@@ -41,10 +47,12 @@ int32_t tAutoScenarioSession::SendTariff(int32_t code, void* record, int32_t opt
   const int32_t sent = SendCommand(code, record, errOut);
   if (code == kCloseSession && sent == arPending) fTarClosePending = true;
   // A synchronous answer brings the new id at once; a pending one leaves
-  // the request value until the reply arrives. A refused request opened
-  // nothing.
-  if (code == kOpenSession && (sent == arOk || sent == arPending))
+  // the request value until the reply arrives. A refused request, or one
+  // answered at once as failed, opened nothing.
+  if (code == kOpenSession && ((sent == arOk && Succeeded(record)) || sent == arPending)) {
     fTarSessionId = wire::GetI64(record, Header::kTarSessionId);
+    fTarOpenPending = sent == arPending;
+  }
   return sent;
 }
 
@@ -227,7 +235,10 @@ int32_t tAutoScenarioSession::OnTarOpenSession(void* r, int32_t* e) {
   if (check == arOk && Succeeded(r)) {
     fTarSessionId = wire::GetI64(r, Header::kTarSessionId);
     fTarAccountId = wire::GetI32(r, OpenSessionRecord::kAccountId);
+  } else if (check == arOk && fTarOpenPending) {
+    fTarSessionId = -1;  // the open failed: its placeholder is no session
   }
+  if (check == arOk) fTarOpenPending = false;
   return check;
 }
 int32_t tAutoScenarioSession::OnTarConvertNumber(void* r, int32_t* e) {
