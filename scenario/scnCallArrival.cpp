@@ -153,7 +153,10 @@ void tAutoDefaultScenario::HoldTick() {
     if (++fHoldTicks % 5 == 0) PlayEvent(3, 1);
     return;
   }
-  if (fTarSessionId == -1) {
+  // The reply of a pending TarOpenSession starts the dialogue; one open at
+  // a time, since the tariff service can close only one of them.
+  if (fTarOpenPending) return;
+  if (!TarSessionOpen()) {
     GotoState(0, 120000);
     fCallPhase = cpWaitTarSession;
     OpenTarSession(nullptr);
