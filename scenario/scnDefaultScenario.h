@@ -97,6 +97,10 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   void RejectNumber();
   void ConnectTalk();
   void OnOutBusy();
+  // A leg of this session is disconnected and released, and remembered as released.
+  void ReleaseLeg(int32_t node);
+  // The outgoing leg, when there is one, is disconnected and released: fOutNode := -1.
+  void DropOutNode();
   void FixService();
   void TalkTick();
   std::string GetAon();

@@ -44,9 +44,11 @@ int32_t tAutoDefaultScenario::DialOut(int32_t* errOut) {
   SetOutNode(-1);
   int32_t outNode = -1, error = aeNone;
   const int32_t r = MakeCall(fCallNode, outNode, fAonIndex, fCallCategory, fDialNumber, 1, 0, 1, fSecondNumber, &error);
+  SetOutNode(outNode);  // whatever the host wrote: a leg it allocated is ours to give back
   if (r == arPending) {
     GotoState(ssDialOut, 10000);
   } else {
+    DropOutNode();  // an answer at once is a refusal, with or without a leg
     fTypeAhead.clear();
     if (error == aeBusy) {
       OnOutBusy();
@@ -57,6 +59,17 @@ int32_t tAutoDefaultScenario::DialOut(int32_t* errOut) {
   }
   SetError(errOut, error);
   return r;
+}
+
+void tAutoDefaultScenario::ReleaseLeg(int32_t node) {
+  Disconnect(node, nullptr);
+  Release(node, nullptr);
+}
+
+void tAutoDefaultScenario::DropOutNode() {
+  if (fOutNode < 0) return;
+  ReleaseLeg(fOutNode);
+  SetOutNode(-1);
 }
 
 void tAutoDefaultScenario::OnOutBusy() {
@@ -72,10 +85,7 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
   const int32_t out = wire::GetI32(r, kOutNode);
   const bool failed = wire::GetI32(r, kSendResult) != 0;
   if (fState != ssDialOut) {
-    if (!failed) {  // a leg that comes too late is given back
-      Disconnect(out, nullptr);
-      Release(out, nullptr);
-    }
+    if (!failed) ReleaseLeg(out);  // a leg that comes too late is given back
     return arOk;
   }
   if (!failed) {
@@ -190,13 +200,6 @@ int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* e
   const int32_t check = CheckRecordSize(r, evt::LineEvent::kMinSize, errOut);
   if (check != arOk) return check;
   const int32_t a = wire::GetI32(r, evt::LineEvent::kNode), b = wire::GetI32(r, evt::LineEvent::kSecond);
-  auto dropOut = [&] {
-    if (fOutNode >= 0) {
-      Disconnect(fOutNode, nullptr);
-      Release(fOutNode, nullptr);
-      SetOutNode(-1);
-    }
-  };
   if (a == fCallNode && b == fOutNode && fOutNode >= 0) {
     if (fState == ssWaitAnswer) {
       LogEvent("Connection", Format("CallNode=%d,OutNode=%d", fCallNode, fOutNode));
@@ -210,10 +213,10 @@ int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* e
       else if (fTalkPhase == 4) fTalkPhase = 5;
       SetState(ssTalk);
     } else {
-      dropOut();
+      DropOutNode();
     }
   } else if (a == fOutNode && b == fCallNode && fOutNode >= 0) {
-    if (fState != ssWaitAnswer && fState != ssTalk) dropOut();
+    if (fState != ssWaitAnswer && fState != ssTalk) DropOutNode();
   } else {
     if (a != fCallNode) Release(a, nullptr);
     if (b != fCallNode) Release(b, nullptr);
@@ -273,11 +276,7 @@ int32_t tAutoDefaultScenario::OnTalkDigit(char ch, int32_t* errOut) {
 
 void tAutoDefaultScenario::EndCall(int32_t reason, int32_t nextState, int32_t timeoutMs) {
   fLastNumber = fNumber;
-  if (fOutNode >= 0) {
-    Disconnect(fOutNode, nullptr);
-    Release(fOutNode, nullptr);
-    SetOutNode(-1);
-  }
+  DropOutNode();
   const int32_t event = reason >= 0 && reason < 12 ? kEndEvents[reason] : -1;
   if (event >= 0) {
     Hold(fCallNode, nullptr);
@@ -365,11 +364,7 @@ void tAutoDefaultScenario::Terminate() {
     fServiceOpen = false;
     SendTariffRequest(tar::kCloseService, record, 0, 0);
   }
-  if (fOutNode >= 0) {
-    Disconnect(fOutNode, nullptr);
-    Release(fOutNode, nullptr);
-    SetOutNode(-1);
-  }
+  DropOutNode();
   if (fCallNode >= 0) {
     Disconnect(fCallNode, nullptr);
     Release(fCallNode, nullptr);

@@ -103,11 +103,7 @@ void tAutoDefaultScenario::StateTimeout() {
       char detail[160];
       std::snprintf(detail, sizeof detail, "State=\"%s\",OutNode=%d", GetStateName(fState).c_str(), fOutNode);
       LogEvent("DialingTimeout", detail);
-      if (fOutNode >= 0) {
-        Disconnect(fOutNode, nullptr);
-        Release(fOutNode, nullptr);
-        SetOutNode(-1);
-      }
+      DropOutNode();
       DialOut(nullptr);
       break;
     }
