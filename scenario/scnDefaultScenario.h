@@ -180,6 +180,11 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   std::string fDigitSecret;
   int32_t fRedirectionTO = 0;
   bool fPlayGoodbye = true;
+  // MakeCall commands answered arPending whose completion has not come, the
+  // moment of the last one, and whether the session waits for them to end.
+  int32_t fMakeCallsPending = 0;
+  double fDialTime = 0;
+  bool fEndAfterDial = false;
 
  private:
   // fState := 0, so that the next GotoState runs the entry action again.

@@ -1,5 +1,6 @@
 // Dial-out, ringback, connection, talk and the end of the outgoing leg and
 // of the session.
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -46,6 +47,8 @@ int32_t tAutoDefaultScenario::DialOut(int32_t* errOut) {
   const int32_t r = MakeCall(fCallNode, outNode, fAonIndex, fCallCategory, fDialNumber, 1, 0, 1, fSecondNumber, &error);
   SetOutNode(outNode);  // whatever the host wrote: a leg it allocated is ours to give back
   if (r == arPending) {
+    ++fMakeCallsPending;
+    fDialTime = Now();
     GotoState(ssDialOut, 10000);
   } else {
     DropOutNode();  // an answer at once is a refusal, with or without a leg
@@ -84,6 +87,12 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
   if (check != arOk) return check;
   const int32_t out = wire::GetI32(r, kOutNode);
   const bool failed = wire::GetI32(r, kSendResult) != 0;
+  if (fMakeCallsPending > 0) --fMakeCallsPending;
+  if (fEndAfterDial) {  // the session ends: the leg goes back at once
+    if (!failed) ReleaseLeg(out);
+    if (fMakeCallsPending == 0) Terminate();
+    return arOk;
+  }
   if (fState != ssDialOut) {
     if (!failed) ReleaseLeg(out);  // a leg that comes too late is given back
     return arOk;
@@ -369,6 +378,14 @@ void tAutoDefaultScenario::Terminate() {
     Disconnect(fCallNode, nullptr);
     Release(fCallNode, nullptr);
     SetCallNode(-1);
+  }
+  if (fMakeCallsPending > 0) {
+    // A leg that a pending MakeCall brings is ours to give back: the session
+    // waits for the completion, at most for the rest of the dial wait.
+    fEndAfterDial = true;
+    const int64_t waited = std::llround((Now() - fDialTime) * 86400000.0);
+    GotoState(0, static_cast<int32_t>(std::clamp<int64_t>(10000 - waited, 1, 10000)));
+    return;
   }
   if (fTarOpenPending) {
     // The tariff session is still being opened: its reply brings the id to

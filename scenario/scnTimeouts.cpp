@@ -25,6 +25,11 @@ int32_t tAutoDefaultScenario::OnTimer(int32_t timerId, int32_t* errOut) {
 }
 
 void tAutoDefaultScenario::StateTimeout() {
+  if (fEndAfterDial && fMakeCallsPending > 0) {  // the dial wait is over: the session ends without the leg
+    fMakeCallsPending = 0;
+    Terminate();
+    return;
+  }
   const std::string stateDetail = "State=\"" + GetStateName(fState) + "\"";
   auto repeatOrClose = [&](int32_t state, int32_t timeoutMs) {
     fRepeats = fRepeats + 1;
