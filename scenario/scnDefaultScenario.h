@@ -99,6 +99,10 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   void OnOutBusy();
   // A leg of this session is disconnected and released, and remembered as released.
   void ReleaseLeg(int32_t node);
+  // A leg that was this session's: released by it, or the caller's after he hung up.
+  void RememberLeg(int32_t node);
+  // A leg the session does not know is released; its own legs, now or before, never.
+  void ReleaseStray(int32_t node);
   // The outgoing leg, when there is one, is disconnected and released: fOutNode := -1.
   void DropOutNode();
   void FixService();
@@ -185,6 +189,8 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   int32_t fMakeCallsPending = 0;
   double fDialTime = 0;
   bool fEndAfterDial = false;
+  // The last legs that were this session's (released, or hung up), newest last.
+  std::vector<int32_t> fPastLegs;
 
  private:
   // fState := 0, so that the next GotoState runs the entry action again.

@@ -67,6 +67,21 @@ int32_t tAutoDefaultScenario::DialOut(int32_t* errOut) {
 void tAutoDefaultScenario::ReleaseLeg(int32_t node) {
   Disconnect(node, nullptr);
   Release(node, nullptr);
+  RememberLeg(node);
+}
+
+void tAutoDefaultScenario::RememberLeg(int32_t node) {
+  constexpr std::size_t kKept = 16;  // far more than the legs one call ever goes through at once
+  if (node < 0) return;
+  if (fPastLegs.size() >= kKept) fPastLegs.erase(fPastLegs.begin());
+  fPastLegs.push_back(node);
+}
+
+void tAutoDefaultScenario::ReleaseStray(int32_t node) {
+  if ((node >= 0 && (node == fCallNode || node == fOutNode)) ||
+      std::find(fPastLegs.begin(), fPastLegs.end(), node) != fPastLegs.end())
+    return;
+  Release(node, nullptr);
 }
 
 void tAutoDefaultScenario::DropOutNode() {
@@ -97,6 +112,11 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
     if (!failed) ReleaseLeg(out);  // a leg that comes too late is given back
     return arOk;
   }
+  if (!failed && fOutNode >= 0) {
+    // A late answer to an earlier attempt: the current leg stays.
+    if (out != fOutNode) ReleaseLeg(out);
+    return arOk;
+  }
   if (!failed) {
     SetOutNode(out);
     LogEvent("Выделен исходящий канал",
@@ -124,8 +144,8 @@ int32_t tAutoDefaultScenario::OnDialing(void* r, int32_t, int32_t, int32_t* errO
   const int32_t check = CheckRecordSize(r, evt::LineEvent::kMinSize, errOut);
   if (check != arOk) return check;
   const int32_t node = wire::GetI32(r, evt::LineEvent::kNode);
-  if (node != fOutNode) {
-    Release(node, nullptr);
+  if (node != fOutNode || fOutNode < 0) {
+    ReleaseStray(node);
     return arOk;
   }
   LogEvent("Out node", "", "Dialing");
@@ -169,8 +189,8 @@ int32_t tAutoDefaultScenario::OnLineEvent09(void* r, int32_t c, int32_t t, int32
   if (check != arOk) return check;
   const int32_t node = wire::GetI32(r, evt::LineEvent::kNode);
   if (node == fCallNode) return arOk;
-  if (node != fOutNode) {
-    Release(node, nullptr);
+  if (node != fOutNode || fOutNode < 0) {
+    ReleaseStray(node);
     return arOk;
   }
   if (fState == ssWaitAnswer) {
@@ -227,8 +247,16 @@ int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* e
   } else if (a == fOutNode && b == fCallNode && fOutNode >= 0) {
     if (fState != ssWaitAnswer && fState != ssTalk) DropOutNode();
   } else {
-    if (a != fCallNode) Release(a, nullptr);
-    if (b != fCallNode) Release(b, nullptr);
+    ReleaseStray(a);
+    if (b != a) ReleaseStray(b);
+    // The session's own legs in a pairing it did not make: the outgoing call
+    // ends the normal way, billed for what was talked.
+    const bool ours = (fCallNode >= 0 && (a == fCallNode || b == fCallNode)) ||
+                      (fOutNode >= 0 && (a == fOutNode || b == fOutNode));
+    if (ours && fOutNode >= 0) {
+      LogEvent("Connection", Format("Node=%d,OtherNode=%d", a, b), "Unexpected");
+      EndCall(7, ssWaitChoice, fDefaultTO);
+    }
   }
   return arOk;
 }
@@ -313,6 +341,7 @@ int32_t tAutoDefaultScenario::OnOffLine(void* r, int32_t, int32_t, int32_t* errO
   const int32_t node = wire::GetI32(r, kNode);
   if (node == fCallNode && node >= 0) {
     LogEvent("Call node", "", "Off line");
+    RememberLeg(fCallNode);
     SetCallNode(-1);
     EndCall(2, ssCloseOnHangupA, fDefaultTO);
   } else if (node == fOutNode && node >= 0) {
@@ -322,7 +351,7 @@ int32_t tAutoDefaultScenario::OnOffLine(void* r, int32_t, int32_t, int32_t* errO
     else if (fState == ssDialOut || fState == ssWaitAnswer) EndCall(4, ssWaitChoice, fDefaultTO);
     else EndCall(10, ssWaitChoice, fDefaultTO);
   } else {
-    Release(node, nullptr);
+    ReleaseStray(node);
   }
   return arOk;
 }
@@ -336,14 +365,16 @@ int32_t tAutoDefaultScenario::OnNodeError(void* r, int32_t, int32_t, int32_t* er
   if (node == fCallNode && node >= 0) {
     LogEvent("Call node", "", "Error", code);
     Release(fCallNode, nullptr);
+    RememberLeg(fCallNode);
     EndCall(2, ssEmergencyClose, fDefaultTO);
   } else if (node == fOutNode && node >= 0) {
     LogEvent("Out node", "", "Error", code);
     Release(fOutNode, nullptr);
+    RememberLeg(fOutNode);
     SetOutNode(-1);
     EndCall(7, ssWaitChoice, fDefaultTO);
   } else {
-    Release(node, nullptr);
+    ReleaseStray(node);
   }
   return arOk;
 }
@@ -375,8 +406,7 @@ void tAutoDefaultScenario::Terminate() {
   }
   DropOutNode();
   if (fCallNode >= 0) {
-    Disconnect(fCallNode, nullptr);
-    Release(fCallNode, nullptr);
+    ReleaseLeg(fCallNode);
     SetCallNode(-1);
   }
   if (fMakeCallsPending > 0) {
