@@ -199,12 +199,19 @@ int32_t tAutoDefaultScenario::OnDtmf(void* r, int32_t, int32_t, int32_t* errOut)
   const int32_t code = wire::GetI32(r, kDigit);
   if (wire::GetI32(r, kNode) != fCallNode || wire::GetI32(r, kKind) != 1) return arOk;
   if (fState == ssCall || fState == ssDigitsBlocked || code < 0 || code > 15) return arOk;
+  const int32_t index = static_cast<int32_t>(fDigitLog.size());
   fDigitLog += static_cast<char>(code);
   fDigitSecret += (fState == ssWaitPin || fState == ssEnterPin) ? '1' : '0';
   const char ch = numtext::DigitCodesToText(std::string(1, static_cast<char>(code)))[0];
   int32_t error = aeNone;
+  fCurrentDigit = index;
   const int32_t result = OnDigit(ch, &error);
-  if (result == arFailed && error == aeDigitNotConsumed) fTypeAhead += ch;
+  fCurrentDigit = -1;
+  if (result == arFailed && error == aeDigitNotConsumed) {
+    SyncTypeAhead();
+    fTypeAhead += ch;
+    fTypeAheadFrom.push_back(index);
+  }
   SetError(errOut, error);
   return result;
 }
@@ -274,6 +281,9 @@ int32_t tAutoDefaultScenario::OnLanguageDigit(char ch, int32_t* errOut) {
 int32_t tAutoDefaultScenario::OnPinDigit(char ch, int32_t* errOut) {
   SetError(errOut, aeNone);
   if (ch >= '0' && ch <= '9') {
+    // Taken as a PIN digit: secret, whatever state it was typed in.
+    if (fCurrentDigit >= 0 && static_cast<std::size_t>(fCurrentDigit) < fDigitSecret.size())
+      fDigitSecret[static_cast<std::size_t>(fCurrentDigit)] = '1';
     SetPin(fPin + ch);
     GotoState(ssEnterPin, fEnterPinTO);
   } else if (ch == '*') {
@@ -295,7 +305,8 @@ int32_t tAutoDefaultScenario::OnChoiceDigit(char ch, int32_t* errOut) {
   switch (ch) {
     case '2':  // redial: the replay types the last number and confirms it
       Hold(fCallNode, nullptr);
-      fTypeAhead = fLastNumber + "#";
+      ClearTypeAhead();
+      fTypeAhead = fLastNumber + "#";  // typed for the caller: from no digit of his
       GotoState(ssWaitNumber, fNumberTO);
       break;
     case '3':
@@ -322,10 +333,10 @@ int32_t tAutoDefaultScenario::OnNumberDigit(char ch, int32_t* errOut) {
     SetNumber(fNumber + ch);
     GotoState(ssEnterNumber, fNumberTO);
   } else if (ch == '*') {
-    fTypeAhead.clear();
+    ClearTypeAhead();
     GotoState(ssWaitNumber, fNumberTO);
   } else if (ch == '#') {
-    fTypeAhead.clear();
+    ClearTypeAhead();
     SetNumber(fNumber);
     if (!TrimView(fNumber).empty()) {
       uint8_t record[tar::ConvertNumberRecord::kSize];
@@ -348,7 +359,7 @@ void tAutoDefaultScenario::RejectNumber() {
   LogEvent(BadNumberLine(fNumber, fDialNumber, fTarifNumber));
   Hold(fCallNode, nullptr);
   PlayEvent(16, 1);
-  fTypeAhead.clear();
+  ClearTypeAhead();
   fLastNumber.clear();
   GotoState(ssWaitChoice, fDefaultTO);
 }

@@ -110,6 +110,10 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   std::string GetAon();
   int32_t GetMaratory();
   void PushTypeAhead(char ch);
+  void ClearTypeAhead();
+  // The digits of the call as the log and the tariff service see them: a
+  // digit taken as a PIN digit, or typed while the PIN was asked for, is a star.
+  std::string MaskedDigits() const;
   bool PlayEvent(int32_t event, uint8_t playFlag);
   void SendDebugData();
   void LogEvent(const std::string& event, const std::string& detail = {}, const std::string& outcome = {},
@@ -179,9 +183,13 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   bool fRedirOnPinTO = false;
   std::vector<int32_t> fRedirNodes;
   std::vector<int32_t> fRedirValues;
-  // Digits that arrived while the PIN was asked for or typed: the end-of-call
-  // line shows them as stars.
+  // Per digit of fDigitLog, '1' when it is secret: it arrived while the PIN
+  // was asked for or typed, or was taken as a PIN digit wherever it arrived.
   std::string fDigitSecret;
+  // Per character of fTypeAhead, the digit of fDigitLog it came from (-1: put
+  // there by the scenario), and the digit being handled now.
+  std::vector<int32_t> fTypeAheadFrom;
+  int32_t fCurrentDigit = -1;
   int32_t fRedirectionTO = 0;
   bool fPlayGoodbye = true;
   // MakeCall commands answered arPending whose completion has not come, the
@@ -203,6 +211,8 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   void HeldWhileRinging();
   void Admission();
   void HoldTick();
+  // fTypeAheadFrom follows fTypeAhead; characters put there otherwise come from no digit.
+  void SyncTypeAhead();
   void StateTimeout();
   // Plays the lines of fServiceText (or of a text given) one after another.
   void PlayServiceText(const std::string& text);

@@ -52,7 +52,7 @@ int32_t tAutoDefaultScenario::DialOut(int32_t* errOut) {
     GotoState(ssDialOut, 10000);
   } else {
     DropOutNode();  // an answer at once is a refusal, with or without a leg
-    fTypeAhead.clear();
+    ClearTypeAhead();
     if (error == aeBusy) {
       OnOutBusy();
     } else {
@@ -123,7 +123,7 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
              Format("Node=%d,Number=\"%s\",AONIndex=%d", fOutNode, fDialNumber.c_str(), fAonIndex));
     return arOk;
   }
-  fTypeAhead.clear();
+  ClearTypeAhead();
   const int32_t error = wire::GetI32(r, kError);
   if (error == aeBusy) {
     OnOutBusy();
@@ -301,7 +301,7 @@ int32_t tAutoDefaultScenario::OnTalkDigit(char ch, int32_t* errOut) {
   if (ch != '*') return arOk;
   const double now = Now();
   if (fStarTime > 0 && std::llround((now - fStarTime) * 86400000.0) < static_cast<int64_t>(fStarInterval) * 1000) {
-    fTypeAhead.clear();
+    ClearTypeAhead();
     Hold(fCallNode, nullptr);
     LogEvent("TalkTerminated", Format("DTMF=\"**\",Duration=%d)", fTalkSeconds));
     EndCall(8, ssWaitChoice, fDefaultTO);
@@ -429,11 +429,7 @@ void tAutoDefaultScenario::Terminate() {
     SendTariffRequest(tar::kCloseSession, record, ssCloseTarSession, 120000);
     return;
   }
-  // The digits of the call, the PIN's as stars.
-  std::string digits = numtext::DigitCodesToText(fDigitLog);
-  for (std::size_t i = 0; i < digits.size() && i < fDigitSecret.size(); ++i)
-    if (fDigitSecret[i] == '1') digits[i] = '*';
-  LogEvent("Digits dialed", "DTMF=\"" + digits + "\"");
+  LogEvent("Digits dialed", "DTMF=\"" + MaskedDigits() + "\"");
   StopTimersAndQueue();
   tAutoScenarioSession::Terminate();
 }

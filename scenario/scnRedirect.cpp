@@ -110,7 +110,7 @@ int32_t tAutoDefaultScenario::OnCallRedirected(void* r, int32_t* errOut) {
     }
     SetState(pinAccepted ? ssWaitNumber : ssWaitPin);
   } else {
-    fTypeAhead.clear();
+    ClearTypeAhead();
     SetCallNode(node);
     fCallerNumber.clear();
     SetPin(std::string());

@@ -138,7 +138,7 @@ int32_t tAutoDefaultScenario::OnTarOpenSession(void* record, int32_t* errOut) {
   }
   if (fState == ssCall || fState == ssCallHeld) {
     LogReplyOk(ProcTime(record), "TarOpenSession", "", "");
-    fTypeAhead.clear();
+    ClearTypeAhead();
     StartDialogue();
   } else {
     Terminate();  // the call has moved on meanwhile
@@ -166,7 +166,7 @@ int32_t tAutoDefaultScenario::OnTarAuthorize(void* record, int32_t* errOut) {
   LogReplyFail(ProcTime(record), "TarAuthorize", code, "");
   if (fState != ssOpenPin) return arOk;
   SetPin(std::string());
-  fTypeAhead.clear();
+  ClearTypeAhead();
   Hold(fCallNode, nullptr);
   if (code == -31 || code == -8 || code == -4) {
     PlayEvent(50, 1);
@@ -320,10 +320,7 @@ int32_t tAutoDefaultScenario::PrepareTarCloseSession(void* record, int32_t* errO
   wire::PutI64(record, Header::kTarSessionId, fTarSessionId);
   // The digits of the call, the PIN's masked: the PIN travels only in the
   // authorisation request.
-  std::string digits = numtext::DigitCodesToText(fDigitLog);
-  for (std::size_t i = 0; i < digits.size() && i < fDigitSecret.size(); ++i)
-    if (fDigitSecret[i] == '1') digits[i] = '*';
-  wire::PutText(record, CloseSessionRecord::kText, 300, digits);
+  wire::PutText(record, CloseSessionRecord::kText, 300, MaskedDigits());
   return r;
 }
 

@@ -67,7 +67,7 @@ void tAutoDefaultScenario::StateTimeout() {
       }
       break;
     case ssDigitsBlocked:
-      fTypeAhead.clear();
+      ClearTypeAhead();
       StartDialogue();
       break;
     case ssLanguageChoice:

@@ -222,6 +222,23 @@ TEST_F(PinCall, CloseServiceReplyOutsideTalkLogging) {
   EXPECT_EQ(State(), kWaitChoice);
 }
 
+// Keys typed while the first PIN is being checked wait, and are then taken
+// as the PIN: secret like the PIN typed at its prompt.
+TEST_F(PinCall, PinDigitsTypedAheadAreSecretToo) {
+  Start();
+  SetState(7);
+  Press("1357");
+  Goto(5, 30000);
+  EXPECT_EQ(State(), kEnterPin);
+  EXPECT_NE(Info().find("PIN=****\r\n"), std::string::npos) << Info();
+  const int64_t at = host->Now();
+  host->At(at, [this] { host->HangUp("c"); });
+  host->RunUntil(at + 100);
+  EXPECT_TRUE(host->Ended("c"));
+  EXPECT_TRUE(Logged("Digits dialed(DTMF=\"****\")"));
+  for (const auto& l : host->Log()) EXPECT_EQ(l.text.find("1357"), std::string::npos) << l.text;
+}
+
 TEST_F(PinCall, UnknownTimerIsKilled) {
   Start();
   Bytes r = Record(12);
