@@ -125,10 +125,13 @@ std::string tAutoDefaultScenario::VoiceFileName() const {
 }
 
 std::string tAutoDefaultScenario::GetAon() {
-  char buffer[64];
+  // The host does not say how much it wrote: the text ends at its terminator.
+  char buffer[64] = {};
   int32_t size = sizeof buffer;
   if (GetHostParameter(8, buffer, size, nullptr) != arOk) return {};
-  return std::string(buffer, static_cast<std::size_t>(size));
+  const std::size_t room = size > 0 && size < static_cast<int32_t>(sizeof buffer) ? static_cast<std::size_t>(size)
+                                                                                 : sizeof buffer;
+  return std::string(buffer, strnlen(buffer, room));
 }
 
 int32_t tAutoDefaultScenario::GetMaratory() { return Setting(23, 0); }
