@@ -9,6 +9,7 @@
 #include "../session/scnEventRecords.h"
 #include "../tariff/scnTariffRecords.h"
 #include "scnDefaultScenario.h"
+#include "scnMilliseconds.h"
 
 namespace {
 constexpr const char* kBadNumberFormat = "Некорректный номер для набора: Number=\"%s\",DIALNUMBER=\"%s\",TarifNumber=\"%s\"";
@@ -105,7 +106,7 @@ void tAutoDefaultScenario::MaratoryCheck() {
   const int32_t m = GetMaratory();
   if (m > 100 || (GetAon().empty() && m < -100)) {
     fCallPhase = cpWaitAon;
-    GotoState(0, m < 0 ? -m : m);
+    GotoState(0, MsMagnitude(m));
     PlayVoice(fCallNode, "$0002", 0, nullptr);
     return;
   }
@@ -164,7 +165,7 @@ void tAutoDefaultScenario::HoldTick() {
   }
   // A negative Maratory is a wait for the caller number, not a pause: the
   // pause lasts its magnitude, never the 49 days that its bit pattern reads as.
-  if (static_cast<uint32_t>(fMaratory) > 20) GotoState(ssDigitsBlocked, fMaratory < 0 ? -fMaratory : fMaratory);
+  if (static_cast<uint32_t>(fMaratory) > 20) GotoState(ssDigitsBlocked, MsMagnitude(fMaratory));
   else StartDialogue();
 }
 

@@ -9,6 +9,7 @@
 #include "../core/scnTrim.h"
 #include "../engine/scnRegistration.h"
 #include "../engine/scnSessionsList.h"
+#include "scnMilliseconds.h"
 
 namespace {
 
@@ -93,10 +94,7 @@ int32_t tAutoDefaultScenario::GetHostParameter(int32_t parameter, void* dest, in
     const bool isInt = !blank && DecimalInt(value, v);
     switch (row.rule) {
       case Rule::Timeout: {
-        // Seconds to milliseconds; a huge value saturates rather than wraps.
-        const int64_t ms = isInt && v > 0 ? static_cast<int64_t>(v) * 1000 : 30000;
-        const int32_t out = ms > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                                      : static_cast<int32_t>(ms);
+        const int32_t out = isInt && v > 0 ? SecondsToMs(v) : 30000;
         return CopyToBuffer(dest, &size, &out, errOut, 4);
       }
       case Rule::DbIndex:

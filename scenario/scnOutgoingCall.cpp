@@ -13,6 +13,7 @@
 #include "../session/scnEventRecords.h"
 #include "../tariff/scnTariffRecords.h"
 #include "scnDefaultScenario.h"
+#include "scnMilliseconds.h"
 
 namespace {
 constexpr int32_t kEndEvents[] = {-1, -1, -1, 12, 9, 13, 14, 8, -1, 11, 16, 8};  // by end reason
@@ -156,7 +157,7 @@ int32_t tAutoDefaultScenario::OnDialing(void* r, int32_t, int32_t, int32_t* errO
     fStarTime = 0;
     PlayVoice(fOutNode, fVoices.GetEventPhrase(17).c_str(), 0, nullptr);
     const int32_t seconds = fDialNumber.compare(0, 3, "810") == 0 ? fAnswerTO810 : fAnswerTO;
-    GotoState(ssWaitAnswer, seconds * 1000);
+    GotoState(ssWaitAnswer, SecondsToMs(seconds));
   } else if (fState != ssWaitAnswer) {
     Release(fOutNode, nullptr);
   }

@@ -5,6 +5,7 @@
 #include "../core/scnWire.h"
 #include "../session/scnCommandRecords.h"
 #include "scnDefaultScenario.h"
+#include "scnMilliseconds.h"
 
 std::string tAutoDefaultScenario::GetStateName(int32_t state) const { return StateDisplayName(state); }
 
@@ -113,7 +114,7 @@ void tAutoDefaultScenario::EnterState(int32_t state) {
       GotoState(ssWaitRedirectList, 3000);
       break;
     case ssRedirect:
-      GotoState(ssRedirect, fRedirectionTO * 1000);
+      GotoState(ssRedirect, SecondsToMs(fRedirectionTO));
       break;
     default:
       break;
