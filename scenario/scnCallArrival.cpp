@@ -124,7 +124,7 @@ void tAutoDefaultScenario::Admission() {
 }
 
 bool tAutoDefaultScenario::GetCallHold(bool first) {
-  const int32_t key = fDbIndex + 10;
+  const int32_t key = QueueKey();
   int32_t mean = 0;
   TarGetProcessingTime(mean, nullptr);
   int32_t place = -1, error = aeNone;

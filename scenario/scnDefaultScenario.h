@@ -92,6 +92,8 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
                             bool send = true);
   std::string VoiceFileName() const;
   bool GetCallHold(bool first);
+  // The call-hold queue's key, DBIndex + 10, wrapping around as the host's 32-bit key field does.
+  int32_t QueueKey() const { return static_cast<int32_t>(static_cast<uint32_t>(fDbIndex) + 10u); }
   void RequestAccountInfo();
   // A blank number: logged, event 16, back to the choice menu.
   void RejectNumber();

@@ -391,7 +391,7 @@ void tAutoDefaultScenario::StopTimersAndQueue() {
     KillTimer(fHoldTimer, nullptr);
     fHoldTimer = 0;
   }
-  QueueLeave(fDbIndex + 10, nullptr, nullptr);
+  QueueLeave(QueueKey(), nullptr, nullptr);
 }
 
 void tAutoDefaultScenario::Terminate() {

@@ -80,7 +80,7 @@ void tAutoDefaultScenario::FinishRedirected() {
     KillTimer(fStateTimer, nullptr);
     fStateTimer = 0;
   }
-  QueueLeave(fDbIndex + 10, nullptr, nullptr);
+  QueueLeave(QueueKey(), nullptr, nullptr);
   SetFinished(true);  // the call and its tariff session now belong to the other scenario
   tAutoScenarioSession::Terminate();
 }
