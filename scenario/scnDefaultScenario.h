@@ -222,6 +222,10 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   int32_t Setting(int32_t parameter, int32_t fallback, int32_t width = 4);
 };
 
+// A tariff date-time as DD/MM/YYYY HH:MM:SS; empty outside the calendar (NaN,
+// infinities, before the year 100, after 9999).
+std::string TariffDateTimeText(double v);
+
 // The log line for a number that cannot be dialled.
 std::string BadNumberLine(const std::string& number, const std::string& dial, const std::string& tarif);
 

@@ -276,15 +276,16 @@ int32_t tAutoDefaultScenario::OnTarConvertNumber(void* record, int32_t* errOut) 
 }
 
 // ---- The billed service of one outgoing call, and the end of the session.
-namespace {
-// A date-time as DD/MM/YYYY HH:MM:SS.
-std::string DateTimeText(double v) {
+std::string TariffDateTimeText(double v) {
+  // Only days of the calendar, 1 January 100 to 31 December 9999, become a
+  // text; NaN, infinities and values beyond it never reach an integer.
+  constexpr double kFirstDay = -657434, kLastDay = 2958465;
+  if (!std::isfinite(v) || std::trunc(v) < kFirstDay || std::trunc(v) > kLastDay) return {};
   const civil::Parts p = civil::Split(v, [](double x) { return static_cast<int64_t>(std::llround(x)); });
   char b[40];
   std::snprintf(b, sizeof b, "%02d/%02d/%04d %02d:%02d:%02d", p.day, p.month, p.year, p.hour, p.minute, p.second);
   return b;
 }
-}  // namespace
 
 int32_t tAutoDefaultScenario::PrepareTarStartService(void* record, int32_t* errOut) {
   using namespace StartServiceRecord;
@@ -391,7 +392,7 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
   }
   char args[160];
   std::snprintf(args, sizeof args, "Amount=%d, MaxDur=%d, TermTime=\"%s\"", fTalkSeconds, fMaxDuration,
-                DateTimeText(fTermTime).c_str());
+                TariffDateTimeText(fTermTime).c_str());
   LogReplyOk(ProcTime(record), "TarStartService", "Number=\"" + number + "\"", args);
   if (fState == ssWaitAnswer || fState == ssTalk) {
     fMaxDuration = wire::GetI32(record, kMaxDur);
@@ -422,7 +423,7 @@ int32_t tAutoDefaultScenario::OnTarFixService(void* record, int32_t* errOut) {
   if (fTalkSeconds + fWarnTime < fMaxDuration) fTalkPhase = 2;  // the warning is due again
   char args[160];
   std::snprintf(args, sizeof args, "Amount=%d,MaxDur=%d,TermTime=\"%s\")", seconds, fMaxDuration,
-                DateTimeText(fTermTime).c_str());
+                TariffDateTimeText(fTermTime).c_str());
   LogReplyOk(ProcTime(record), "TarFixService", "ActualDur=" + std::to_string(fTalkSeconds), args);
   return arOk;
 }
