@@ -9,6 +9,7 @@
 #include "../session/scnEventRecords.h"
 #include "../tariff/scnTariffRecords.h"
 #include "scnDefaultScenario.h"
+#include "scnMilliseconds.h"
 
 namespace {
 constexpr const char* kBadNumberFormat = "Некорректный номер для набора: Number=\"%s\",DIALNUMBER=\"%s\",TarifNumber=\"%s\"";
@@ -105,7 +106,7 @@ void tAutoDefaultScenario::MaratoryCheck() {
   const int32_t m = GetMaratory();
   if (m > 100 || (GetAon().empty() && m < -100)) {
     fCallPhase = cpWaitAon;
-    GotoState(0, m < 0 ? -m : m);
+    GotoState(0, MsMagnitude(m));
     PlayVoice(fCallNode, "$0002", 0, nullptr);
     return;
   }
@@ -123,7 +124,7 @@ void tAutoDefaultScenario::Admission() {
 }
 
 bool tAutoDefaultScenario::GetCallHold(bool first) {
-  const int32_t key = fDbIndex + 10;
+  const int32_t key = QueueKey();
   int32_t mean = 0;
   TarGetProcessingTime(mean, nullptr);
   int32_t place = -1, error = aeNone;
@@ -153,7 +154,10 @@ void tAutoDefaultScenario::HoldTick() {
     if (++fHoldTicks % 5 == 0) PlayEvent(3, 1);
     return;
   }
-  if (fTarSessionId == -1) {
+  // The reply of a pending TarOpenSession starts the dialogue; one open at
+  // a time, since the tariff service can close only one of them.
+  if (fTarOpenPending) return;
+  if (!TarSessionOpen()) {
     GotoState(0, 120000);
     fCallPhase = cpWaitTarSession;
     OpenTarSession(nullptr);
@@ -161,7 +165,7 @@ void tAutoDefaultScenario::HoldTick() {
   }
   // A negative Maratory is a wait for the caller number, not a pause: the
   // pause lasts its magnitude, never the 49 days that its bit pattern reads as.
-  if (static_cast<uint32_t>(fMaratory) > 20) GotoState(ssDigitsBlocked, fMaratory < 0 ? -fMaratory : fMaratory);
+  if (static_cast<uint32_t>(fMaratory) > 20) GotoState(ssDigitsBlocked, MsMagnitude(fMaratory));
   else StartDialogue();
 }
 
@@ -172,9 +176,7 @@ int32_t tAutoDefaultScenario::OpenTarSession(int32_t* errOut) {
   } catch (...) {
     platform::Beep();
   }
-  const int32_t r = TarOpenSession(record, 1, errOut);
-  if (r != arPending) OnTarOpenSession(record, errOut);
-  return r;
+  return SendTariffRequest(tar::kOpenSession, record, 0, 0, errOut);
 }
 
 void tAutoDefaultScenario::StartDialogue() {
@@ -198,12 +200,19 @@ int32_t tAutoDefaultScenario::OnDtmf(void* r, int32_t, int32_t, int32_t* errOut)
   const int32_t code = wire::GetI32(r, kDigit);
   if (wire::GetI32(r, kNode) != fCallNode || wire::GetI32(r, kKind) != 1) return arOk;
   if (fState == ssCall || fState == ssDigitsBlocked || code < 0 || code > 15) return arOk;
+  const int32_t index = static_cast<int32_t>(fDigitLog.size());
   fDigitLog += static_cast<char>(code);
   fDigitSecret += (fState == ssWaitPin || fState == ssEnterPin) ? '1' : '0';
   const char ch = numtext::DigitCodesToText(std::string(1, static_cast<char>(code)))[0];
   int32_t error = aeNone;
+  fCurrentDigit = index;
   const int32_t result = OnDigit(ch, &error);
-  if (result == arFailed && error == aeDigitNotConsumed) fTypeAhead += ch;
+  fCurrentDigit = -1;
+  if (result == arFailed && error == aeDigitNotConsumed) {
+    SyncTypeAhead();
+    fTypeAhead += ch;
+    fTypeAheadFrom.push_back(index);
+  }
   SetError(errOut, error);
   return result;
 }
@@ -273,6 +282,9 @@ int32_t tAutoDefaultScenario::OnLanguageDigit(char ch, int32_t* errOut) {
 int32_t tAutoDefaultScenario::OnPinDigit(char ch, int32_t* errOut) {
   SetError(errOut, aeNone);
   if (ch >= '0' && ch <= '9') {
+    // Taken as a PIN digit: secret, whatever state it was typed in.
+    if (fCurrentDigit >= 0 && static_cast<std::size_t>(fCurrentDigit) < fDigitSecret.size())
+      fDigitSecret[static_cast<std::size_t>(fCurrentDigit)] = '1';
     SetPin(fPin + ch);
     GotoState(ssEnterPin, fEnterPinTO);
   } else if (ch == '*') {
@@ -282,20 +294,9 @@ int32_t tAutoDefaultScenario::OnPinDigit(char ch, int32_t* errOut) {
   } else if (ch == '#') {
     uint8_t record[311];
     if (PrepareTarAuthorize(record, nullptr) != arOk) return arOk;
-    int32_t r;
-    if (fPin.empty()) {
-      // An empty PIN is a rejected PIN: the tariff service is not asked.
-      wire::PutI32(record, tar::Header::kFailed, 1);
-      r = arFailed;
-    } else {
-      r = TarAuthorize(record, 1, nullptr);
-    }
-    if (r == arPending) {
-      GotoState(ssOpenPin, 120000);
-    } else {
-      SetState(ssOpenPin);
-      OnTarAuthorize(record, nullptr);
-    }
+    // An empty PIN is a rejected PIN: the tariff service is not asked.
+    if (fPin.empty()) wire::PutI32(record, tar::Header::kFailed, 1);
+    SendTariffRequest(tar::kAuthorize, record, ssOpenPin, 120000, nullptr, !fPin.empty());
   }
   return arOk;
 }
@@ -305,7 +306,8 @@ int32_t tAutoDefaultScenario::OnChoiceDigit(char ch, int32_t* errOut) {
   switch (ch) {
     case '2':  // redial: the replay types the last number and confirms it
       Hold(fCallNode, nullptr);
-      fTypeAhead = fLastNumber + "#";
+      ClearTypeAhead();
+      fTypeAhead = fLastNumber + "#";  // typed for the caller: from no digit of his
       GotoState(ssWaitNumber, fNumberTO);
       break;
     case '3':
@@ -332,28 +334,21 @@ int32_t tAutoDefaultScenario::OnNumberDigit(char ch, int32_t* errOut) {
     SetNumber(fNumber + ch);
     GotoState(ssEnterNumber, fNumberTO);
   } else if (ch == '*') {
-    fTypeAhead.clear();
+    ClearTypeAhead();
     GotoState(ssWaitNumber, fNumberTO);
   } else if (ch == '#') {
-    fTypeAhead.clear();
+    ClearTypeAhead();
     SetNumber(fNumber);
     if (!TrimView(fNumber).empty()) {
       uint8_t record[tar::ConvertNumberRecord::kSize];
-      int32_t r;
-      if (PrepareTarConvertNumber(record, nullptr) != arOk) {
+      const bool prepared = PrepareTarConvertNumber(record, nullptr) == arOk;
+      if (prepared) {
+        wire::PutText(record, tar::ConvertNumberRecord::kNumber, tar::kTextChars, fNumber);
+      } else {
         wire::PutI32(record, tar::Header::kFailed, 1);
         wire::PutI32(record, tar::Header::kResult, aeBadSize);
-        r = arFailed;
-      } else {
-        wire::PutText(record, tar::ConvertNumberRecord::kNumber, tar::kTextChars, fNumber);
-        r = TarConvertNumber(record, 1, nullptr);
       }
-      if (r == arPending) {
-        GotoState(ssConvertNumber, 120000);
-      } else {
-        SetState(ssConvertNumber);
-        OnTarConvertNumber(record, nullptr);
-      }
+      SendTariffRequest(tar::kConvertNumber, record, ssConvertNumber, 120000, nullptr, prepared);
     } else {
       RejectNumber();
     }
@@ -365,7 +360,7 @@ void tAutoDefaultScenario::RejectNumber() {
   LogEvent(BadNumberLine(fNumber, fDialNumber, fTarifNumber));
   Hold(fCallNode, nullptr);
   PlayEvent(16, 1);
-  fTypeAhead.clear();
+  ClearTypeAhead();
   fLastNumber.clear();
   GotoState(ssWaitChoice, fDefaultTO);
 }
@@ -375,5 +370,5 @@ void tAutoDefaultScenario::RequestAccountInfo() {
   fServiceText.clear();
   uint8_t record[tar::GetAccountInfoRecord::kSize];
   PrepareTarGetAccountInfo(record, nullptr);
-  if (TarGetAccountInfo(record, 1, nullptr) != arPending) OnTarGetAccountInfo(record, nullptr);
+  SendTariffRequest(tar::kGetAccountInfo, record, 0, 0);
 }

@@ -9,6 +9,7 @@
 #include "../core/scnTrim.h"
 #include "../engine/scnRegistration.h"
 #include "../engine/scnSessionsList.h"
+#include "scnMilliseconds.h"
 
 namespace {
 
@@ -93,10 +94,7 @@ int32_t tAutoDefaultScenario::GetHostParameter(int32_t parameter, void* dest, in
     const bool isInt = !blank && DecimalInt(value, v);
     switch (row.rule) {
       case Rule::Timeout: {
-        // Seconds to milliseconds; a huge value saturates rather than wraps.
-        const int64_t ms = isInt && v > 0 ? static_cast<int64_t>(v) * 1000 : 30000;
-        const int32_t out = ms > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                                      : static_cast<int32_t>(ms);
+        const int32_t out = isInt && v > 0 ? SecondsToMs(v) : 30000;
         return CopyToBuffer(dest, &size, &out, errOut, 4);
       }
       case Rule::DbIndex:
@@ -125,10 +123,13 @@ std::string tAutoDefaultScenario::VoiceFileName() const {
 }
 
 std::string tAutoDefaultScenario::GetAon() {
-  char buffer[64];
+  // The host does not say how much it wrote: the text ends at its terminator.
+  char buffer[64] = {};
   int32_t size = sizeof buffer;
   if (GetHostParameter(8, buffer, size, nullptr) != arOk) return {};
-  return std::string(buffer, static_cast<std::size_t>(size));
+  const std::size_t room = size > 0 && size < static_cast<int32_t>(sizeof buffer) ? static_cast<std::size_t>(size)
+                                                                                 : sizeof buffer;
+  return std::string(buffer, strnlen(buffer, room));
 }
 
 int32_t tAutoDefaultScenario::GetMaratory() { return Setting(23, 0); }

@@ -82,18 +82,40 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   virtual void EndCall(int32_t reason, int32_t nextState, int32_t timeoutMs);
 
   // ---- Non-virtual operations.
+  // Every tariff request goes through here: sends the prepared record (unless
+  // `send` is false: the caller has marked it failed) and, when the answer is
+  // not arPending, enters waitState at once and hands the record to its reply
+  // handler as the reply; on arPending waits in waitState (0: the state it is
+  // in) for waitMs, when waitMs is not 0. A refusal the host left unmarked is
+  // marked failed with the host's error, so that it never reads as a success.
+  int32_t SendTariffRequest(int32_t code, void* record, int32_t waitState, int32_t waitMs, int32_t* errOut = nullptr,
+                            bool send = true);
   std::string VoiceFileName() const;
   bool GetCallHold(bool first);
+  // The call-hold queue's key, DBIndex + 10, wrapping around as the host's 32-bit key field does.
+  int32_t QueueKey() const { return static_cast<int32_t>(static_cast<uint32_t>(fDbIndex) + 10u); }
   void RequestAccountInfo();
   // A blank number: logged, event 16, back to the choice menu.
   void RejectNumber();
   void ConnectTalk();
   void OnOutBusy();
+  // A leg of this session is disconnected and released, and remembered as released.
+  void ReleaseLeg(int32_t node);
+  // A leg that was this session's: released by it, or the caller's after he hung up.
+  void RememberLeg(int32_t node);
+  // A leg the session does not know is released; its own legs, now or before, never.
+  void ReleaseStray(int32_t node);
+  // The outgoing leg, when there is one, is disconnected and released: fOutNode := -1.
+  void DropOutNode();
   void FixService();
   void TalkTick();
   std::string GetAon();
   int32_t GetMaratory();
   void PushTypeAhead(char ch);
+  void ClearTypeAhead();
+  // The digits of the call as the log and the tariff service see them: a
+  // digit taken as a PIN digit, or typed while the PIN was asked for, is a star.
+  std::string MaskedDigits() const;
   bool PlayEvent(int32_t event, uint8_t playFlag);
   void SendDebugData();
   void LogEvent(const std::string& event, const std::string& detail = {}, const std::string& outcome = {},
@@ -163,11 +185,22 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   bool fRedirOnPinTO = false;
   std::vector<int32_t> fRedirNodes;
   std::vector<int32_t> fRedirValues;
-  // Digits that arrived while the PIN was asked for or typed: the end-of-call
-  // line shows them as stars.
+  // Per digit of fDigitLog, '1' when it is secret: it arrived while the PIN
+  // was asked for or typed, or was taken as a PIN digit wherever it arrived.
   std::string fDigitSecret;
+  // Per character of fTypeAhead, the digit of fDigitLog it came from (-1: put
+  // there by the scenario), and the digit being handled now.
+  std::vector<int32_t> fTypeAheadFrom;
+  int32_t fCurrentDigit = -1;
   int32_t fRedirectionTO = 0;
   bool fPlayGoodbye = true;
+  // MakeCall commands answered arPending whose completion has not come, the
+  // moment of the last one, and whether the session waits for them to end.
+  int32_t fMakeCallsPending = 0;
+  double fDialTime = 0;
+  bool fEndAfterDial = false;
+  // The last legs that were this session's (released, or hung up), newest last.
+  std::vector<int32_t> fPastLegs;
 
  private:
   // fState := 0, so that the next GotoState runs the entry action again.
@@ -180,12 +213,18 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   void HeldWhileRinging();
   void Admission();
   void HoldTick();
+  // fTypeAheadFrom follows fTypeAhead; characters put there otherwise come from no digit.
+  void SyncTypeAhead();
   void StateTimeout();
   // Plays the lines of fServiceText (or of a text given) one after another.
   void PlayServiceText(const std::string& text);
   // Reads a setting through GetHostParameter; the fallback when it fails.
   int32_t Setting(int32_t parameter, int32_t fallback, int32_t width = 4);
 };
+
+// A tariff date-time as DD/MM/YYYY HH:MM:SS; empty outside the calendar (NaN,
+// infinities, before the year 100, after 9999).
+std::string TariffDateTimeText(double v);
 
 // The log line for a number that cannot be dialled.
 std::string BadNumberLine(const std::string& number, const std::string& dial, const std::string& tarif);

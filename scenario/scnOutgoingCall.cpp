@@ -1,5 +1,6 @@
 // Dial-out, ringback, connection, talk and the end of the outgoing leg and
 // of the session.
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "../session/scnEventRecords.h"
 #include "../tariff/scnTariffRecords.h"
 #include "scnDefaultScenario.h"
+#include "scnMilliseconds.h"
 
 namespace {
 constexpr int32_t kEndEvents[] = {-1, -1, -1, 12, 9, 13, 14, 8, -1, 11, 16, 8};  // by end reason
@@ -44,10 +46,14 @@ int32_t tAutoDefaultScenario::DialOut(int32_t* errOut) {
   SetOutNode(-1);
   int32_t outNode = -1, error = aeNone;
   const int32_t r = MakeCall(fCallNode, outNode, fAonIndex, fCallCategory, fDialNumber, 1, 0, 1, fSecondNumber, &error);
+  SetOutNode(outNode);  // whatever the host wrote: a leg it allocated is ours to give back
   if (r == arPending) {
+    ++fMakeCallsPending;
+    fDialTime = Now();
     GotoState(ssDialOut, 10000);
   } else {
-    fTypeAhead.clear();
+    DropOutNode();  // an answer at once is a refusal, with or without a leg
+    ClearTypeAhead();
     if (error == aeBusy) {
       OnOutBusy();
     } else {
@@ -57,6 +63,32 @@ int32_t tAutoDefaultScenario::DialOut(int32_t* errOut) {
   }
   SetError(errOut, error);
   return r;
+}
+
+void tAutoDefaultScenario::ReleaseLeg(int32_t node) {
+  Disconnect(node, nullptr);
+  Release(node, nullptr);
+  RememberLeg(node);
+}
+
+void tAutoDefaultScenario::RememberLeg(int32_t node) {
+  constexpr std::size_t kKept = 16;  // far more than the legs one call ever goes through at once
+  if (node < 0) return;
+  if (fPastLegs.size() >= kKept) fPastLegs.erase(fPastLegs.begin());
+  fPastLegs.push_back(node);
+}
+
+void tAutoDefaultScenario::ReleaseStray(int32_t node) {
+  if ((node >= 0 && (node == fCallNode || node == fOutNode)) ||
+      std::find(fPastLegs.begin(), fPastLegs.end(), node) != fPastLegs.end())
+    return;
+  Release(node, nullptr);
+}
+
+void tAutoDefaultScenario::DropOutNode() {
+  if (fOutNode < 0) return;
+  ReleaseLeg(fOutNode);
+  SetOutNode(-1);
 }
 
 void tAutoDefaultScenario::OnOutBusy() {
@@ -71,11 +103,19 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
   if (check != arOk) return check;
   const int32_t out = wire::GetI32(r, kOutNode);
   const bool failed = wire::GetI32(r, kSendResult) != 0;
+  if (fMakeCallsPending > 0) --fMakeCallsPending;
+  if (fEndAfterDial) {  // the session ends: the leg goes back at once
+    if (!failed) ReleaseLeg(out);
+    if (fMakeCallsPending == 0) Terminate();
+    return arOk;
+  }
   if (fState != ssDialOut) {
-    if (!failed) {  // a leg that comes too late is given back
-      Disconnect(out, nullptr);
-      Release(out, nullptr);
-    }
+    if (!failed) ReleaseLeg(out);  // a leg that comes too late is given back
+    return arOk;
+  }
+  if (!failed && fOutNode >= 0) {
+    // A late answer to an earlier attempt: the current leg stays.
+    if (out != fOutNode) ReleaseLeg(out);
     return arOk;
   }
   if (!failed) {
@@ -84,7 +124,7 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
              Format("Node=%d,Number=\"%s\",AONIndex=%d", fOutNode, fDialNumber.c_str(), fAonIndex));
     return arOk;
   }
-  fTypeAhead.clear();
+  ClearTypeAhead();
   const int32_t error = wire::GetI32(r, kError);
   if (error == aeBusy) {
     OnOutBusy();
@@ -105,8 +145,8 @@ int32_t tAutoDefaultScenario::OnDialing(void* r, int32_t, int32_t, int32_t* errO
   const int32_t check = CheckRecordSize(r, evt::LineEvent::kMinSize, errOut);
   if (check != arOk) return check;
   const int32_t node = wire::GetI32(r, evt::LineEvent::kNode);
-  if (node != fOutNode) {
-    Release(node, nullptr);
+  if (node != fOutNode || fOutNode < 0) {
+    ReleaseStray(node);
     return arOk;
   }
   LogEvent("Out node", "", "Dialing");
@@ -117,7 +157,7 @@ int32_t tAutoDefaultScenario::OnDialing(void* r, int32_t, int32_t, int32_t* errO
     fStarTime = 0;
     PlayVoice(fOutNode, fVoices.GetEventPhrase(17).c_str(), 0, nullptr);
     const int32_t seconds = fDialNumber.compare(0, 3, "810") == 0 ? fAnswerTO810 : fAnswerTO;
-    GotoState(ssWaitAnswer, seconds * 1000);
+    GotoState(ssWaitAnswer, SecondsToMs(seconds));
   } else if (fState != ssWaitAnswer) {
     Release(fOutNode, nullptr);
   }
@@ -150,8 +190,8 @@ int32_t tAutoDefaultScenario::OnLineEvent09(void* r, int32_t c, int32_t t, int32
   if (check != arOk) return check;
   const int32_t node = wire::GetI32(r, evt::LineEvent::kNode);
   if (node == fCallNode) return arOk;
-  if (node != fOutNode) {
-    Release(node, nullptr);
+  if (node != fOutNode || fOutNode < 0) {
+    ReleaseStray(node);
     return arOk;
   }
   if (fState == ssWaitAnswer) {
@@ -183,20 +223,13 @@ void tAutoDefaultScenario::ConnectTalk() {
   GotoState(ssTalk, 5000);
   uint8_t record[tar::StartServiceRecord::kSize];
   PrepareTarStartService(record, nullptr);
-  if (TarStartService(record, 1, nullptr) != arPending) OnTarStartService(record, nullptr);
+  SendTariffRequest(tar::kStartService, record, 0, 0);
 }
 
 int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* errOut) {
   const int32_t check = CheckRecordSize(r, evt::LineEvent::kMinSize, errOut);
   if (check != arOk) return check;
   const int32_t a = wire::GetI32(r, evt::LineEvent::kNode), b = wire::GetI32(r, evt::LineEvent::kSecond);
-  auto dropOut = [&] {
-    if (fOutNode >= 0) {
-      Disconnect(fOutNode, nullptr);
-      Release(fOutNode, nullptr);
-      SetOutNode(-1);
-    }
-  };
   if (a == fCallNode && b == fOutNode && fOutNode >= 0) {
     if (fState == ssWaitAnswer) {
       LogEvent("Connection", Format("CallNode=%d,OutNode=%d", fCallNode, fOutNode));
@@ -210,13 +243,21 @@ int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* e
       else if (fTalkPhase == 4) fTalkPhase = 5;
       SetState(ssTalk);
     } else {
-      dropOut();
+      DropOutNode();
     }
   } else if (a == fOutNode && b == fCallNode && fOutNode >= 0) {
-    if (fState != ssWaitAnswer && fState != ssTalk) dropOut();
+    if (fState != ssWaitAnswer && fState != ssTalk) DropOutNode();
   } else {
-    if (a != fCallNode) Release(a, nullptr);
-    if (b != fCallNode) Release(b, nullptr);
+    ReleaseStray(a);
+    if (b != a) ReleaseStray(b);
+    // The session's own legs in a pairing it did not make: the outgoing call
+    // ends the normal way, billed for what was talked.
+    const bool ours = (fCallNode >= 0 && (a == fCallNode || b == fCallNode)) ||
+                      (fOutNode >= 0 && (a == fOutNode || b == fOutNode));
+    if (ours && fOutNode >= 0) {
+      LogEvent("Connection", Format("Node=%d,OtherNode=%d", a, b), "Unexpected");
+      EndCall(7, ssWaitChoice, fDefaultTO);
+    }
   }
   return arOk;
 }
@@ -261,7 +302,7 @@ int32_t tAutoDefaultScenario::OnTalkDigit(char ch, int32_t* errOut) {
   if (ch != '*') return arOk;
   const double now = Now();
   if (fStarTime > 0 && std::llround((now - fStarTime) * 86400000.0) < static_cast<int64_t>(fStarInterval) * 1000) {
-    fTypeAhead.clear();
+    ClearTypeAhead();
     Hold(fCallNode, nullptr);
     LogEvent("TalkTerminated", Format("DTMF=\"**\",Duration=%d)", fTalkSeconds));
     EndCall(8, ssWaitChoice, fDefaultTO);
@@ -273,11 +314,7 @@ int32_t tAutoDefaultScenario::OnTalkDigit(char ch, int32_t* errOut) {
 
 void tAutoDefaultScenario::EndCall(int32_t reason, int32_t nextState, int32_t timeoutMs) {
   fLastNumber = fNumber;
-  if (fOutNode >= 0) {
-    Disconnect(fOutNode, nullptr);
-    Release(fOutNode, nullptr);
-    SetOutNode(-1);
-  }
+  DropOutNode();
   const int32_t event = reason >= 0 && reason < 12 ? kEndEvents[reason] : -1;
   if (event >= 0) {
     Hold(fCallNode, nullptr);
@@ -290,12 +327,7 @@ void tAutoDefaultScenario::EndCall(int32_t reason, int32_t nextState, int32_t ti
     fAfterCloseState = nextState;
     fAfterCloseTO = timeoutMs;
     fServiceOpen = false;  // closed exactly once, whatever the reply
-    if (TarCloseService(record, 1, nullptr) == arPending) {
-      GotoState(ssTalkLogging, 120000);
-    } else {
-      SetState(ssTalkLogging);
-      OnTarCloseService(record, nullptr);
-    }
+    SendTariffRequest(tar::kCloseService, record, ssTalkLogging, 120000);
   } else {
     GotoState(nextState, timeoutMs);
   }
@@ -310,6 +342,7 @@ int32_t tAutoDefaultScenario::OnOffLine(void* r, int32_t, int32_t, int32_t* errO
   const int32_t node = wire::GetI32(r, kNode);
   if (node == fCallNode && node >= 0) {
     LogEvent("Call node", "", "Off line");
+    RememberLeg(fCallNode);
     SetCallNode(-1);
     EndCall(2, ssCloseOnHangupA, fDefaultTO);
   } else if (node == fOutNode && node >= 0) {
@@ -319,7 +352,7 @@ int32_t tAutoDefaultScenario::OnOffLine(void* r, int32_t, int32_t, int32_t* errO
     else if (fState == ssDialOut || fState == ssWaitAnswer) EndCall(4, ssWaitChoice, fDefaultTO);
     else EndCall(10, ssWaitChoice, fDefaultTO);
   } else {
-    Release(node, nullptr);
+    ReleaseStray(node);
   }
   return arOk;
 }
@@ -333,14 +366,16 @@ int32_t tAutoDefaultScenario::OnNodeError(void* r, int32_t, int32_t, int32_t* er
   if (node == fCallNode && node >= 0) {
     LogEvent("Call node", "", "Error", code);
     Release(fCallNode, nullptr);
+    RememberLeg(fCallNode);
     EndCall(2, ssEmergencyClose, fDefaultTO);
   } else if (node == fOutNode && node >= 0) {
     LogEvent("Out node", "", "Error", code);
     Release(fOutNode, nullptr);
+    RememberLeg(fOutNode);
     SetOutNode(-1);
     EndCall(7, ssWaitChoice, fDefaultTO);
   } else {
-    Release(node, nullptr);
+    ReleaseStray(node);
   }
   return arOk;
 }
@@ -356,7 +391,7 @@ void tAutoDefaultScenario::StopTimersAndQueue() {
     KillTimer(fHoldTimer, nullptr);
     fHoldTimer = 0;
   }
-  QueueLeave(fDbIndex + 10, nullptr, nullptr);
+  QueueLeave(QueueKey(), nullptr, nullptr);
 }
 
 void tAutoDefaultScenario::Terminate() {
@@ -368,34 +403,34 @@ void tAutoDefaultScenario::Terminate() {
     PrepareTarCloseService(record, nullptr);
     wire::PutI32(record, tar::CloseServiceRecord::kSeconds, fTalkSeconds);
     fServiceOpen = false;
-    if (TarCloseService(record, 1, nullptr) != arPending) OnTarCloseService(record, nullptr);
+    SendTariffRequest(tar::kCloseService, record, 0, 0);
   }
-  if (fOutNode >= 0) {
-    Disconnect(fOutNode, nullptr);
-    Release(fOutNode, nullptr);
-    SetOutNode(-1);
-  }
+  DropOutNode();
   if (fCallNode >= 0) {
-    Disconnect(fCallNode, nullptr);
-    Release(fCallNode, nullptr);
+    ReleaseLeg(fCallNode);
     SetCallNode(-1);
   }
-  if (fTarSessionId != -1) {
-    uint8_t record[tar::CloseSessionRecord::kSize];
-    PrepareTarCloseSession(record, nullptr);
-    if (TarCloseSession(record, 1, nullptr) == arPending) {
-      GotoState(ssCloseTarSession, 120000);
-    } else {
-      SetState(ssCloseTarSession);
-      OnTarCloseSession(record, nullptr);
-    }
+  if (fMakeCallsPending > 0) {
+    // A leg that a pending MakeCall brings is ours to give back: the session
+    // waits for the completion, at most for the rest of the dial wait.
+    fEndAfterDial = true;
+    const int64_t waited = std::llround((Now() - fDialTime) * 86400000.0);
+    GotoState(0, static_cast<int32_t>(std::clamp<int64_t>(10000 - waited, 1, 10000)));
     return;
   }
-  // The digits of the call, the PIN's as stars.
-  std::string digits = numtext::DigitCodesToText(fDigitLog);
-  for (std::size_t i = 0; i < digits.size() && i < fDigitSecret.size(); ++i)
-    if (fDigitSecret[i] == '1') digits[i] = '*';
-  LogEvent("Digits dialed", "DTMF=\"" + digits + "\"");
+  if (fTarOpenPending) {
+    // The tariff session is still being opened: its reply brings the id to
+    // close, and ends the session then (or the wait for it runs out).
+    GotoState(ssCloseTarSession, 120000);
+    return;
+  }
+  if (TarSessionOpen()) {
+    uint8_t record[tar::CloseSessionRecord::kSize];
+    PrepareTarCloseSession(record, nullptr);
+    SendTariffRequest(tar::kCloseSession, record, ssCloseTarSession, 120000);
+    return;
+  }
+  LogEvent("Digits dialed", "DTMF=\"" + MaskedDigits() + "\"");
   StopTimersAndQueue();
   tAutoScenarioSession::Terminate();
 }
@@ -430,5 +465,5 @@ void tAutoDefaultScenario::FixService() {
   PrepareTarFixService(record, nullptr);
   wire::PutI32(record, tar::FixServiceRecord::kSeconds, fTalkSeconds);
   fLastFixTime = Now();
-  if (TarFixService(record, 1, nullptr) != arPending) OnTarFixService(record, nullptr);
+  SendTariffRequest(tar::kFixService, record, 0, 0);
 }

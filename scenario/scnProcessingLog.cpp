@@ -19,7 +19,7 @@ std::string FormatTraceLine(const std::string& prefix, const std::string& event,
 std::string tAutoDefaultScenario::LogPrefix() const {
   std::string prefix = fCallNode >= 0 ? "Node=" + std::to_string(fCallNode) : std::string();
   prefix += (prefix.empty() ? "Ses=" : ",Ses=") + std::to_string(fSessionNumber);
-  if (fTarSessionId != -1) prefix += ",tarID=" + std::to_string(fTarSessionId);
+  if (TarSessionOpen()) prefix += ",tarID=" + std::to_string(fTarSessionId);
   if (fServiceOpen) prefix += ",svcID=" + std::to_string(fTarServiceId);
   if (fOutNode >= 0) prefix += ",outNode=" + std::to_string(fOutNode);
   return prefix;

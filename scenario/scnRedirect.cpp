@@ -36,15 +36,10 @@ int32_t tAutoDefaultScenario::OnRedirectList(void* r, int32_t* errOut) {
 }
 
 void tAutoDefaultScenario::CloseTarSessionThen(int32_t state, int32_t) {
-  if (fTarSessionId != -1) {
+  if (TarSessionOpen()) {
     uint8_t record[tar::CloseSessionRecord::kSize];
     PrepareTarCloseSession(record, nullptr);
-    if (TarCloseSession(record, 1, nullptr) == arPending) {
-      GotoState(state, 120000);
-    } else {
-      SetState(state);
-      OnTarCloseSession(record, nullptr);
-    }
+    SendTariffRequest(tar::kCloseSession, record, state, 120000);
     return;
   }
   LogEvent("Error on Redirect operation");
@@ -85,7 +80,7 @@ void tAutoDefaultScenario::FinishRedirected() {
     KillTimer(fStateTimer, nullptr);
     fStateTimer = 0;
   }
-  QueueLeave(fDbIndex + 10, nullptr, nullptr);
+  QueueLeave(QueueKey(), nullptr, nullptr);
   SetFinished(true);  // the call and its tariff session now belong to the other scenario
   tAutoScenarioSession::Terminate();
 }
@@ -115,7 +110,7 @@ int32_t tAutoDefaultScenario::OnCallRedirected(void* r, int32_t* errOut) {
     }
     SetState(pinAccepted ? ssWaitNumber : ssWaitPin);
   } else {
-    fTypeAhead.clear();
+    ClearTypeAhead();
     SetCallNode(node);
     fCallerNumber.clear();
     SetPin(std::string());

@@ -5,6 +5,7 @@
 #include "../core/scnWire.h"
 #include "../session/scnCommandRecords.h"
 #include "scnDefaultScenario.h"
+#include "scnMilliseconds.h"
 
 std::string tAutoDefaultScenario::GetStateName(int32_t state) const { return StateDisplayName(state); }
 
@@ -22,12 +23,21 @@ void tAutoDefaultScenario::SetState(int32_t state) {
   LogEvent("StateChange", "State=\"" + GetStateName(state) + "\"");
   EnterState(fState);
   // Digits the caller typed ahead are offered to the new state.
+  const int32_t handling = fCurrentDigit;
   while (!fTypeAhead.empty()) {
+    SyncTypeAhead();
     const char ch = fTypeAhead.front();
+    const int32_t from = fTypeAheadFrom.front();
     fTypeAhead.erase(0, 1);
+    fTypeAheadFrom.erase(fTypeAheadFrom.begin());
     int32_t err = aeNone;
-    if (OnDigit(ch, &err) == arFailed && err == aeDigitNotConsumed) {
+    fCurrentDigit = from;
+    const int32_t r = OnDigit(ch, &err);
+    fCurrentDigit = handling;
+    if (r == arFailed && err == aeDigitNotConsumed) {
+      SyncTypeAhead();
       fTypeAhead.insert(fTypeAhead.begin(), ch);
+      fTypeAheadFrom.insert(fTypeAheadFrom.begin(), from);
       break;
     }
   }
@@ -104,7 +114,7 @@ void tAutoDefaultScenario::EnterState(int32_t state) {
       GotoState(ssWaitRedirectList, 3000);
       break;
     case ssRedirect:
-      GotoState(ssRedirect, fRedirectionTO * 1000);
+      GotoState(ssRedirect, SecondsToMs(fRedirectionTO));
       break;
     default:
       break;
@@ -163,7 +173,27 @@ void tAutoDefaultScenario::SetPin(const std::string& pin) {
   fPin = pin;
 }
 
-void tAutoDefaultScenario::PushTypeAhead(char ch) { fTypeAhead.insert(fTypeAhead.begin(), ch); }
+void tAutoDefaultScenario::PushTypeAhead(char ch) {
+  SyncTypeAhead();
+  fTypeAhead.insert(fTypeAhead.begin(), ch);
+  fTypeAheadFrom.insert(fTypeAheadFrom.begin(), fCurrentDigit);  // the digit handled now goes on waiting
+}
+
+void tAutoDefaultScenario::ClearTypeAhead() {
+  fTypeAhead.clear();
+  fTypeAheadFrom.clear();
+}
+
+void tAutoDefaultScenario::SyncTypeAhead() {
+  if (fTypeAheadFrom.size() != fTypeAhead.size()) fTypeAheadFrom.assign(fTypeAhead.size(), -1);
+}
+
+std::string tAutoDefaultScenario::MaskedDigits() const {
+  std::string digits = numtext::DigitCodesToText(fDigitLog);
+  for (std::size_t i = 0; i < digits.size() && i < fDigitSecret.size(); ++i)
+    if (fDigitSecret[i] == '1') digits[i] = '*';
+  return digits;
+}
 
 bool tAutoDefaultScenario::PlayEvent(int32_t event, uint8_t playFlag) {
   const std::string items = fVoices.GetEventPhrase(event);

@@ -32,6 +32,49 @@ constexpr uint32_t kSize = 311, kZero56 = 56, kCredLength = 178, kPinChars = 63,
 }
 }  // namespace
 
+int32_t tAutoDefaultScenario::SendTariffRequest(int32_t code, void* record, int32_t waitState, int32_t waitMs,
+                                                int32_t* errOut, bool send) {
+  int32_t error = aeNone, r = arFailed;
+  if (send) {
+    switch (code) {
+      case kOpenSession: r = TarOpenSession(record, 1, &error); break;
+      case kAuthorize: r = TarAuthorize(record, 1, &error); break;
+      case kGetAccountInfo: r = TarGetAccountInfo(record, 1, &error); break;
+      case kConvertNumber: r = TarConvertNumber(record, 1, &error); break;
+      case kCreateMTRService: r = TarCreateMTRService(record, 1, &error); break;
+      case kStartService: r = TarStartService(record, 1, &error); break;
+      case kFixService: r = TarFixService(record, 1, &error); break;
+      case kCloseService: r = TarCloseService(record, 1, &error); break;
+      case kCloseSession: r = TarCloseSession(record, 1, &error); break;
+      default: SetError(errOut, aeNotSupported); return arFailed;
+    }
+  }
+  if (r == arPending) {
+    if (waitMs != 0) GotoState(waitState, waitMs);
+    SetError(errOut, error);
+    return r;
+  }
+  // The host must mark a refusal in the record; one that it did not is no success.
+  if (r != arOk && !Failed(record)) {
+    wire::PutI32(record, Header::kFailed, 1);
+    wire::PutI32(record, Header::kResult, error);
+  }
+  SetState(waitState);
+  switch (code) {
+    case kOpenSession: OnTarOpenSession(record, errOut); break;
+    case kAuthorize: OnTarAuthorize(record, errOut); break;
+    case kGetAccountInfo: OnTarGetAccountInfo(record, errOut); break;
+    case kConvertNumber: OnTarConvertNumber(record, errOut); break;
+    case kCreateMTRService: OnTarCreateMTRService(record, errOut); break;
+    case kStartService: OnTarStartService(record, errOut); break;
+    case kFixService: OnTarFixService(record, errOut); break;
+    case kCloseService: OnTarCloseService(record, errOut); break;
+    case kCloseSession: OnTarCloseSession(record, errOut); break;
+    default: break;
+  }
+  return r;
+}
+
 int32_t tAutoDefaultScenario::PrepareTarOpenSession(void* record, int32_t* errOut) {
   const int32_t r = tAutoScenarioSession::PrepareTarOpenSession(record, errOut);
   if (r != arOk) return r;
@@ -83,6 +126,10 @@ int32_t tAutoDefaultScenario::OnTarOpenSession(void* record, int32_t* errOut) {
   if (Failed(record)) {
     LogReplyFail(ProcTime(record), "TarOpenSession", Code(record), "");
     SetError(errOut, Code(record));
+    if (fState == ssCloseTarSession) {  // the end was decided while the session was being opened
+      Terminate();
+      return arOk;
+    }
     Answer(fCallNode, nullptr);
     Hold(fCallNode, nullptr);
     PlayEvent(2, 2);
@@ -91,7 +138,7 @@ int32_t tAutoDefaultScenario::OnTarOpenSession(void* record, int32_t* errOut) {
   }
   if (fState == ssCall || fState == ssCallHeld) {
     LogReplyOk(ProcTime(record), "TarOpenSession", "", "");
-    fTypeAhead.clear();
+    ClearTypeAhead();
     StartDialogue();
   } else {
     Terminate();  // the call has moved on meanwhile
@@ -119,7 +166,7 @@ int32_t tAutoDefaultScenario::OnTarAuthorize(void* record, int32_t* errOut) {
   LogReplyFail(ProcTime(record), "TarAuthorize", code, "");
   if (fState != ssOpenPin) return arOk;
   SetPin(std::string());
-  fTypeAhead.clear();
+  ClearTypeAhead();
   Hold(fCallNode, nullptr);
   if (code == -31 || code == -8 || code == -4) {
     PlayEvent(50, 1);
@@ -215,20 +262,12 @@ int32_t tAutoDefaultScenario::OnTarConvertNumber(void* record, int32_t* errOut) 
   }
   if (!TrimView(fDialNumber).empty()) {
     uint8_t mtr[CreateMTRServiceRecord::kSize];
-    int32_t r;
-    if (fNumber.empty() || PrepareTarCreateMTRService(mtr, nullptr) != arOk) {
+    const bool prepared = !fNumber.empty() && PrepareTarCreateMTRService(mtr, nullptr) == arOk;
+    if (!prepared) {
       wire::PutI32(mtr, Header::kFailed, 1);
       wire::PutI32(mtr, Header::kResult, aeBadSize);
-      r = arFailed;
-    } else {
-      r = TarCreateMTRService(mtr, 1, nullptr);
     }
-    if (r == arPending) {
-      GotoState(ssTarification, 120000);
-    } else {
-      SetState(ssTarification);
-      OnTarCreateMTRService(mtr, nullptr);
-    }
+    SendTariffRequest(kCreateMTRService, mtr, ssTarification, 120000, nullptr, prepared);
   } else {
     RejectNumber();
   }
@@ -237,15 +276,15 @@ int32_t tAutoDefaultScenario::OnTarConvertNumber(void* record, int32_t* errOut) 
 }
 
 // ---- The billed service of one outgoing call, and the end of the session.
-namespace {
-// A date-time as DD/MM/YYYY HH:MM:SS.
-std::string DateTimeText(double v) {
-  const civil::Parts p = civil::Split(v, [](double x) { return static_cast<int64_t>(std::llround(x)); });
+std::string TariffDateTimeText(double v) {
+  // Only days of the calendar, 1 January 100 to 31 December 9999, become a
+  // text; NaN, infinities and values beyond it never reach an integer.
+  civil::Parts p{};
+  if (!civil::TrySplit(v, p)) return {};
   char b[40];
   std::snprintf(b, sizeof b, "%02d/%02d/%04d %02d:%02d:%02d", p.day, p.month, p.year, p.hour, p.minute, p.second);
   return b;
 }
-}  // namespace
 
 int32_t tAutoDefaultScenario::PrepareTarStartService(void* record, int32_t* errOut) {
   using namespace StartServiceRecord;
@@ -281,10 +320,7 @@ int32_t tAutoDefaultScenario::PrepareTarCloseSession(void* record, int32_t* errO
   wire::PutI64(record, Header::kTarSessionId, fTarSessionId);
   // The digits of the call, the PIN's masked: the PIN travels only in the
   // authorisation request.
-  std::string digits = numtext::DigitCodesToText(fDigitLog);
-  for (std::size_t i = 0; i < digits.size() && i < fDigitSecret.size(); ++i)
-    if (fDigitSecret[i] == '1') digits[i] = '*';
-  wire::PutText(record, CloseSessionRecord::kText, 300, digits);
+  wire::PutText(record, CloseSessionRecord::kText, 300, MaskedDigits());
   return r;
 }
 
@@ -315,7 +351,7 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
     uint8_t close[CloseServiceRecord::kSize];
     PrepareTarCloseService(close, nullptr);
     wire::PutI32(close, CloseServiceRecord::kSeconds, 0);
-    TarCloseService(close, 1, nullptr);
+    SendTariffRequest(kCloseService, close, 0, 0);
     return arOk;
   }
   Hold(fCallNode, nullptr);
@@ -355,7 +391,7 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
   }
   char args[160];
   std::snprintf(args, sizeof args, "Amount=%d, MaxDur=%d, TermTime=\"%s\"", fTalkSeconds, fMaxDuration,
-                DateTimeText(fTermTime).c_str());
+                TariffDateTimeText(fTermTime).c_str());
   LogReplyOk(ProcTime(record), "TarStartService", "Number=\"" + number + "\"", args);
   if (fState == ssWaitAnswer || fState == ssTalk) {
     fMaxDuration = wire::GetI32(record, kMaxDur);
@@ -386,7 +422,7 @@ int32_t tAutoDefaultScenario::OnTarFixService(void* record, int32_t* errOut) {
   if (fTalkSeconds + fWarnTime < fMaxDuration) fTalkPhase = 2;  // the warning is due again
   char args[160];
   std::snprintf(args, sizeof args, "Amount=%d,MaxDur=%d,TermTime=\"%s\")", seconds, fMaxDuration,
-                DateTimeText(fTermTime).c_str());
+                TariffDateTimeText(fTermTime).c_str());
   LogReplyOk(ProcTime(record), "TarFixService", "ActualDur=" + std::to_string(fTalkSeconds), args);
   return arOk;
 }
@@ -412,26 +448,26 @@ int32_t tAutoDefaultScenario::OnTarCloseService(void* record, int32_t* errOut) {
 int32_t tAutoDefaultScenario::OnTarCloseSession(void* record, int32_t* errOut) {
   const int32_t base = tAutoScenarioSession::OnTarCloseSession(record, errOut);
   if (base != arOk) {
-    fTarSessionId = -1;
+    ForgetTarSession();
     Terminate();
     return base;
   }
   if (Failed(record)) {
     LogReplyFail(ProcTime(record), "TarCloseSession", Code(record), "");
-    fTarSessionId = -1;
+    ForgetTarSession();
     Terminate();
     return arOk;
   }
   if (fState == ssWaitRedirectList) {
     LogReplyOk(ProcTime(record), "TarCloseSession To Redirect", "", "");
-    fTarSessionId = -1;
+    ForgetTarSession();
     for (std::size_t i = 0; i < fRedirNodes.size(); ++i)
       Redirect(fCallNode, fRedirNodes[i], fRedirValues[i], -1, fTarAccountId, false, true, nullptr);
     SetState(ssRedirect);
     return arOk;
   }
   if (fState == ssCloseTarSession) LogReplyOk(ProcTime(record), "TarCloseSession", "", "");
-  fTarSessionId = -1;
+  ForgetTarSession();
   Terminate();
   return arOk;
 }

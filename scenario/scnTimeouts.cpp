@@ -25,6 +25,11 @@ int32_t tAutoDefaultScenario::OnTimer(int32_t timerId, int32_t* errOut) {
 }
 
 void tAutoDefaultScenario::StateTimeout() {
+  if (fEndAfterDial && fMakeCallsPending > 0) {  // the dial wait is over: the session ends without the leg
+    fMakeCallsPending = 0;
+    Terminate();
+    return;
+  }
   const std::string stateDetail = "State=\"" + GetStateName(fState) + "\"";
   auto repeatOrClose = [&](int32_t state, int32_t timeoutMs) {
     fRepeats = fRepeats + 1;
@@ -45,12 +50,24 @@ void tAutoDefaultScenario::StateTimeout() {
           Terminate();
           break;
         case cpWaitAon: Admission(); break;
-        case cpWaitTarSession: LogEvent("CallTimeout", "State=cpWaitTarSession"); Terminate(); break;
+        case cpWaitTarSession:
+          LogEvent("CallTimeout", "State=cpWaitTarSession");
+          ForgetTarSession();  // the open's reply is given up
+          Terminate();
+          break;
         default: LogEvent("CallTimeout", "State=cpUnknown"); Terminate(); break;
       }
       break;
+    case ssCallHeld:
+      // Held, the wait for the TarOpenSession reply has run out.
+      if (fTarOpenPending) {
+        LogEvent("CallTimeout", "State=cpWaitTarSession");
+        ForgetTarSession();
+        Terminate();
+      }
+      break;
     case ssDigitsBlocked:
-      fTypeAhead.clear();
+      ClearTypeAhead();
       StartDialogue();
       break;
     case ssLanguageChoice:
@@ -91,11 +108,7 @@ void tAutoDefaultScenario::StateTimeout() {
       char detail[160];
       std::snprintf(detail, sizeof detail, "State=\"%s\",OutNode=%d", GetStateName(fState).c_str(), fOutNode);
       LogEvent("DialingTimeout", detail);
-      if (fOutNode >= 0) {
-        Disconnect(fOutNode, nullptr);
-        Release(fOutNode, nullptr);
-        SetOutNode(-1);
-      }
+      DropOutNode();
       DialOut(nullptr);
       break;
     }
@@ -132,7 +145,7 @@ void tAutoDefaultScenario::StateTimeout() {
     case ssRedirect: Terminate(); break;
     case ssCloseTarSession:
       LogEvent("TarTimeout", stateDetail);
-      fTarSessionId = -1;
+      ForgetTarSession();
       Terminate();
       break;
     default: break;  // the states of the outgoing call and talk, and those that wait for nothing

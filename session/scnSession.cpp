@@ -46,7 +46,8 @@ void tAutoScenarioSession::Initialize(const tAutoScenarioClass* cls) {
 void tAutoScenarioSession::Close() {
   if (fClosed) return;
   fClosed = true;
-  if (fTarSessionId != -1 && !fKeepTarSession) {
+  // A close already under way is not sent again; a pending open has no id to close.
+  if (TarSessionOpen() && !fKeepTarSession && !fTarClosePending) {
     uint8_t record[tar::CloseSessionRecord::kSize];
     PrepareTarCloseSession(record, nullptr);
     TarCloseSession(record, 1, nullptr);

@@ -182,6 +182,14 @@ class tAutoScenarioSession {
     fKeepTarSession = flag;
   }
   std::string ScenarioName() const;
+  // A tariff session is open: its id is known, not a pending open's placeholder.
+  bool TarSessionOpen() const { return fTarSessionId != -1 && !fTarOpenPending; }
+  // The tariff session is given up, whatever is still under way for it.
+  void ForgetTarSession() {
+    fTarSessionId = -1;
+    fTarOpenPending = false;
+    fTarClosePending = false;
+  }
 
   // Steps the manager runs right after construction and right before
   // destruction, so that the most-derived overrides are the ones reached:
@@ -199,6 +207,11 @@ class tAutoScenarioSession {
   tParamList fParams;
   tAutoHostCallback fCallback;
   int64_t fTarSessionId = -1;
+  // A TarOpenSession is sent and its reply is still to come: fTarSessionId
+  // holds the request's placeholder, which is no tariff session.
+  bool fTarOpenPending = false;
+  // A TarCloseSession is sent and its reply is still to come.
+  bool fTarClosePending = false;
   int64_t fTarServiceId = -1;
   int32_t fTarAccountId = 0;
   int32_t fDbIndex = 0;

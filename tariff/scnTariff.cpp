@@ -26,16 +26,33 @@ int32_t tAutoScenarioSession::SendTariff(int32_t code, void* record, int32_t opt
                                          bool onlyOpenSession, int32_t* errOut) {
   const int32_t check = CheckRecordSize(record, minSize, errOut);
   if (check != arOk) return check;
-  if (onlyOpenSession && fTarSessionId == -1) {
+  // While an open is pending there is no tariff session yet: no request
+  // carries the open's placeholder.
+  if (onlyOpenSession && !TarSessionOpen()) {
     SetError(errOut, aeNone);
     return arOk;
+  }
+  if (code != kOpenSession && fTarOpenPending) {
+    SetError(errOut, aeNotSupported);
+    return arFailed;
+  }
+  // A tariff session is closed once: while its close is under way, a
+  // second one is not sent, and the answer is the first one's: pending.
+  if (code == kCloseSession && fTarClosePending) {
+    SetError(errOut, aeNone);
+    return arPending;
   }
   if (code != kOpenSession) wire::PutI64(record, Header::kTarSessionId, fTarSessionId);
   wire::PutI32(record, Header::kOption, option);
   const int32_t sent = SendCommand(code, record, errOut);
+  if (code == kCloseSession && sent == arPending) fTarClosePending = true;
   // A synchronous answer brings the new id at once; a pending one leaves
-  // the request value until the reply arrives.
-  if (code == kOpenSession) fTarSessionId = wire::GetI64(record, Header::kTarSessionId);
+  // the request value until the reply arrives. A refused request, or one
+  // answered at once as failed, opened nothing.
+  if (code == kOpenSession && ((sent == arOk && Succeeded(record)) || sent == arPending)) {
+    fTarSessionId = wire::GetI64(record, Header::kTarSessionId);
+    fTarOpenPending = sent == arPending;
+  }
   return sent;
 }
 
@@ -218,7 +235,10 @@ int32_t tAutoScenarioSession::OnTarOpenSession(void* r, int32_t* e) {
   if (check == arOk && Succeeded(r)) {
     fTarSessionId = wire::GetI64(r, Header::kTarSessionId);
     fTarAccountId = wire::GetI32(r, OpenSessionRecord::kAccountId);
+  } else if (check == arOk && fTarOpenPending) {
+    fTarSessionId = -1;  // the open failed: its placeholder is no session
   }
+  if (check == arOk) fTarOpenPending = false;
   return check;
 }
 int32_t tAutoScenarioSession::OnTarConvertNumber(void* r, int32_t* e) {
@@ -251,6 +271,7 @@ int32_t tAutoScenarioSession::OnTarCloseService(void* r, int32_t* e) {
 }
 int32_t tAutoScenarioSession::OnTarCloseSession(void* r, int32_t* e) {
   const int32_t check = CheckRecordSize(r, CloseSessionRecord::kSize, e);
+  if (check == arOk) fTarClosePending = false;
   if (check == arOk && Succeeded(r)) fTarSessionId = -1;
   return check;
 }

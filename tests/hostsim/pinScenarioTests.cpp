@@ -222,6 +222,23 @@ TEST_F(PinCall, CloseServiceReplyOutsideTalkLogging) {
   EXPECT_EQ(State(), kWaitChoice);
 }
 
+// Keys typed while the first PIN is being checked wait, and are then taken
+// as the PIN: secret like the PIN typed at its prompt.
+TEST_F(PinCall, PinDigitsTypedAheadAreSecretToo) {
+  Start();
+  SetState(7);
+  Press("1357");
+  Goto(5, 30000);
+  EXPECT_EQ(State(), kEnterPin);
+  EXPECT_NE(Info().find("PIN=****\r\n"), std::string::npos) << Info();
+  const int64_t at = host->Now();
+  host->At(at, [this] { host->HangUp("c"); });
+  host->RunUntil(at + 100);
+  EXPECT_TRUE(host->Ended("c"));
+  EXPECT_TRUE(Logged("Digits dialed(DTMF=\"****\")"));
+  for (const auto& l : host->Log()) EXPECT_EQ(l.text.find("1357"), std::string::npos) << l.text;
+}
+
 TEST_F(PinCall, UnknownTimerIsKilled) {
   Start();
   Bytes r = Record(12);
@@ -282,20 +299,23 @@ INSTANTIATE_TEST_SUITE_P(
                       MaratoryCase{"small_negative_no_wait", -100, false, -1, 0}),
     [](const auto& info) { return std::string(info.param.what); });
 
-// A negative Maratory held in the queue blocks digits for its magnitude, not
-// for the 49 days its bit pattern reads as unsigned.
+// A held call released with its tariff session already open blocks digits
+// for the magnitude of a negative Maratory, not for the 49 days its bit
+// pattern reads as unsigned. (The reply of a pending open starts the
+// dialogue itself; the probe gives the call its open session.)
 TEST(MaratoryHold, NegativeMaratoryPausesForItsMagnitude) {
   HostConfig c;
   c.pluginPath = host::TestPluginPath();
   c.intParameters = {{11, 60}, {12, 30}, {13, 60}, {14, 60}};
-  c.tariffAsync = true;
-  c.tariffDelayMs = 1500;  // the tariff session is still being opened at the next hold tick
   Host h(c);
   h.SetTrace(true);
-  h.Tariff().SetProcessingTime(4000);  // slow: the call waits on hold first
+  h.Tariff().SetProcessingTime(4000);  // slow: the call waits on hold, released at the next tick
   const std::string params = std::string(kParams) + "Language=-1\r\nMaratory=-3000\r\nAON=4950000000\r\n";
-  h.At(0, [&] { h.OpenCall("c", "4950000000", "Default Scenario", params); });
-  h.RunUntil(8000);
+  h.At(0, [&] { h.OpenCall("c", "4950000000", "Default Scenario Probe", params); });
+  Bytes open = ProbeOp(102, {1, -1, 0, -1});
+  SetI64(open.data(), host::kRunWide, 0x100);
+  h.At(500, [&] { h.SendEvent("c", host::kProbeRun, open); });
+  h.RunUntil(3000);
   bool blocked = false, pause = false, forever = false;
   for (const auto& l : h.Log()) blocked |= l.text.find(UTF8("Блокировка цифр")) != std::string::npos;
   for (const auto& t : h.Trace()) {

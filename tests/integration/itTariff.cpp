@@ -142,6 +142,34 @@ TEST_F(Tariff, OpenSessionAdoptsTheRequestValueUntilTheReply) {
   EXPECT_EQ(I64(res.data(), kResTarSession), 0x00000005FFFFFFFFLL);
 }
 
+// A pending open is no tariff session: nothing carries its placeholder, and
+// a failed reply leaves no session behind.
+TEST_F(Tariff, NoRequestCarriesAPendingOpensPlaceholder) {
+  rec.SetAnswer([](const Command& cmd, void* record, int32_t* err) {
+    if (cmd.code == 0x20040002) return kPending;
+    return AnswerParameters(cmd, record, err);
+  });
+  Request(50, {1});
+  for (int32_t op : {59, 54, 51}) {
+    std::vector<uint8_t> res;
+    EXPECT_TRUE(Request(op, {1}, &res).empty()) << op;
+    EXPECT_EQ(I32(res.data(), kResResult), op == 59 ? kOk : kFailed) << op;
+  }
+  auto reply = Image(271, {I32At(28, 1), I64At(16, 0x00000005FFFFFFFFLL)});
+  Send(1, 0x10040002, reply.data());
+  EXPECT_EQ(I64(RunOp(1, ProbeRun{73}).data(), kResTarSession), -1);
+}
+
+TEST_F(Tariff, OpenSessionRefusedAtOnceOpensNothing) {
+  rec.SetAnswer([](const Command& cmd, void* record, int32_t* err) {
+    if (cmd.code == 0x20040002) return kFailed;
+    return AnswerParameters(cmd, record, err);
+  });
+  std::vector<uint8_t> res;
+  Request(50, {1}, &res);
+  EXPECT_EQ(I64(res.data(), kResTarSession), -1);
+}
+
 TEST_F(Tariff, OpenSessionAnsweredAtOnceTakesTheNewId) {
   rec.SetAnswer([](const Command& cmd, void* record, int32_t* err) {
     if (cmd.code == 0x20040002) {

@@ -558,8 +558,17 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       const int32_t out = fNextNode++;
       const std::string number = Text(rec, kMcNumber, 69);
       fNodes[out] = Node{out, session, number, true};
+      if (fConfig.makeCallAtOnce) {  // fault: answered at once, the leg already allocated
+        SetI32(rec, kMcOutNode, out);
+        Note("dial " + number + ": answered at once with node " + std::to_string(out));
+        *err = fConfig.makeCallAtOnceError;
+        return fConfig.makeCallAtOnceError ? kFailed : kOk;
+      }
       Bytes copy(static_cast<uint8_t*>(rec), static_cast<uint8_t*>(rec) + kMakeCallSize);
-      StartOutgoing(session, out, std::move(copy));
+      if (auto late = fConfig.delay.find(code); late != fConfig.delay.end())  // fault: the line answers late
+        Schedule(fNow + late->second, [this, session, out, copy]() mutable { StartOutgoing(session, out, std::move(copy)); });
+      else
+        StartOutgoing(session, out, std::move(copy));
       return kPending;
     }
     case cmd::kQueueEnter:
@@ -690,13 +699,17 @@ int32_t Host::OnTariff(int32_t session, int32_t code, void* rec, int32_t* err) {
   if (code == tar::kStartService && size >= 64) fServiceLeg[I32(r.data(), 48)] = I32(r.data(), 60);
   const int32_t result = fTariff.Answer(code, r, now);
   Note("tariff " + Hex(code) + " of session " + std::to_string(session) + " -> " + std::to_string(result));
-  if (code == tar::kProcessingTime || (!fConfig.tariffAsync && !fConfig.tariffNever && fConfig.tariffLateMs == 0)) {
+  // Faults: this request answered late, or the service no longer answering.
+  const auto late = fConfig.delay.find(code);
+  const bool never = fConfig.tariffNever || (fConfig.tariffStopMs >= 0 && fNow >= fConfig.tariffStopMs);
+  if (code == tar::kProcessingTime ||
+      (!fConfig.tariffAsync && !never && fConfig.tariffLateMs == 0 && late == fConfig.delay.end())) {
     std::memcpy(rec, r.data(), size);
     *err = kErrNone;
     return kOk;
   }
-  if (!fConfig.tariffNever)
-    DeliverLater(fConfig.tariffDelayMs + fConfig.tariffLateMs, session, code - tar::kReplyOffset, std::move(r));
+  const int64_t after = late != fConfig.delay.end() ? late->second : fConfig.tariffDelayMs + fConfig.tariffLateMs;
+  if (!never) DeliverLater(after, session, code - tar::kReplyOffset, std::move(r));
   return kPending;
 }
 

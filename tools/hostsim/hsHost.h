@@ -49,6 +49,10 @@ struct HostConfig {
   std::set<int32_t> refuse;      // command codes the host answers arFailed
   bool tariffNever = false;      // tariff requests accepted, never answered
   int64_t tariffLateMs = 0;      // extra delay of every tariff reply
+  std::map<int32_t, int64_t> delay;  // command code -> completion (and, for MakeCall, the line) so much later
+  int64_t tariffStopMs = -1;     // from then on tariff requests are accepted and never answered
+  bool makeCallAtOnce = false;   // MakeCall answered at once with a leg: arOk, or arFailed with the error below
+  int32_t makeCallAtOnceError = 0;
   std::map<std::string, std::string> catalog;  // voice item number text -> words
 };
 

@@ -60,6 +60,22 @@ std::string Params(const std::string& lines) {
   return out;
 }
 
+// An injected fault: `fault refuse CODE`, `fault tariff-never`, `fault tariff-late SECONDS`,
+// `fault delay CODE MS`, `fault tariff-stop AT`, `fault makecall-at-once [ERROR]`.
+void ParseFault(const std::vector<std::string>& w, HostConfig& config) {
+  auto arg = [&](std::size_t i) { return i < w.size() ? w[i] : std::string(); };
+  const std::string& kind = arg(1);
+  if (kind == "refuse") config.refuse.insert(Int(arg(2)));
+  else if (kind == "tariff-never") config.tariffNever = true;
+  else if (kind == "tariff-late") config.tariffLateMs = Ms(arg(2));
+  else if (kind == "delay") config.delay[Int(arg(2))] = Int(arg(3));
+  else if (kind == "tariff-stop") config.tariffStopMs = Ms(arg(2));
+  else if (kind == "makecall-at-once") {
+    config.makeCallAtOnce = true;
+    config.makeCallAtOnceError = arg(2).empty() ? 0 : Int(arg(2));
+  } else throw std::runtime_error("unknown fault " + kind);
+}
+
 }  // namespace
 
 ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
@@ -156,12 +172,8 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
       } else if (k == "tariff") {
         config.tariffAsync = arg(1) == "async";
         if (!arg(2).empty()) config.tariffDelayMs = Int(arg(2));
-      } else if (k == "fault") {
-        if (arg(1) == "refuse") config.refuse.insert(Int(arg(2)));
-        else if (arg(1) == "tariff-never") config.tariffNever = true;
-        else if (arg(1) == "tariff-late") config.tariffLateMs = Ms(arg(2));
-        else throw std::runtime_error("unknown fault " + arg(1));
-      } else if (k == "processing-time") {
+      } else if (k == "fault") ParseFault(w, config);
+      else if (k == "processing-time") {
         processingTime = Int(arg(1));
       } else if (k == "trace") trace = arg(1) != "off";
       else if (k == "at") at = Ms(arg(1));
