@@ -102,6 +102,7 @@ int RunOnce(const Options& o, int calls) {
     const std::string label = std::string("event -> command, ") + lat::KindName(static_cast<lat::Kind>(kind));
     Row(label.c_str(), byKind[kind], 1e3, "us");
   }
+  Row("autoOpenSession (manager locked)", host.OpenTimes(), 1e6, "ms");
   Row("talk tick handled late (at most)", tickLate, 1e6, "ms");
   Row("talk tick delivered late by host", tickHost, 1e6, "ms");
   std::fflush(stdout);

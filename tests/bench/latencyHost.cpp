@@ -98,7 +98,7 @@ void Host::Start() {
   fAnswers.reserve(static_cast<std::size_t>(fConfig.calls) * 200 + 65536);
   (*fPlugin)->autoInitialize();
   {
-    std::lock_guard<std::mutex> hold(fModel);
+    std::lock_guard<SpinLock> hold(fModel);
     const int64_t t0 = NowNs();
     for (std::size_t i = 0; i < fCalls.size(); ++i) {
       const int64_t at = t0 + static_cast<int64_t>(fConfig.arrivalMs) * 1000000 * static_cast<int64_t>(i) /
@@ -127,10 +127,9 @@ void Host::EndWindow() { fWindowOver = true; }
 void Host::Stop() {
   if (!fStarted) return;
   {
-    std::lock_guard<std::mutex> hold(fModel);
+    std::lock_guard<SpinLock> hold(fModel);
     fStop = true;
   }
-  fWake.notify_all();
   if (fThread.joinable()) fThread.join();
   if (fWindowFirst.load() != 0 && fWindowEnd.load() == 0) fWindowEnd = fSeq + 1;
   // Sessions still open are freed without calling the host back.
@@ -147,10 +146,8 @@ uint32_t Host::QueueLength() {
 }
 
 void Host::Schedule(int64_t due, Act act, int32_t a, int32_t b, uint32_t c) {
-  const bool first = fQueue.empty() || due < fQueue.front().due;
   fQueue.push_back({due, fOrder++, act, a, b, c});
   std::push_heap(fQueue.begin(), fQueue.end());
-  if (first) fWake.notify_one();
 }
 
 Host::Node* Host::NodeOf(int32_t id) {
@@ -175,23 +172,28 @@ void Host::Settle(Call& call, int32_t index) {
   }
 }
 
+// The host thread sleeps in steps of at most a millisecond instead of being
+// woken: the worker's callback never waits for the host nor wakes it, so the
+// plug-in's figures hold only the plug-in's own hand-offs.
 void Host::HostLoop() {
-  std::unique_lock<std::mutex> hold(fModel);
   for (;;) {
-    while (!fStop) {
-      if (fQueue.empty()) fWake.wait(hold);
-      else if (fQueue.front().due <= NowNs()) break;
-      else fWake.wait_until(hold, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(fQueue.front().due)));
-    }
-    if (fStop) return;
-    std::pop_heap(fQueue.begin(), fQueue.end());
-    const Action action = fQueue.back();
-    fQueue.pop_back();
     Delivery d;
-    if (!Prepare(action, d)) continue;
-    hold.unlock();
-    Submit(d);
-    hold.lock();
+    int64_t wait = 0;
+    {
+      std::lock_guard<SpinLock> hold(fModel);
+      if (fStop) return;
+      const int64_t now = NowNs();
+      if (fQueue.empty() || fQueue.front().due > now) {
+        wait = fQueue.empty() ? 1000000 : std::min<int64_t>(fQueue.front().due - now, 1000000);
+      } else {
+        std::pop_heap(fQueue.begin(), fQueue.end());
+        const Action action = fQueue.back();
+        fQueue.pop_back();
+        if (!Prepare(action, d)) continue;
+      }
+    }
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+    else Submit(d);
   }
 }
 
@@ -307,7 +309,10 @@ void Host::Submit(Delivery& d) {
   if (d.openCall >= 0) {
     uint32_t handle = 0;
     int32_t err = 0;
-    if ((*fPlugin)->autoOpenSession(&handle, d.session, "Default Scenario", kParams, &Callback, &err) != kOk) return;
+    const int64_t t0 = NowNs();
+    const int32_t r = (*fPlugin)->autoOpenSession(&handle, d.session, "Default Scenario", kParams, &Callback, &err);
+    fOpenNs.push_back(NowNs() - t0);
+    if (r != kOk) return;
   }
   if (fWindowWanted.load() && fWindowFirst.load() == 0) fWindowFirst = fSeq + 1;
   if (fWindowOver.load() && fWindowFirst.load() != 0 && fWindowEnd.load() == 0) fWindowEnd = fSeq + 1;
@@ -342,7 +347,7 @@ int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, voi
   int32_t err = kErrNone;
   int32_t r;
   {
-    std::lock_guard<std::mutex> hold(h->fModel);
+    std::lock_guard<SpinLock> hold(h->fModel);
     r = h->OnCommand(session, code, record, &err);
   }
   if (errOut) std::memcpy(errOut, &err, 4);

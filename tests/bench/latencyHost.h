@@ -6,7 +6,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -54,6 +53,21 @@ struct Answered {
 
 int64_t NowNs();
 
+// The host's one lock: held for a few table updates at a time, so waiting
+// means spinning, not a trip through the operating system (which under Wine
+// would cost the worker a server round trip on every command).
+class SpinLock {
+ public:
+  void lock() {
+    for (int spins = 0; fHeld.exchange(true, std::memory_order_acquire); ++spins)
+      if (spins > 64) std::this_thread::yield();
+  }
+  void unlock() { fHeld.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> fHeld{false};
+};
+
 class Host {
  public:
   explicit Host(LoadConfig config);
@@ -77,6 +91,7 @@ class Host {
   // Valid after Stop.
   const std::vector<Sent>& SentLog() const { return fSent; }  // index = sequence - WindowFirst()
   const std::vector<Answered>& Answers() const { return fAnswers; }
+  const std::vector<int64_t>& OpenTimes() const { return fOpenNs; }  // of every autoOpenSession
   int32_t WindowFirst() const { return fWindowFirst.load(); }
   int32_t WindowEnd() const { return fWindowEnd.load(); }
   long Commands() const { return fCommands.load(); }
@@ -143,8 +158,7 @@ class Host {
 
   LoadConfig fConfig;
   std::unique_ptr<host::Plugin> fPlugin;
-  std::mutex fModel;
-  std::condition_variable fWake;
+  SpinLock fModel;
   std::vector<Action> fQueue;  // a heap by due time
   uint64_t fOrder = 0;
   std::vector<Call> fCalls;
@@ -160,6 +174,7 @@ class Host {
   // Host thread only.
   int32_t fSeq = 0;
   std::vector<Sent> fSent;
+  std::vector<int64_t> fOpenNs;
   std::atomic<bool> fWindowWanted{false}, fWindowOver{false};
   std::atomic<int32_t> fWindowFirst{0}, fWindowEnd{0};
   // Worker only: contexts arrive in increasing order, one worker in queue order.
