@@ -51,23 +51,29 @@ void tAutoSessionsList::WorkerBody(void* self) { static_cast<tAutoSessionsList*>
 void tAutoSessionsList::WorkerLoop() {
   while (!fTerminate.load(std::memory_order_acquire)) {
     if (!fQueueSignal.Wait(kWaitMs)) continue;
-    QueuedMessage msg{};
-    bool taken = false;
-    tAutoScenarioSession* session = nullptr;
-    {
-      Unlocker hold(*this);
-      if (!fQueue.empty()) {
-        msg = fQueue.front();
-        fQueue.pop_front();
-        taken = true;
-        session = FindInstance(msg.sessionNumber, msg.instance);
-        fDelivering = true;
+    // One wake-up drains the queue: while messages wait, the worker takes
+    // them one after another without a trip through the semaphore.
+    while (!fTerminate.load(std::memory_order_acquire)) {
+      QueuedMessage msg{};
+      bool taken = false;
+      tAutoScenarioSession* session = nullptr;
+      {
+        Unlocker hold(*this);
+        if (!fQueue.empty()) {
+          msg = fQueue.front();
+          fQueue.pop_front();
+          taken = true;
+          session = FindInstance(msg.sessionNumber, msg.instance);
+          fDelivering = true;
+        } else {
+          fWorkerAsleep = true;
+        }
       }
+      if (!taken) break;
+      if (session != nullptr) Deliver(msg, session);
+      fDelivering.store(false, std::memory_order_release);
+      FreeRecord(msg.heap);
     }
-    if (!taken) continue;
-    if (session != nullptr) Deliver(msg, session);
-    fDelivering.store(false, std::memory_order_release);
-    FreeRecord(msg.heap);
   }
 }
 
@@ -207,6 +213,16 @@ int32_t tAutoSessionsList::OpenSession(int32_t sessionNumber, const std::string&
 
 int32_t tAutoSessionsList::SubmitMessage(int32_t sessionNumber, int32_t messageCode, const void* record,
                                          int32_t context, int32_t tag, int32_t* errOut) {
+  bool wake = false;
+  const int32_t result = Enqueue(sessionNumber, messageCode, record, context, tag, errOut, wake);
+  // Outside the lock: under Wine a release is a server round trip, and the
+  // worker must not wait for it to take the message.
+  if (wake) fQueueSignal.Release();
+  return result;
+}
+
+int32_t tAutoSessionsList::Enqueue(int32_t sessionNumber, int32_t messageCode, const void* record, int32_t context,
+                                   int32_t tag, int32_t* errOut, bool& wake) {
   Unlocker hold(*this);
   // Host threads may submit their first messages at the same moment: the
   // worker is started under the lock, once.
@@ -216,7 +232,7 @@ int32_t tAutoSessionsList::SubmitMessage(int32_t sessionNumber, int32_t messageC
     for (auto it = fSessions.begin(); it != fSessions.end(); ++it) {
       if (it->number == -1) continue;
       try {
-        SubmitMessage(it->number, messageCode, record, context, tag, nullptr);
+        Enqueue(it->number, messageCode, record, context, tag, nullptr, wake);
       } catch (...) {
       }
     }
@@ -250,7 +266,11 @@ int32_t tAutoSessionsList::SubmitMessage(int32_t sessionNumber, int32_t messageC
     SetError(errOut, aeException);
     return arException;
   }
-  fQueueSignal.Release();
+  // Only a worker that found the queue empty sleeps on the semaphore.
+  if (fWorkerAsleep) {
+    fWorkerAsleep = false;
+    wake = true;
+  }
   SetError(errOut, aeNone);
   return arPending;
 }

@@ -1,0 +1,176 @@
+// What a caller and the billing feel under load, in real time: N calls of
+// "Default Scenario", some talking and some in the dialogue pressing keys at
+// random moments, through the real plug-in with its worker calling the host
+// back. Prints, per N, the time from an event's arrival at the export to the
+// plug-in's first command in answer, and how late each one-second talk tick
+// was handled.
+//
+//   pincall_latency_bench [--plugin product|test|PATH] [--calls 1000,5000] [--seconds 20] [--smoke] ...
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "latencyHost.h"
+
+namespace {
+
+struct Options {
+  lat::LoadConfig load;
+  std::vector<int> calls = {1000, 5000};
+  int seconds = 20;
+  int readyTimeoutMs = 120000;
+};
+
+double Percentile(std::vector<int64_t>& v, double p) {
+  if (v.empty()) return 0;
+  const std::size_t k = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())));
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+  return static_cast<double>(v[k]);
+}
+
+void Row(const char* what, std::vector<int64_t> ns, double unit, const char* unitName) {
+  if (ns.empty()) {
+    std::printf("  %-34s      n=0\n", what);
+    return;
+  }
+  const double p50 = Percentile(ns, 0.50), p99 = Percentile(ns, 0.99);
+  const double max = static_cast<double>(*std::max_element(ns.begin(), ns.end()));
+  std::printf("  %-34s p50 %9.3f  p99 %9.3f  max %9.3f %s  n=%zu\n", what, p50 / unit, p99 / unit, max / unit,
+              unitName, ns.size());
+}
+
+int RunOnce(const Options& o, int calls) {
+  lat::LoadConfig cfg = o.load;
+  cfg.calls = calls;
+  lat::Host host(cfg);
+  if (!host.Ok()) {
+    for (const auto& p : host.Problems()) std::fprintf(stderr, "plug-in: %s\n", p.c_str());
+    return 1;
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  host.Start();
+  const bool ready = host.WaitReady(o.readyTimeoutMs);
+  const double warm = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  host.BeginWindow();
+  uint32_t queueMax = 0;
+  const int64_t end = lat::NowNs() + static_cast<int64_t>(o.seconds) * 1000000000;
+  while (lat::NowNs() < end) {
+    queueMax = std::max(queueMax, host.QueueLength());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  host.EndWindow();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // answers to the window's last events
+  const int talking = host.Talking(), dialogue = host.InDialogue();
+  host.Stop();
+
+  const auto& sent = host.SentLog();
+  const auto& answers = host.Answers();
+  const int32_t first = host.WindowFirst();
+  std::vector<int64_t> all, byKind[static_cast<int>(lat::Kind::Count)], tickLate, tickHost;
+  for (const auto& a : answers) {
+    const int64_t i = static_cast<int64_t>(a.context) - first;
+    if (i < 0 || i >= static_cast<int64_t>(sent.size())) continue;
+    const lat::Sent& s = sent[static_cast<std::size_t>(i)];
+    if (s.kind != lat::Kind::Marker) all.push_back(a.atNs - s.submitNs);
+    byKind[static_cast<int>(s.kind)].push_back(a.atNs - s.submitNs);
+  }
+  // One worker delivers in the order of submission: a talk tick has been
+  // handled at the latest when the worker answers it or any later message.
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (sent[i].kind != lat::Kind::TalkTick) continue;
+    const int32_t seq = first + static_cast<int32_t>(i);
+    while (k < answers.size() && answers[k].context < seq) ++k;
+    if (k == answers.size()) break;
+    tickLate.push_back(answers[k].atNs - sent[i].dueNs);
+    tickHost.push_back(sent[i].submitNs - sent[i].dueNs);
+  }
+
+  std::printf("%d calls: %d talking, %d in the dialogue%s; ready after %.1f s, measured %d s\n", calls, talking,
+              dialogue, ready ? "" : " (NOT ALL READY)", warm, o.seconds);
+  std::printf("  messages to the export %zu (%.0f/s), %zu answered with a command, %ld commands in all; "
+              "queue length max %u\n",
+              sent.size(), static_cast<double>(sent.size()) / o.seconds, all.size(), host.Commands(), queueMax);
+  Row("event -> command, all events", all, 1e3, "us");
+  for (int kind = 0; kind < static_cast<int>(lat::Kind::Count); ++kind) {
+    if (byKind[kind].empty()) continue;
+    const std::string label = std::string("event -> command, ") + lat::KindName(static_cast<lat::Kind>(kind));
+    Row(label.c_str(), byKind[kind], 1e3, "us");
+  }
+  Row("autoOpenSession (manager locked)", host.OpenTimes(), 1e6, "ms");
+  Row("talk tick handled late (at most)", tickLate, 1e6, "ms");
+  Row("talk tick delivered late by host", tickHost, 1e6, "ms");
+  std::fflush(stdout);
+  return all.empty() ? 1 : 0;
+}
+
+std::vector<int> IntList(const char* text) {
+  std::vector<int> out;
+  for (const char* p = text; *p;) {
+    char* next = nullptr;
+    out.push_back(static_cast<int>(std::strtol(p, &next, 10)));
+    p = *next == ',' ? next + 1 : next;
+    if (next == p && *p) break;
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  o.load.pluginPath = host::ProductPluginPath();
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
+    if (a == "--plugin") {
+      const std::string v = value();
+      o.load.pluginPath = v == "product" ? host::ProductPluginPath() : v == "test" ? host::TestPluginPath() : v;
+    } else if (a == "--calls") o.calls = IntList(value());
+    else if (a == "--seconds") o.seconds = std::atoi(value());
+    else if (a == "--talk-share") o.load.talkShare = std::atof(value());
+    else if (a == "--item-ms") o.load.itemMs = std::atoi(value());
+    else if (a == "--ring-ms") o.load.ringMs = std::atoi(value());
+    else if (a == "--digit-gap-ms") o.load.digitGapMs = std::atoi(value());
+    else if (a == "--arrival-ms") o.load.arrivalMs = std::atoi(value());
+    else if (a == "--think-ms") {
+      o.load.thinkMinMs = std::atoi(value());
+      o.load.thinkMaxMs = std::atoi(value());
+    } else if (a == "--press-ms") {
+      o.load.pressMinMs = std::atoi(value());
+      o.load.pressMaxMs = std::atoi(value());
+    } else if (a == "--seed") o.load.seed = static_cast<unsigned>(std::atoi(value()));
+    else if (a == "--smoke") {
+      // A few calls through every step, quickly: the bench runs and measures.
+      o.calls = {40};
+      o.seconds = 1;
+      o.readyTimeoutMs = 30000;
+      o.load.itemMs = 40;
+      o.load.ringMs = 200;
+      o.load.digitGapMs = 20;
+      o.load.arrivalMs = 200;
+      o.load.thinkMinMs = 20;
+      o.load.thinkMaxMs = 100;
+      o.load.pressMinMs = 100;
+      o.load.pressMaxMs = 300;
+    } else {
+      std::fprintf(stderr,
+                   "usage: %s [--plugin product|test|PATH] [--calls N,N...] [--seconds S] [--talk-share F]\n"
+                   "          [--item-ms MS] [--ring-ms MS] [--digit-gap-ms MS] [--arrival-ms MS]\n"
+                   "          [--think-ms MIN MAX] [--press-ms MIN MAX] [--seed N] [--no-tick-markers] [--smoke]\n",
+                   argv[0]);
+      return 2;
+    }
+  }
+  std::printf("pincall latency, real time: %s, %u hardware threads; voice item %d ms, keys every %d-%d ms%s\n",
+              o.load.pluginPath.c_str(), std::thread::hardware_concurrency(), o.load.itemMs, o.load.pressMinMs,
+              o.load.pressMaxMs, o.load.tickMarkers ? ", a marker after each talk tick" : "");
+  int status = 0;
+  for (int n : o.calls) status |= RunOnce(o, n);
+  return status;
+}
