@@ -105,6 +105,20 @@ struct Scheduled {
 
 enum class Callee : uint8_t { Answers, Busy, NoAnswer, Refused, LineError, AnswersLate, Count };
 
+// A size field may lie, but the host's memory holds what it claims up to a
+// bound: the plug-in copies a queued record by its size field, and a claim
+// beyond the memory the host owns is outside what any host could send.
+constexpr uint32_t kLargestRecord = 65536;
+void Honest(Bytes& r) {
+  if (r.size() < 4) r.resize(4);
+  uint32_t claim = U32(r.data(), 0);
+  if (claim > kLargestRecord) {
+    claim = static_cast<uint32_t>(r.size());
+    SetU32(r.data(), 0, claim);
+  }
+  if (claim > r.size()) r.resize(claim);
+}
+
 const char* const kScenarioNames[] = {"Default Scenario", "DEFAULT SCENARIO", "default scenario", "", "No Such Scenario"};
 
 // Parameter texts the operator might configure; the input adds lines.
@@ -753,6 +767,7 @@ void Host::Step() {
       SetU32(r.data(), 0, (shape & 3) == 0 ? static_cast<uint32_t>(r.size()) : (shape & 3) == 1 ? fTape.U32() : length / 2);
       Session* s = Find(number);
       if (r.size() >= 8 && (shape & 0x0C) != 0x0C) SetI32(r.data(), kLineNode, (shape & 4) ? s->outNode : s->callNode);
+      Honest(r);
       Input(r);
       Deliver(number, code, std::move(r));
       DrainDue();
@@ -826,7 +841,7 @@ void Host::Step() {
         Submit(number, code, nullptr);
       } else {
         Bytes r = fTape.Take(n);
-        r.resize(std::max<std::size_t>(r.size(), 4));
+        Honest(r);
         Input(r);
         Deliver(number, code, std::move(r));
       }
