@@ -23,7 +23,7 @@ struct SoakOptions {
   int batchCalls = 100;
   std::string outDir;              // where minimal scripts go ("" = the working folder)
   std::set<std::string> tolerated;  // invariants reported without failing the run
-  int shrinkRuns = 400;            // at most so many runs to shrink one finding
+  int shrinkRuns = 200;            // at most so many runs to shrink one finding
   ScriptOptions script;
 };
 

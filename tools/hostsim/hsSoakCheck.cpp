@@ -1,6 +1,7 @@
 #include "hsSoakCheck.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -9,6 +10,9 @@
 namespace hs {
 
 namespace {
+
+// The trace holds UTF-8, whatever the execution character set.
+#define UTF8(s) std::string(reinterpret_cast<const char*>(u8##s))
 
 constexpr int32_t kTarOpen = 0x20040002, kTarCloseSession = 0x20040063, kTarCreateService = 0x2004001E,
                   kTarCloseService = 0x2004003C, kMakeCall = 0x20030006, kRelease = 0x20030001,
@@ -27,8 +31,8 @@ const std::map<int32_t, std::string>& TariffNames() {
 
 // The states whose digits the caller types as his PIN, and those in which
 // digits wait for the PIN state that follows.
-bool PinState(const std::string& s) { return s == "Ожидание ПИН" || s == "Ввод ПИН"; }
-bool WaitingState(const std::string& s) { return s == "Открытие ПИН" || s == "Вызов удержан"; }
+bool PinState(const std::string& s) { return s == UTF8("Ожидание ПИН") || s == UTF8("Ввод ПИН"); }
+bool WaitingState(const std::string& s) { return s == UTF8("Открытие ПИН") || s == UTF8("Вызов удержан"); }
 
 int64_t ClockMs(const std::string& t) {
   // HH:MM:SS.mmm from 10:00, the host's start of day.
@@ -74,6 +78,7 @@ struct Instance {
   std::vector<std::string> logs;
   int32_t fixPeriod = 60;
   long long lastFix = 0;
+  int64_t lastFixMs = -1;  // the connection or the last TarFixService, on the clock
 };
 
 struct Leg {
@@ -235,19 +240,26 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
                                                text.substr(nameAt) + "\" for a request the host refused");
           i->pendingRefusal.clear();
         }
-        // Periodic billing: each TarFixService a whole fix period after the one before.
+        // Periodic billing: each TarFixService a whole fix period (on the
+        // clock, give or take the one-second tick) after the connection or
+        // the fix before; the seconds fixed never go back.
         if (text.find("TarCreateMTRService(") != std::string::npos && text.find(")->OK") != std::string::npos) {
           i->fixPeriod = std::max<int32_t>(30, static_cast<int32_t>(NumberAfter(text, "FixPeriod=", 60)));
           i->lastFix = 0;
+          i->lastFixMs = -1;
         }
-        if (text.find("TarStartService(") != std::string::npos) i->lastFix = 0;
+        if ((text.find("Out node()->Answer") != std::string::npos || text.find("TarStartService(") != std::string::npos) &&
+            i->lastFixMs < 0)
+          i->lastFixMs = ms;
         if (text.find("TarFixService(ActualDur=") != std::string::npos) {
           const long long n = NumberAfter(text, "TarFixService(ActualDur=");
-          if (n - i->lastFix < i->fixPeriod)
+          if (n < i->lastFix || (i->lastFixMs >= 0 && ms - i->lastFixMs < 1000LL * i->fixPeriod - 1000))
             report(inv::kFixPeriod, "session " + std::to_string(number) + " (" + i->caller + ") fixed " +
-                                        std::to_string(n) + " s after " + std::to_string(i->lastFix) +
-                                        " s with a fix period of " + std::to_string(i->fixPeriod) + " s");
+                                        std::to_string(n) + " s " + std::to_string(ms - i->lastFixMs) +
+                                        " ms after the fix before (" + std::to_string(i->lastFix) +
+                                        " s) with a fix period of " + std::to_string(i->fixPeriod) + " s");
           i->lastFix = n;
+          i->lastFixMs = ms;
         }
         if (text.find("TarCloseService(Amount=") != std::string::npos) {
           const long long n = NumberAfter(text, "TarCloseService(Amount=");
@@ -255,6 +267,7 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
             report(inv::kFixPeriod, "session " + std::to_string(number) + " (" + i->caller + ") billed " +
                                         std::to_string(n) + " s after fixing " + std::to_string(i->lastFix) + " s");
           i->lastFix = 0;
+          i->lastFixMs = -1;
         }
       }
     } else if (t.rfind("event 0x", 0) == 0) {
@@ -272,7 +285,7 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
         if (timer != timers.end() && timer->second.firedAt < 0) timer->second.firedAt = ms;
       }
       if (code == kDigitEvent && t.find(" kind=1") != std::string::npos && !i->state.empty() &&
-          i->state != "Блокировка цифр" && i->state != "Вызов")
+          i->state != UTF8("Блокировка цифр") && i->state != UTF8("Вызов"))
         i->digits.push_back({i->state, i->states.size()});
     }
   }
@@ -285,7 +298,7 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
     if (!shutdown && !ended) report(inv::kSessionEnds, who + " was still open at the shutdown");
     for (const auto& [id, n] : i.tarCloses) {
       if (!i.tarLearnt.count(id))
-        report(inv::kTariffSessionOnce, who + " closed tariff session " + std::to_string(id) + " it never opened");
+        report(inv::kTariffCloseOfUnopened, who + " closed tariff session " + std::to_string(id) + " it never opened");
       else if (n > 1)
         report(inv::kTariffSessionOnce, who + " closed tariff session " + std::to_string(id) + " " +
                                             std::to_string(n) + " times");
@@ -309,7 +322,10 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
         if (text.find("Number=") != std::string::npos || text.find("number=") != std::string::npos) continue;
         const auto dtmf = text.find("DTMF=\"");
         if (dtmf == std::string::npos) {
-          report(inv::kPinHidden, who + " logged a PIN in clear: " + text);
+          // Elsewhere a PIN stands as a digit string of its own.
+          auto digit = [&](std::size_t k) { return k < text.size() && std::isdigit(static_cast<unsigned char>(text[k])); };
+          if (!(at > 0 && digit(at - 1)) && !digit(at + secret.size()))
+            report(inv::kPinHidden, who + " logged a PIN in clear: " + text);
           continue;
         }
         const std::string digits = text.substr(dtmf + 6, text.find('"', dtmf + 6) - dtmf - 6);

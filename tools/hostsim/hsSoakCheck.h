@@ -20,6 +20,7 @@ namespace inv {
 inline constexpr const char* kSessionEnds = "session-ends-by-own-path";
 inline constexpr const char* kNothingAfterEnd = "nothing-after-end";
 inline constexpr const char* kTariffSessionOnce = "tariff-session-closed-once";
+inline constexpr const char* kTariffCloseOfUnopened = "tariff-close-of-unopened-session";
 inline constexpr const char* kServiceOnce = "service-closed-once";
 inline constexpr const char* kOutLegReleased = "out-leg-released";
 inline constexpr const char* kTimerEnded = "timer-killed-or-fired";

@@ -196,8 +196,9 @@ SoakPlan GenerateSoakPlan(uint64_t seed, int firstCall, int calls, const SoakFau
   std::set<std::string> taken;
   for (int i = 0; i < accounts; ++i) {
     std::string pin;
-    do pin = r.Digits(r.Range(6, 10), kPinDigits);
-    while (taken.count(pin) || pin.find_first_not_of('0') == std::string::npos);
+    // 9 at both ends: no hexadecimal code or count in a log line looks like it.
+    do pin = "9" + r.Digits(r.Range(4, 8), kPinDigits) + "9";
+    while (taken.count(pin));
     taken.insert(pin);
     pins.push_back(pin);
     std::string line = "account " + pin + " " +
@@ -273,7 +274,7 @@ SoakPlan GenerateSoakPlan(uint64_t seed, int firstCall, int calls, const SoakFau
     switch (r.Range(0, 19)) {
       case 0: typedPin = ""; break;                                  // only "#"
       case 1: typedPin = pin + pin + pin + "0990"; break;             // too long
-      case 2: case 3: typedPin = r.Digits(static_cast<int>(pin.size()), kPinDigits) + "9"; break;  // wrong
+      case 2: case 3: typedPin = "9" + r.Digits(static_cast<int>(pin.size()) - 1, kPinDigits) + "9"; break;  // wrong
       default: typedPin = pin;
     }
     if (!typedPin.empty() && typedPin != pin) plan.secrets.push_back(typedPin);
