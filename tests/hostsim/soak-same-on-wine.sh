@@ -12,10 +12,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 normalise() { tr -d '\r' | sed -e 's#Z:/#/#g' -e "s#$work/[a-z]*/##g" -e '/^soak: .* calls per second$/d'; }
 mkdir "$work/l" "$work/w"
-(cd "$work/l" && "$linux" --examples "$examples" --soak "$calls" --seed "$seed" --soak-tolerate all-known \
+(cd "$work/l" && "$linux" --examples "$examples" --soak "$calls" --seed "$seed" \
    --soak-out "$work/l/" 2>/dev/null) | normalise >"$work/linux.txt"
 (cd "$(dirname "$exe")" && WINEDEBUG=-all wine "./$(basename "$exe")" --examples "Z:$examples" --soak "$calls" \
-   --seed "$seed" --soak-tolerate all-known --soak-out "Z:$work/w/" 2>/dev/null) | normalise >"$work/wine.txt"
+   --seed "$seed" --soak-out "Z:$work/w/" 2>/dev/null) | normalise >"$work/wine.txt"
 if ! grep -q '^batch ' "$work/linux.txt"; then
   echo "the Linux soak printed no batch"
   exit 1
