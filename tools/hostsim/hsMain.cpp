@@ -6,9 +6,12 @@
 #include <vector>
 #include <fstream>
 #include <iostream>
+#include <random>
+#include <set>
 #include <sstream>
 
 #include "hsScript.h"
+#include "hsSoak.h"
 
 namespace {
 // Runs every script of a folder and compares what it prints with the
@@ -48,10 +51,30 @@ int main(int argc, char** argv) {
   hs::ScriptOptions options;
   options.pluginDir = platform::ProgramDirectory();
   options.examplesDir = "";
-  std::string script, checkDir;
+  std::string script, checkDir, replay;
+  hs::SoakOptions soak;
+  bool soakOn = false, seedGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--trace") options.trace = true;
+    auto list = [](const std::string& text) {
+      std::set<std::string> items;
+      std::stringstream in(text);
+      for (std::string item; std::getline(in, item, ',');)
+        if (!item.empty()) items.insert(item);
+      return items;
+    };
+    if (a == "--soak" && i + 1 < argc) {
+      soakOn = true;
+      soak.calls = std::stoll(argv[++i]);
+    } else if (a == "--seed" && i + 1 < argc) {
+      soak.seed = std::stoull(argv[++i]);
+      seedGiven = true;
+    } else if (a == "--faults" && i + 1 < argc) soak.faults = argv[++i];
+    else if (a == "--soak-batch" && i + 1 < argc) soak.batchCalls = std::stoi(argv[++i]);
+    else if (a == "--soak-out" && i + 1 < argc) soak.outDir = argv[++i];
+    else if (a == "--soak-tolerate" && i + 1 < argc) soak.tolerated = list(argv[++i]);
+    else if (a == "--soak-replay" && i + 1 < argc) replay = argv[++i];
+    else if (a == "--trace") options.trace = true;
     else if (a == "--progress") options.progress = true;
     else if (a == "--examples" && i + 1 < argc) options.examplesDir = argv[++i];
     else if (a == "--plugins" && i + 1 < argc) options.pluginDir = argv[++i];
@@ -59,8 +82,18 @@ int main(int argc, char** argv) {
     else script = a;
   }
   if (!checkDir.empty()) return CheckFolder(checkDir, options);
+  if (soakOn) {
+    // A seed of its own when none is given, printed so that a finding can be replayed.
+    if (!seedGiven) soak.seed = std::random_device()() ^ (static_cast<uint64_t>(std::random_device()()) << 32);
+    soak.script = options;
+    return hs::RunSoak(soak, std::cout);
+  }
+  if (!replay.empty()) script = replay;
   if (script.empty()) {
-    std::fprintf(stderr, "usage: hostsim [--trace] [--progress] [--examples DIR/] [--plugins DIR/] SCRIPT | --check DIR\n");
+    std::fprintf(stderr,
+                 "usage: hostsim [--trace] [--progress] [--examples DIR/] [--plugins DIR/] SCRIPT | --check DIR\n"
+                 "       hostsim [--plugins DIR/] --soak CALLS [--seed S] [--faults LIST] [--soak-batch N]\n"
+                 "               [--soak-out DIR/] [--soak-tolerate INVARIANTS] | --soak-replay SCRIPT\n");
     return 2;
   }
   std::ifstream in(script, std::ios::binary);
@@ -70,6 +103,7 @@ int main(int argc, char** argv) {
   }
   std::stringstream text;
   text << in.rdbuf();
+  if (!replay.empty()) return hs::ReplaySoak(text.str(), options, std::cout);
   const hs::ScriptResult r = hs::RunScript(text.str(), options);
   std::fputs(r.output.c_str(), stdout);
   for (const auto& f : r.failures) std::printf("FAILED: %s\n", f.c_str());

@@ -1,0 +1,208 @@
+// The soak's own parts: the generator is repeatable, every invariant fires
+// on a run that breaks it and stays silent on one that keeps it, and the
+// shrinker keeps exactly what a failure needs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "hsSoak.h"
+#include "hsSoakCheck.h"
+#include "hsSoakPlan.h"
+
+using namespace hs;
+
+#define UTF8(s) std::string(reinterpret_cast<const char*>(u8##s))
+
+namespace {
+
+SoakFaults Faults(const std::string& list) { return SoakFaults::Parse(list, nullptr); }
+
+TEST(SoakPlan, TheSameSeedGivesTheSameCallsAndAnotherSeedOthers) {
+  const std::string a = RenderSoakPlan(GenerateSoakPlan(7, 0, 50, Faults("all")));
+  EXPECT_EQ(a, RenderSoakPlan(GenerateSoakPlan(7, 0, 50, Faults("all"))));
+  EXPECT_NE(a, RenderSoakPlan(GenerateSoakPlan(8, 0, 50, Faults("all"))));
+}
+
+TEST(SoakPlan, FaultFamiliesOutsideTheListAreNotGenerated) {
+  std::string all, none;
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    all += RenderSoakPlan(GenerateSoakPlan(seed, 0, 20, Faults("all")));
+    none += RenderSoakPlan(GenerateSoakPlan(seed, 0, 20, Faults("none")));
+  }
+  for (const char* line : {"fault refuse", "fault delay", "fault tariff-stop", "event ", "redirect-target", "#soak shutdown"}) {
+    EXPECT_NE(all.find(line), std::string::npos) << line;
+    EXPECT_EQ(none.find(line), std::string::npos) << line;
+  }
+  std::string problem;
+  SoakFaults::Parse("tariff,nonsense", &problem);
+  EXPECT_NE(problem.find("nonsense"), std::string::npos);
+}
+
+TEST(SoakPlan, ARenderedPlanTellsItsSecretsRunEndAndShutdown) {
+  SoakPlan p = GenerateSoakPlan(3, 0, 5, Faults("none"));
+  p.shutdownMidCall = true;
+  const SoakPlan back = SoakPlanOfScript(RenderSoakPlan(p));
+  EXPECT_EQ(back.secrets, p.secrets);
+  EXPECT_EQ(back.runMs, p.runMs);
+  EXPECT_TRUE(back.shutdownMidCall);
+  // PINs and numbers never share a digit string: 0 and 9 only in PINs.
+  for (const auto& s : p.secrets) EXPECT_EQ(s.find_first_not_of("09"), std::string::npos) << s;
+}
+
+// A run's output as the script runner prints it: a trace, then the summary.
+ScriptResult TraceRun(const std::vector<std::string>& trace, std::vector<std::string> failures = {}) {
+  ScriptResult r;
+  r.output = "Processing log:\nTrace:\n";
+  for (const auto& t : trace) r.output += "  10:00:" + t + "\n";
+  r.output += "Billing summary: 0 service(s), 0 tariff session(s)\n";
+  r.failures = std::move(failures);
+  return r;
+}
+
+const std::string kOpen = "00.000 open session 1 of \"Default Scenario\" for anna";
+const std::string kDetected = "00.000 event 0x10030001 to session 1 (155 bytes): call detected node=1 caller=\"4\"";
+const std::string kClose = "50.000 command 0x20010001 of session 1 -> 0";
+const std::string kTarOpened = "01.000 command 0x20040002 of session 1: tariff session=256 result=0 failed=0 -> 0";
+const std::string kTarClosed = "40.000 command 0x20040063 of session 1: tariff session=256 result=0 failed=0 -> 0";
+std::string Log(const std::string& at, const std::string& text) {
+  return at + " command 0x20010003 of session 1: WriteLog \"" + text + "\" -> 0";
+}
+std::string Digit(const std::string& at, int code) {
+  return at + " event 0x10030002 to session 1 (17 bytes): digit node=1 code=" + std::to_string(code) + " kind=1";
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> trace;
+  std::vector<std::string> failures;
+  const char* invariant;  // nullptr: every invariant holds
+  std::string script = "";
+};
+
+std::vector<std::string> Kinds(const std::vector<SoakFinding>& f) {
+  std::vector<std::string> k;
+  for (const auto& x : f) k.push_back(x.invariant);
+  std::sort(k.begin(), k.end());
+  k.erase(std::unique(k.begin(), k.end()), k.end());
+  return k;
+}
+
+TEST(SoakCheck, EachInvariantFiresOnARunThatBreaksItAndOnlyThen) {
+  const std::string pinState = Log("02.000", UTF8("[Ses=1] StateChange(State=\"Ввод ПИН\")"));
+  const std::string choice = Log("04.000", UTF8("[Ses=1] StateChange(State=\"Ожидание выбора\")"));
+  const std::vector<Case> cases = {
+      {"a clean call", {kOpen, kDetected, kTarOpened, kTarClosed, kClose}, {}, nullptr},
+      {"still open at the shutdown", {kOpen, kDetected, kTarOpened, kTarClosed}, {}, inv::kSessionEnds},
+      {"a command after the end",
+       {kOpen, kDetected, kTarOpened, kTarClosed, kClose, "51.000 command 0x20030004 of session 1: PlayVoice node=1 items=2 mode=0 -> 1"},
+       {}, inv::kNothingAfterEnd},
+      {"a tariff session closed twice",
+       {kOpen, kDetected, kTarOpened, kTarClosed, "41.000 command 0x20040063 of session 1: tariff session=256 result=0 failed=0 -> 2", kClose},
+       {}, inv::kTariffSessionOnce},
+      {"the placeholder closed",
+       {kOpen, kDetected, "01.000 command 0x20040063 of session 1: tariff session=4294967295 result=0 failed=0 -> 0", kClose},
+       {}, inv::kTariffCloseOfUnopened},
+      {"a tariff session never closed", {kOpen, kDetected, kTarOpened, kClose}, {}, inv::kTariffSessionOnce},
+      {"an open reply learnt late, then closed",
+       {kOpen, kDetected, "02.000 event 0x10040002 to session 1 (271 bytes): tariff session=300 result=0 failed=0",
+        "03.000 command 0x20040063 of session 1: tariff session=300 result=0 failed=0 -> 2", kClose},
+       {}, nullptr},
+      {"a service closed with none open",
+       {kOpen, kDetected, kTarOpened, "30.000 command 0x2004003C of session 1: tariff session=256 result=0 failed=0 -> 0", kTarClosed, kClose},
+       {}, inv::kServiceOnce},
+      {"an out leg never released",
+       {kOpen, kDetected, kTarOpened, "10.000 dial 7111", "10.000 command 0x20030006 of session 1: MakeCall node=1 number=\"7111\" -> 2", kTarClosed, kClose},
+       {}, inv::kOutLegReleased},
+      {"an out leg released",
+       {kOpen, kDetected, kTarOpened, "10.000 dial 7111", "10.000 command 0x20030006 of session 1: MakeCall node=1 number=\"7111\" -> 2",
+        "20.000 command 0x20030001 of session 1: Release node=2 -> 0", kTarClosed, kClose},
+       {}, nullptr},
+      {"no leg for a number the host refuses",
+       {kOpen, kDetected, kTarOpened, "10.000 dial 7111", "10.000 command 0x20030006 of session 1: MakeCall node=1 number=\"7111\" -> 2", kTarClosed, kClose},
+       {}, nullptr, "callee 7111 nofreelines\n"},
+      {"a timer left running",
+       {kOpen, "00.000 command 0x20020001 of session 1: SetTimer interval=1000 periodic -> 0", kDetected, kTarOpened, kTarClosed, kClose},
+       {}, inv::kTimerEnded},
+      {"a one-shot timer that fired",
+       {kOpen, "00.000 command 0x20020001 of session 1: SetTimer interval=1000 once -> 0", kDetected,
+        "01.000 event 0x10020001 to session 1 (12 bytes): timer id=1", kTarOpened, kTarClosed, kClose},
+       {}, nullptr},
+      {"a refused request logged as a success",
+       {kOpen, kDetected, kTarOpened, "02.000 refuse command 0x20040014 of session 1",
+        Log("02.000", "[Ses=1] TarAuthorize()->OK //ProcTime=0"), kTarClosed, kClose},
+       {}, inv::kRefusalIsFailure},
+      {"a refused request logged as a failure",
+       {kOpen, kDetected, kTarOpened, "02.000 refuse command 0x20040014 of session 1",
+        Log("02.000", "[Ses=1] TarAuthorize()->Error(126)"), kTarClosed, kClose},
+       {}, nullptr},
+      {"PIN digits in clear",
+       {kOpen, kDetected, kTarOpened, pinState, Digit("02.100", 9), Digit("02.200", 10), Digit("02.300", 9),
+        kTarClosed, Log("45.000", "[Ses=1] Digits dialed(DTMF=\"909\")"), kClose},
+       {}, inv::kPinHidden},
+      {"PIN digits masked",
+       {kOpen, kDetected, kTarOpened, pinState, Digit("02.100", 9), Digit("02.200", 10), Digit("02.300", 9),
+        kTarClosed, Log("45.000", "[Ses=1] Digits dialed(DTMF=\"***\")"), kClose},
+       {}, nullptr},
+      {"the same digits typed in the choice menu",
+       {kOpen, kDetected, kTarOpened, choice, Digit("05.100", 9), Digit("05.200", 10), Digit("05.300", 9),
+        kTarClosed, Log("45.000", "[Ses=1] Digits dialed(DTMF=\"909\")"), kClose},
+       {}, nullptr},
+      {"a fix before its period",
+       {kOpen, kDetected, kTarOpened, Log("05.000", "[Ses=1] TarCreateMTRService(Number=\"7111\")->OK(Amount=100,FixPeriod=60)"),
+        Log("06.000", "[Ses=1] Out node()->Answer"), Log("36.000", "[Ses=1] TarFixService(ActualDur=31)->OK"),
+        kTarClosed, kClose},
+       {}, inv::kFixPeriod},
+      {"fixes a period apart on the clock, fewer seconds talked",
+       {kOpen, kDetected, kTarOpened, Log("05.000", "[Ses=1] TarCreateMTRService(Number=\"7111\")->OK(Amount=100,FixPeriod=10)"),
+        Log("06.000", "[Ses=1] Out node()->Answer"), Log("36.500", "[Ses=1] TarFixService(ActualDur=21)->OK"),
+        Log("39.000", "[Ses=1] TarCloseService(Amount=24)->OK"), kTarClosed, kClose},
+       {}, nullptr},
+      {"billed less than already fixed",
+       {kOpen, kDetected, kTarOpened, Log("05.000", "[Ses=1] TarCreateMTRService(Number=\"7111\")->OK(Amount=100,FixPeriod=10)"),
+        Log("06.000", "[Ses=1] Out node()->Answer"), Log("36.500", "[Ses=1] TarFixService(ActualDur=31)->OK"),
+        Log("39.000", "[Ses=1] TarCloseService(Amount=24)->OK"), kTarClosed, kClose},
+       {}, inv::kFixPeriod},
+      {"billed beyond the talk", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"billing: service 1286 billed 116 s, but its legs were connected 12 s"}, inv::kBilledWithinConnected},
+      {"a leak the host reports", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"session 1 ended with leg 2 not released"}, inv::kHostCheck},
+  };
+  SoakPlan plan;
+  plan.runMs = 100000;
+  plan.secrets = {"909"};
+  for (const auto& c : cases) {
+    const auto kinds = Kinds(CheckSoakRun(c.script, plan, TraceRun(c.trace, c.failures)));
+    if (c.invariant) EXPECT_EQ(kinds, std::vector<std::string>{c.invariant}) << c.name;
+    else EXPECT_TRUE(kinds.empty()) << c.name << ": " << (kinds.empty() ? "" : kinds[0]);
+  }
+}
+
+TEST(SoakCheck, AfterAShutdownMidCallOnlyWhatCannotWaitIsChecked) {
+  SoakPlan plan;
+  plan.runMs = 100000;
+  plan.shutdownMidCall = true;
+  EXPECT_TRUE(CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened})).empty());
+  EXPECT_FALSE(CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened, kTarClosed, kTarClosed, kClose})).empty());
+}
+
+TEST(SoakShrink, KeepsOnlyTheCallActionAndFaultTheFailureNeeds) {
+  SoakPlan plan = GenerateSoakPlan(11, 0, 40, Faults("all"));
+  plan.faults = {"fault tariff-never", "fault refuse 0x20030006"};
+  plan.calls[17].actions.push_back({5000, "press c17 5"});
+  auto fails = [](const SoakPlan& p) {
+    bool press = false, fault = false;
+    for (const auto& c : p.calls)
+      for (const auto& a : c.actions) press |= a.line == "press c17 5";
+    for (const auto& f : p.faults) fault |= f == "fault refuse 0x20030006";
+    return press && fault;
+  };
+  const SoakPlan small = ShrinkSoakPlan(plan, fails, 1000);
+  ASSERT_EQ(small.calls.size(), 1u);
+  EXPECT_EQ(small.calls[0].name, "c17");
+  ASSERT_EQ(small.calls[0].actions.size(), 2u);  // the arrival stays
+  EXPECT_EQ(small.calls[0].actions[1].line, "press c17 5");
+  EXPECT_EQ(small.faults, std::vector<std::string>{"fault refuse 0x20030006"});
+  EXPECT_TRUE(small.calls[0].setup.empty());
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+#include "hsSoak.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace hs {
+
+namespace {
+
+uint64_t BatchSeed(uint64_t seed, int64_t batch) {
+  SoakRandom r(seed ^ (static_cast<uint64_t>(batch) * 0xD1B54A32D192ED03ull));
+  return r.Next();
+}
+
+// A short fingerprint of a run's output, to compare two builds run for run.
+uint32_t Digest(const std::string& s) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : s) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+std::string Hex32(uint32_t v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%08x", v);
+  return b;
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
+  return n;
+}
+
+struct Run {
+  ScriptResult result;
+  std::vector<SoakFinding> findings;
+};
+
+Run RunPlan(const SoakPlan& plan, const ScriptOptions& options, const std::string& title = "") {
+  Run run;
+  const std::string text = RenderSoakPlan(plan, title);
+  run.result = RunScript(text, options);
+  if (!run.result.parsed) {
+    for (const auto& f : run.result.failures) run.findings.push_back({inv::kHostCheck, "script: " + f});
+    return run;
+  }
+  run.findings = CheckSoakRun(text, plan, run.result);
+  return run;
+}
+
+bool Has(const std::vector<SoakFinding>& findings, const std::string& invariant) {
+  for (const auto& f : findings)
+    if (f.invariant == invariant) return true;
+  return false;
+}
+
+std::size_t ActionCount(const SoakPlan& p) {
+  std::size_t n = 0;
+  for (const auto& c : p.calls) n += c.actions.size();
+  return n;
+}
+
+}  // namespace
+
+SoakPlan ShrinkSoakPlan(SoakPlan plan, const std::function<bool(const SoakPlan&)>& stillFails, int maxRuns) {
+  int runs = 0;
+  auto tryPlan = [&](const SoakPlan& candidate) {
+    if (runs >= maxRuns) return false;
+    ++runs;
+    return stillFails(candidate);
+  };
+  // Calls: drop ever smaller slices while the failure stays, then single
+  // calls until none can go.
+  auto dropCalls = [&](std::size_t chunk) {
+    bool dropped = false;
+    for (std::size_t start = 0; start < plan.calls.size() && plan.calls.size() > 1 && runs < maxRuns;) {
+      SoakPlan candidate = plan;
+      const std::size_t end = std::min(plan.calls.size(), start + chunk);
+      candidate.calls.erase(candidate.calls.begin() + static_cast<std::ptrdiff_t>(start),
+                            candidate.calls.begin() + static_cast<std::ptrdiff_t>(end));
+      if (!candidate.calls.empty() && tryPlan(candidate)) {
+        plan = std::move(candidate);
+        dropped = true;
+      } else {
+        start = end;
+      }
+    }
+    return dropped;
+  };
+  for (std::size_t chunk = plan.calls.size() / 2; chunk > 1; chunk /= 2) dropCalls(chunk);
+  while (dropCalls(1)) {
+  }
+  // Actions of the calls that are left, except the arrival itself.
+  for (std::size_t c = 0; c < plan.calls.size(); ++c)
+    for (std::size_t a = 1; a < plan.calls[c].actions.size();) {
+      SoakPlan candidate = plan;
+      candidate.calls[c].actions.erase(candidate.calls[c].actions.begin() + static_cast<std::ptrdiff_t>(a));
+      if (tryPlan(candidate)) plan = std::move(candidate);
+      else ++a;
+    }
+  // Faults, then called parties nobody dials any more.
+  for (std::size_t f = 0; f < plan.faults.size();) {
+    SoakPlan candidate = plan;
+    candidate.faults.erase(candidate.faults.begin() + static_cast<std::ptrdiff_t>(f));
+    if (tryPlan(candidate)) plan = std::move(candidate);
+    else ++f;
+  }
+  for (std::size_t c = 0; c < plan.calls.size(); ++c)
+    for (std::size_t s = 0; s < plan.calls[c].setup.size();) {
+      SoakPlan candidate = plan;
+      candidate.calls[c].setup.erase(candidate.calls[c].setup.begin() + static_cast<std::ptrdiff_t>(s));
+      if (tryPlan(candidate)) plan = std::move(candidate);
+      else ++s;
+    }
+  return plan;
+}
+
+int RunSoak(const SoakOptions& options, std::ostream& out) {
+  std::string problem;
+  const SoakFaults faults = SoakFaults::Parse(options.faults, &problem);
+  if (!problem.empty()) {
+    out << "soak: " << problem << "\n";
+    return 2;
+  }
+  std::string faultList;
+  for (const auto& f : SoakFaults::Known())
+    if (faults.Has(f)) faultList += (faultList.empty() ? "" : ",") + f;
+  out << "soak: seed " << options.seed << ", " << options.calls << " calls, faults "
+      << (faultList.empty() ? "none" : faultList) << ", " << options.batchCalls << " calls a batch\n";
+  out.flush();
+  const auto started = std::chrono::steady_clock::now();
+  struct First {
+    int64_t calls;
+    int64_t batch;
+    std::string detail;
+    int count = 0;
+  };
+  std::map<std::string, First> first;
+  std::vector<std::string> written;
+  int64_t done = 0;
+  const int per = std::max(1, options.batchCalls);
+  for (int64_t batch = 0; done < options.calls; ++batch) {
+    const int n = static_cast<int>(std::min<int64_t>(per, options.calls - done));
+    const uint64_t seed = BatchSeed(options.seed, batch);
+    const SoakPlan plan = GenerateSoakPlan(seed, static_cast<int>(done), n, faults);
+    const Run run = RunPlan(plan, options.script);
+    done += n;
+    const std::string& o = run.result.output;
+    out << "batch " << batch << ": " << n << " calls, " << Count(o, " open session ") << " sessions, "
+        << run.result.failures.size() << " host failures, " << run.findings.size() << " findings, output "
+        << Hex32(Digest(o)) << "\n";
+    std::set<std::string> newHere;
+    for (const auto& f : run.findings) {
+      auto it = first.find(f.invariant);
+      if (it == first.end()) {
+        first[f.invariant] = First{done, batch, f.detail, 1};
+        newHere.insert(f.invariant);
+        out << "FINDING " << f.invariant << " after " << done << " calls (batch " << batch << "): " << f.detail
+            << "\n";
+      } else {
+        ++it->second.count;
+      }
+    }
+    // Each kind of finding once: shrunk to the fewest calls that still show it.
+    for (const auto& invariant : newHere) {
+      if (options.tolerated.count(invariant)) continue;
+      const SoakPlan small = ShrinkSoakPlan(
+          plan, [&](const SoakPlan& p) { return Has(RunPlan(p, options.script).findings, invariant); },
+          options.shrinkRuns);
+      const std::string title = "soak finding " + invariant + ": seed " + std::to_string(options.seed) + ", batch " +
+                                std::to_string(batch) + "\n# replay: hostsim --soak-replay THIS.call";
+      const std::string path =
+          options.outDir + "soak-" + invariant + "-" + std::to_string(options.seed) + ".call";
+      std::ofstream(path, std::ios::binary) << RenderSoakPlan(small, title);
+      written.push_back(path);
+      out << "  minimal script: " << path << " (" << small.calls.size() << " call(s), " << ActionCount(small)
+          << " actions, " << small.faults.size() << " fault(s))\n";
+    }
+    out.flush();
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::fprintf(stderr, "soak: %lld calls in %.1f s, %.0f calls per second\n", static_cast<long long>(done), seconds,
+               seconds > 0 ? static_cast<double>(done) / seconds : 0.0);
+  int failing = 0;
+  out << "soak: " << done << " calls, " << first.size() << " kind(s) of finding\n";
+  for (const auto& [invariant, f] : first) {
+    const bool tolerated = options.tolerated.count(invariant) != 0;
+    out << "  " << invariant << ": " << f.count << " finding(s), first after " << f.calls << " calls"
+        << (tolerated ? " (tolerated)" : "") << "\n";
+    if (!tolerated) ++failing;
+  }
+  if (failing) {
+    out << "FAILED: soak invariant(s):";
+    for (const auto& [invariant, f] : first)
+      if (!options.tolerated.count(invariant)) out << " " << invariant;
+    out << "; replay with --soak " << options.calls << " --seed " << options.seed << "\n";
+  }
+  return failing ? 1 : 0;
+}
+
+int ReplaySoak(const std::string& scriptText, const ScriptOptions& options, std::ostream& out) {
+  const SoakPlan plan = SoakPlanOfScript(scriptText);
+  ScriptResult result = RunScript(scriptText, options);
+  std::vector<SoakFinding> findings;
+  if (!result.parsed)
+    for (const auto& f : result.failures) findings.push_back({inv::kHostCheck, "script: " + f});
+  else
+    findings = CheckSoakRun(scriptText, plan, result);
+  std::set<std::string> kinds;
+  for (const auto& f : findings) {
+    out << "FINDING " << f.invariant << ": " << f.detail << "\n";
+    kinds.insert(f.invariant);
+  }
+  if (kinds.empty()) {
+    out << "soak replay: every invariant held\n";
+    return 0;
+  }
+  out << "FAILED: soak invariant(s):";
+  for (const auto& k : kinds) out << " " << k;
+  out << "\n";
+  return 1;
+}
+
+}  // namespace hs

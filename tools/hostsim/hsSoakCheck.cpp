@@ -1,0 +1,373 @@
+#include "hsSoakCheck.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace hs {
+
+namespace {
+
+// The trace holds UTF-8, whatever the execution character set.
+#define UTF8(s) std::string(reinterpret_cast<const char*>(u8##s))
+
+constexpr int32_t kTarOpen = 0x20040002, kTarCloseSession = 0x20040063, kTarCreateService = 0x2004001E,
+                  kTarCloseService = 0x2004003C, kMakeCall = 0x20030006, kRelease = 0x20030001,
+                  kDisconnect = 0x20030005, kSetTimer = 0x20020001, kKillTimer = 0x20020002, kTimerEvent = 0x10020001,
+                  kDigitEvent = 0x10030002, kLog = 0x20010003,
+                  kClosed = 0x20010001;
+constexpr int32_t kReply = 0x10000000;
+
+const std::map<int32_t, std::string>& TariffNames() {
+  static const std::map<int32_t, std::string> names = {
+      {0x20040002, "TarOpenSession"},   {0x20040014, "TarAuthorize"},     {0x20040015, "TarGetAccountInfo"},
+      {0x20040019, "TarConvertNumber"}, {0x2004001E, "TarCreateMTRService"}, {0x20040028, "TarStartService"},
+      {0x20040032, "TarFixService"},    {0x2004003C, "TarCloseService"},  {0x20040063, "TarCloseSession"}};
+  return names;
+}
+
+// The states whose digits the caller types as his PIN, and those in which
+// digits wait for the PIN state that follows.
+bool PinState(const std::string& s) { return s == UTF8("Ожидание ПИН") || s == UTF8("Ввод ПИН"); }
+bool WaitingState(const std::string& s) { return s == UTF8("Открытие ПИН") || s == UTF8("Вызов удержан"); }
+
+int64_t ClockMs(const std::string& t) {
+  // HH:MM:SS.mmm from 10:00, the host's start of day.
+  if (t.size() < 12) return -1;
+  const int64_t h = std::atoi(t.substr(0, 2).c_str()), m = std::atoi(t.substr(3, 2).c_str()),
+                s = std::atoi(t.substr(6, 2).c_str()), ms = std::atoi(t.substr(9, 3).c_str());
+  return ((h * 60 + m) * 60 + s) * 1000 + ms - 10 * 3600 * 1000;
+}
+
+int32_t HexAt(const std::string& s, std::size_t pos) {
+  return static_cast<int32_t>(std::strtoul(s.c_str() + pos, nullptr, 16));
+}
+
+// The number after `key` in `s`, or `fallback`.
+long long NumberAfter(const std::string& s, const std::string& key, long long fallback = -1) {
+  const auto p = s.find(key);
+  if (p == std::string::npos) return fallback;
+  const char* start = s.c_str() + p + key.size();
+  char* end = nullptr;
+  const long long v = std::strtoll(start, &end, 10);
+  return end == start ? fallback : v;
+}
+
+struct Digit {
+  std::string state;  // the session's state when the digit arrived
+  std::size_t next;   // index of the next state change after it
+};
+
+struct Instance {
+  int32_t number = 0;
+  std::string caller;
+  bool failedOpen = false;
+  bool heard = false;  // an event reached it: the host's open succeeded
+  int64_t closedAt = -1;
+  std::string state;
+  std::vector<std::string> states;  // every state change in order
+  std::vector<Digit> digits;
+  std::set<long long> tarLearnt;
+  std::map<long long, int> tarCloses;
+  int unknownCloses = 0;
+  int openServices = 0;
+  std::string pendingRefusal;  // a refused tariff request whose outcome the log has not named yet
+  std::vector<std::string> logs;
+  int32_t fixPeriod = 60;
+  long long lastFix = 0;
+  int64_t lastFixMs = -1;  // the connection or the last TarFixService, on the clock
+};
+
+struct Leg {
+  int32_t session;
+  std::string number;
+  bool released = false;
+};
+
+struct Timer {
+  std::size_t instance;
+  bool periodic;
+  bool killed = false;
+  int64_t firedAt = -1;
+};
+
+}  // namespace
+
+std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan& plan, const ScriptResult& result) {
+  std::vector<SoakFinding> found;
+  auto report = [&](const char* invariant, const std::string& detail) { found.push_back({invariant, detail}); };
+
+  // Which dialled numbers the host gives a leg for, and which faults make
+  // a check meaningless (a host that refuses to release cannot be blamed on
+  // the plug-in).
+  std::set<std::string> noLeg;
+  std::set<int32_t> refused;
+  {
+    std::istringstream in(script);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream w(line);
+      std::string k, a, b;
+      w >> k >> a >> b;
+      if (k == "callee" && (b == "nofreelines" || b == "badnumber" || b == "engaged")) noLeg.insert(a);
+      if (k == "fault" && a == "refuse") refused.insert(static_cast<int32_t>(std::strtoul(b.c_str(), nullptr, 0)));
+    }
+  }
+  const bool releasesRefused = refused.count(kRelease) || refused.count(kDisconnect);
+  const bool killsRefused = refused.count(kKillTimer) != 0;
+  const bool logsRefused = refused.count(kLog) != 0;
+
+  std::vector<Instance> instances;
+  std::map<int32_t, std::size_t> current;  // session number -> its latest instance
+  std::map<int32_t, Leg> legs;
+  std::map<int32_t, Timer> timers;
+  int32_t nextNode = 1, nextTimer = 1;
+  std::string lastDial;  // the host's note before the MakeCall it answers
+  bool lastDialFails = false;
+
+  auto instanceOf = [&](int32_t number) -> Instance* {
+    auto it = current.find(number);
+    return it == current.end() ? nullptr : &instances[it->second];
+  };
+  auto open = [&](int32_t number, const std::string& caller) {
+    Instance i;
+    i.number = number;
+    i.caller = caller;
+    current[number] = instances.size();
+    instances.push_back(std::move(i));
+  };
+
+  // The trace: every event and command in the order the host saw them.
+  std::istringstream out(result.output);
+  std::string line;
+  bool inTrace = false;
+  while (std::getline(out, line)) {
+    if (line == "Trace:") {
+      inTrace = true;
+      continue;
+    }
+    if (!inTrace) continue;
+    if (line.size() < 16 || line[0] != ' ') {
+      inTrace = false;
+      continue;
+    }
+    const int64_t ms = ClockMs(line.substr(2, 12));
+    const std::string t = line.substr(15);
+    auto sessionAfter = [&](const std::string& key) { return static_cast<int32_t>(NumberAfter(t, key, 0)); };
+    if (t.rfind("open session ", 0) == 0) {
+      ++nextNode;  // the call leg
+      const auto forPos = t.rfind(" for ");
+      open(sessionAfter("open session "), forPos == std::string::npos ? "" : t.substr(forPos + 5));
+    } else if (t.rfind("redirect: open session ", 0) == 0) {
+      open(sessionAfter("redirect: open session "), "redirected call");
+    } else if (t.rfind("open failed", 0) == 0) {
+      if (!instances.empty()) instances.back().failedOpen = true;
+    } else if (t.rfind("dial ", 0) == 0) {
+      const auto colon = t.find(':');
+      lastDial = t.substr(5, colon == std::string::npos ? std::string::npos : colon - 5);
+      lastDialFails = colon != std::string::npos;
+    } else if (t.rfind("refuse command 0x", 0) == 0) {
+      const int32_t code = HexAt(t, 15);
+      Instance* i = instanceOf(sessionAfter("of session "));
+      if (!i) continue;
+      if (code == kTarCloseSession) ++i->unknownCloses;
+      if (code == kTarCloseService) {
+        if (i->openServices == 0)
+          report(inv::kServiceOnce, "session " + std::to_string(i->number) + " closed a service it has not open");
+        else --i->openServices;
+      }
+      auto name = TariffNames().find(code);
+      if (name != TariffNames().end()) i->pendingRefusal = name->second;
+    } else if (t.rfind("command 0x", 0) == 0) {
+      const int32_t code = HexAt(t, 8);
+      const int32_t number = sessionAfter("of session ");
+      Instance* i = instanceOf(number);
+      const auto arrow = t.rfind(" -> ");
+      const int r = arrow == std::string::npos ? -1 : std::atoi(t.c_str() + arrow + 4);
+      if (!i) continue;
+      if (i->closedAt >= 0)
+        report(inv::kNothingAfterEnd, "session " + std::to_string(number) + " (" + i->caller + ") sent command " +
+                                          t.substr(8, 10) + " after it had ended");
+      // The closing report is the end; the host notes it just before.
+      if (code == kClosed) i->closedAt = ms;
+      const long long tarId = NumberAfter(t, "tariff session=");
+      const bool tarOk = t.find("result=0 failed=0") != std::string::npos;
+      if (code == kTarOpen && r == 0 && tarOk && tarId >= 0) i->tarLearnt.insert(tarId);
+      if (code == kTarCreateService && r == 0 && tarOk) ++i->openServices;
+      if (code == kTarCloseSession) {
+        if (tarId >= 0) ++i->tarCloses[tarId];
+        else ++i->unknownCloses;
+      }
+      if (code == kTarCloseService) {
+        if (i->openServices == 0)
+          report(inv::kServiceOnce, "session " + std::to_string(number) + " (" + i->caller +
+                                        ") sent TarCloseService with no service open");
+        else --i->openServices;
+      }
+      if (code == kMakeCall && r == 2) {
+        const int32_t id = nextNode++;
+        if (!lastDialFails && !noLeg.count(lastDial)) legs[id] = Leg{number, lastDial};
+      }
+      if (code == kRelease) {
+        auto leg = legs.find(static_cast<int32_t>(NumberAfter(t, "Release node=")));
+        if (leg != legs.end()) leg->second.released = true;
+      }
+      if (code == kSetTimer && r == 0)
+        timers[nextTimer++] = Timer{current[number], t.find(" periodic ") != std::string::npos};
+      if (code == kKillTimer) {
+        auto timer = timers.find(static_cast<int32_t>(NumberAfter(t, "KillTimer id=")));
+        if (timer != timers.end()) timer->second.killed = true;
+      }
+      if (code == kLog) {
+        const auto q = t.find("WriteLog \"");
+        const std::string text = q == std::string::npos || arrow == std::string::npos || arrow < q + 10
+                                     ? std::string()
+                                     : t.substr(q + 10, arrow - q - 11);
+        i->logs.push_back(text);
+        const auto sc = text.find("StateChange(State=\"");
+        if (sc != std::string::npos) {
+          const auto end = text.find('"', sc + 19);
+          i->state = text.substr(sc + 19, end == std::string::npos ? std::string::npos : end - sc - 19);
+          i->states.push_back(i->state);
+        }
+        if (!i->pendingRefusal.empty() && text.find(i->pendingRefusal) != std::string::npos) {
+          const auto nameAt = text.find(i->pendingRefusal);
+          if (text.find("->OK", nameAt) != std::string::npos)
+            report(inv::kRefusalIsFailure, "session " + std::to_string(number) + " (" + i->caller + ") logged \"" +
+                                               text.substr(nameAt) + "\" for a request the host refused");
+          i->pendingRefusal.clear();
+        }
+        // Periodic billing: each TarFixService a whole fix period (on the
+        // clock, give or take the one-second tick) after the connection or
+        // the fix before; the seconds fixed never go back.
+        if (text.find("TarCreateMTRService(") != std::string::npos && text.find(")->OK") != std::string::npos) {
+          i->fixPeriod = std::max<int32_t>(30, static_cast<int32_t>(NumberAfter(text, "FixPeriod=", 60)));
+          i->lastFix = 0;
+          i->lastFixMs = -1;
+        }
+        if ((text.find("Out node()->Answer") != std::string::npos || text.find("TarStartService(") != std::string::npos) &&
+            i->lastFixMs < 0)
+          i->lastFixMs = ms;
+        if (text.find("TarFixService(ActualDur=") != std::string::npos) {
+          const long long n = NumberAfter(text, "TarFixService(ActualDur=");
+          if (n < i->lastFix || (i->lastFixMs >= 0 && ms - i->lastFixMs < 1000LL * i->fixPeriod - 1000))
+            report(inv::kFixPeriod, "session " + std::to_string(number) + " (" + i->caller + ") fixed " +
+                                        std::to_string(n) + " s " + std::to_string(ms - i->lastFixMs) +
+                                        " ms after the fix before (" + std::to_string(i->lastFix) +
+                                        " s) with a fix period of " + std::to_string(i->fixPeriod) + " s");
+          i->lastFix = n;
+          i->lastFixMs = ms;
+        }
+        if (text.find("TarCloseService(Amount=") != std::string::npos) {
+          const long long n = NumberAfter(text, "TarCloseService(Amount=");
+          if (n < i->lastFix)
+            report(inv::kFixPeriod, "session " + std::to_string(number) + " (" + i->caller + ") billed " +
+                                        std::to_string(n) + " s after fixing " + std::to_string(i->lastFix) + " s");
+          i->lastFix = 0;
+          i->lastFixMs = -1;
+        }
+      }
+    } else if (t.rfind("event 0x", 0) == 0) {
+      const int32_t code = HexAt(t, 6);
+      const int32_t number = sessionAfter("to session ");
+      Instance* i = instanceOf(number);
+      if (!i) continue;
+      i->heard = true;
+      const long long tarId = NumberAfter(t, "tariff session=");
+      const bool tarOk = t.find("result=0 failed=0") != std::string::npos;
+      if (code == kTarOpen - kReply && tarOk && tarId >= 0) i->tarLearnt.insert(tarId);
+      if (code == kTarCreateService - kReply && tarOk) ++i->openServices;
+      if (code == kTimerEvent) {
+        auto timer = timers.find(static_cast<int32_t>(NumberAfter(t, "timer id=")));
+        if (timer != timers.end() && timer->second.firedAt < 0) timer->second.firedAt = ms;
+      }
+      if (code == kDigitEvent && t.find(" kind=1") != std::string::npos && !i->state.empty() &&
+          i->state != UTF8("Блокировка цифр") && i->state != UTF8("Вызов"))
+        i->digits.push_back({i->state, i->states.size()});
+    }
+  }
+
+  const bool shutdown = plan.shutdownMidCall;
+  for (const auto& i : instances) {
+    if (i.failedOpen || !i.heard) continue;
+    const std::string who = "session " + std::to_string(i.number) + " (" + i.caller + ")";
+    const bool ended = i.closedAt >= 0 && i.closedAt < plan.runMs;
+    if (!shutdown && !ended) report(inv::kSessionEnds, who + " was still open at the shutdown");
+    for (const auto& [id, n] : i.tarCloses) {
+      if (!i.tarLearnt.count(id))
+        report(inv::kTariffCloseOfUnopened, who + " closed tariff session " + std::to_string(id) + " it never opened");
+      else if (n > 1)
+        report(inv::kTariffSessionOnce, who + " closed tariff session " + std::to_string(id) + " " +
+                                            std::to_string(n) + " times");
+    }
+    if (!shutdown && ended) {
+      int unclosed = 0;
+      for (long long id : i.tarLearnt)
+        if (!i.tarCloses.count(id)) ++unclosed;
+      if (unclosed > i.unknownCloses)
+        report(inv::kTariffSessionOnce, who + " ended with " + std::to_string(unclosed - i.unknownCloses) +
+                                            " tariff session(s) never closed");
+      if (i.openServices > 0) report(inv::kServiceOnce, who + " ended with a service never closed");
+    }
+    // The PIN: in the digits the log lists, a secret typed where it is
+    // taken as a PIN must be masked.
+    if (logsRefused) continue;
+    for (const auto& text : i.logs) {
+      for (const auto& secret : plan.secrets) {
+        const auto at = text.find(secret);
+        if (at == std::string::npos) continue;
+        if (text.find("Number=") != std::string::npos || text.find("number=") != std::string::npos) continue;
+        const auto dtmf = text.find("DTMF=\"");
+        if (dtmf == std::string::npos) {
+          // Elsewhere a PIN stands as a digit string of its own.
+          auto digit = [&](std::size_t k) { return k < text.size() && std::isdigit(static_cast<unsigned char>(text[k])); };
+          if (!(at > 0 && digit(at - 1)) && !digit(at + secret.size()))
+            report(inv::kPinHidden, who + " logged a PIN in clear: " + text);
+          continue;
+        }
+        const std::string digits = text.substr(dtmf + 6, text.find('"', dtmf + 6) - dtmf - 6);
+        if (digits.size() != i.digits.size()) continue;  // cannot line the digits up with their states
+        for (auto p = digits.find(secret); p != std::string::npos; p = digits.find(secret, p + 1)) {
+          bool asPin = true;
+          for (std::size_t k = p; k < p + secret.size() && asPin; ++k) {
+            const Digit& d = i.digits[k];
+            // A digit typed ahead counts as a PIN digit when the state the
+            // session goes to next takes the PIN.
+            asPin = PinState(d.state) ||
+                    (WaitingState(d.state) && d.next < i.states.size() && PinState(i.states[d.next]));
+          }
+          if (asPin) report(inv::kPinHidden, who + " logged PIN digits in clear: " + text);
+        }
+      }
+    }
+  }
+  if (!shutdown && !releasesRefused)
+    for (const auto& [id, leg] : legs)
+      if (!leg.released)
+        report(inv::kOutLegReleased, "out leg " + std::to_string(id) + " to " + leg.number + " of session " +
+                                         std::to_string(leg.session) + " was never released");
+  if (!killsRefused)
+    for (const auto& [id, timer] : timers) {
+      const Instance& i = instances[timer.instance];
+      if (i.closedAt < 0 || timer.killed) continue;
+      if (!timer.periodic && timer.firedAt >= 0 && timer.firedAt <= i.closedAt) continue;
+      report(inv::kTimerEnded, "timer " + std::to_string(id) + (timer.periodic ? " (periodic)" : "") + " of session " +
+                                   std::to_string(i.number) + " (" + i.caller + ") was neither killed nor fired when it ended");
+    }
+
+  // What the run itself reported.
+  for (const auto& f : result.failures) {
+    if (f.find("closed 0 times") != std::string::npos) continue;  // the trace says whether the plug-in knew of it
+    if (f.find("billing: service") == 0 && f.find(" closed ") != std::string::npos) report(inv::kServiceOnce, f);
+    else if (f.find("billing: tariff session") == 0) report(inv::kTariffSessionOnce, f);
+    else if (f.find("below zero") != std::string::npos) report(inv::kBalance, f);
+    else if (f.find("but its legs were connected") != std::string::npos) report(inv::kBilledWithinConnected, f);
+    else report(inv::kHostCheck, f);
+  }
+  return found;
+}
+
+}  // namespace hs
