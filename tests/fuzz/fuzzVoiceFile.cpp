@@ -61,8 +61,9 @@ void ExpandAll(tAutoVoiceHolder& holder, const tVoiceIniFile& file, int language
     const std::string name = VisibleName(section.name, language, languageName);
     if (name.empty() || !seen.insert(name).second) continue;
     int32_t base = 0;
-    const tParamList* list = holder.FindSection(name, &base);
-    if (list == nullptr) continue;
+    const tVoiceSection* found = holder.FindSection(name, &base);
+    if (found == nullptr) continue;
+    const tParamList* list = &found->Lines();
     const bool events = name == "EVENTS";
     for (std::size_t i = 0; i < list->Count() && i < kMaxValuesPerSection; ++i) {
       const std::string key = Trimmed(tParamList::NameOf(list->Line(i)));
