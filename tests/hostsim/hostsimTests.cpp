@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 
 #include "hostWire.h"
 #include "hsHost.h"
@@ -235,6 +237,31 @@ TEST(Scripts, AssertionsFailWhenTheyShould) {
   EXPECT_NE(r.failures[0].find("did not hear"), std::string::npos);
   const auto bad = RunScript("frobnicate\n", o);
   EXPECT_FALSE(bad.parsed);
+}
+
+// A hang-up at the very end of a prompt gives the plug-in two events at
+// once; whatever its worker thread does meanwhile, the output is the same on
+// every run and in both ways of waiting for the plug-in.
+TEST(Scripts, TwoEventsAtOnceTraceTheSameEveryRun) {
+#if defined(_WIN32)
+  const std::string path = std::string("Z:") + PINCALL_SOURCE_DIR + "/tests/hostsim/hangup-as-prompt-ends.call";
+#else
+  const std::string path = std::string(PINCALL_SOURCE_DIR) + "/tests/hostsim/hangup-as-prompt-ends.call";
+#endif
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  ASSERT_FALSE(text.str().empty()) << path;
+  ScriptOptions o;
+  o.pluginDir = platform::ProgramDirectory();
+  o.examplesDir = Examples();
+  const auto first = RunScript(text.str(), o);
+  ASSERT_TRUE(first.failures.empty()) << first.failures[0];
+  for (int run = 1; run < 300; ++run) {
+    o.messageByMessage = run % 2 == 1;
+    const auto again = RunScript(text.str(), o);
+    ASSERT_EQ(again.output, first.output) << "run " << run;
+  }
 }
 
 }  // namespace

@@ -136,8 +136,23 @@ Host::~Host() {
 void Host::Finish() {
   if (fFinished || !fPlugin || !fPlugin->Ok() || gHost != this) return;
   fFinished = true;
+  Flush();
+  {
+    // The broadcast reaches every session: all that answers it is traced
+    // under it, in the order the worker delivers it.
+    std::lock_guard<std::recursive_mutex> hold(fLock);
+    fWindows.push_back(Window{++fLastWindow, 0, {}});
+    fContext = static_cast<int>(fWindows.size()) - 1;
+    if (fConfig.virtualTime) fFlushing = true;
+  }
   (*fPlugin)->autoProcessMessage(-1, evt::kShutdown, nullptr, 0, -1, nullptr);
   WaitIdle();
+  {
+    std::lock_guard<std::recursive_mutex> hold(fLock);
+    fFlushing = false;
+    fContext = -1;
+    CommitTrace();
+  }
   if (!fConfig.virtualTime) {
     // Without the test build's hooks: give the sessions a moment to end.
     for (int i = 0; i < 300; ++i) {
@@ -164,45 +179,119 @@ void Host::WaitIdle() {
 }
 
 void Host::Note(const std::string& line) {
-  if (fTraceOn) fTrace.push_back(ClockText(fConfig.startMs + fNow) + " " + line);
+  if (!fTraceOn) return;
+  std::string stamped = ClockText(fConfig.startMs + fNow) + " " + line;
+  if (fContext >= 0) fWindows[static_cast<std::size_t>(fContext)].trace.push_back(std::move(stamped));
+  else fTrace.push_back(std::move(stamped));
 }
 
-void Host::Schedule(int64_t ms, std::function<void()> action) {
-  fQueue.push_back({ms, fSeq++, std::move(action)});
+void Host::CommitTrace() {
+  for (auto& w : fWindows)
+    for (auto& line : w.trace) fTrace.push_back(std::move(line));
+  fWindows.clear();
+}
+
+void Host::Schedule(int64_t ms, int32_t session, std::function<void()> action) {
+  Scheduled s{ms, 0, 0, session, std::move(action)};
+  if (fContext >= 0) {
+    Window& w = fWindows[static_cast<std::size_t>(fContext)];
+    s.window = w.id;
+    s.sub = w.nextSub++;
+  } else {
+    s.window = ++fLastWindow;
+  }
+  fQueue.push_back(std::move(s));
   std::push_heap(fQueue.begin(), fQueue.end());
   fWake.notify_all();
 }
 
 void Host::At(int64_t ms, std::function<void()> action) {
   std::lock_guard<std::recursive_mutex> hold(fLock);
-  Schedule(ms, std::move(action));
+  Schedule(ms, kEverySession, std::move(action));
+}
+
+void Host::AtFor(const std::string& name, int64_t ms, std::function<void()> action) {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  // The caller's session as it will be then is not known yet: the action
+  // looks it up when it is due (see MustFlushBefore).
+  auto s = fSessionByName.find(name);
+  Schedule(ms, s == fSessionByName.end() ? kEverySession : s->second, std::move(action));
+}
+
+// An action may run before the plug-in has answered the events already
+// given to it only when nothing it reads can change by those answers: same
+// instant, another session, and scheduled before any of them was delivered.
+bool Host::MustFlushBefore(const Scheduled& next) const {
+  if (fOutbox.empty()) return false;
+  if (!fConfig.batchDelivery || next.ms > fNow || next.session == kEverySession) return true;
+  if (next.window >= fOutboxFirstWindow) return true;
+  return fOutboxSessions.count(next.session) != 0;
+}
+
+void Host::Flush() {
+  std::unique_lock<std::recursive_mutex> hold(fLock);
+  std::vector<Outgoing> out;
+  out.swap(fOutbox);
+  fOutboxSessions.clear();
+  fOutboxFirstWindow = UINT64_MAX;
+  // Runs of events for distinct sessions go together: what the plug-in sends
+  // in answer then names the event it answers by its session.
+  std::size_t i = 0;
+  while (i < out.size()) {
+    fAnswering.clear();
+    std::size_t j = i;
+    for (; j < out.size() && fAnswering.emplace(out[j].session, out[j].window).second; ++j) {
+    }
+    fFlushing = true;
+    for (std::size_t k = i; k < j; ++k) {
+      int32_t err = 0;
+      (*fPlugin)->autoProcessMessage(out[k].session, out[k].code, out[k].record.empty() ? nullptr : out[k].record.data(),
+                                     0, -1, &err);
+    }
+    hold.unlock();
+    WaitIdle();
+    hold.lock();
+    fFlushing = false;
+    i = j;
+  }
+  fAnswering.clear();
+  CommitTrace();
 }
 
 void Host::RunUntil(int64_t untilMs) {
   for (;;) {
-    Scheduled next;
-    {
-      std::unique_lock<std::recursive_mutex> hold(fLock);
-      if (!fConfig.virtualTime) {
-        // Real time: sleep until the next action is due or a callback adds one.
-        for (;;) {
-          const int64_t nowUs = RealUs() - fRealStart;
-          const int64_t dueUs = 1000 * (fQueue.empty() ? untilMs : std::min(untilMs, fQueue.front().ms));
-          if (nowUs >= dueUs) break;
-          fWake.wait_for(hold, std::chrono::microseconds(dueUs - nowUs));
-        }
-        fNow = (RealUs() - fRealStart) / 1000;
+    std::unique_lock<std::recursive_mutex> hold(fLock);
+    if (!fConfig.virtualTime) {
+      // Real time: sleep until the next action is due or a callback adds one.
+      for (;;) {
+        const int64_t nowUs = RealUs() - fRealStart;
+        const int64_t dueUs = 1000 * (fQueue.empty() ? untilMs : std::min(untilMs, fQueue.front().ms));
+        if (nowUs >= dueUs) break;
+        fWake.wait_for(hold, std::chrono::microseconds(dueUs - nowUs));
       }
-      if (fQueue.empty() || fQueue.front().ms > untilMs) break;
-      std::pop_heap(fQueue.begin(), fQueue.end());
-      next = std::move(fQueue.back());
-      fQueue.pop_back();
-      if (fConfig.virtualTime) fNow = std::max(fNow, next.ms);
+      fNow = (RealUs() - fRealStart) / 1000;
     }
-    SetClock();
+    const bool due = !fQueue.empty() && fQueue.front().ms <= untilMs;
+    if (!fOutbox.empty() && (!due || MustFlushBefore(fQueue.front()))) {
+      hold.unlock();
+      Flush();
+      continue;
+    }
+    if (!due) break;
+    std::pop_heap(fQueue.begin(), fQueue.end());
+    Scheduled next = std::move(fQueue.back());
+    fQueue.pop_back();
+    if (fConfig.virtualTime) {
+      fNow = std::max(fNow, next.ms);
+      SetClock();
+      fWindows.push_back(Window{++fLastWindow, 0, {}});
+      fContext = static_cast<int>(fWindows.size()) - 1;
+    }
     next.action();
-    WaitIdle();
+    fContext = -1;
+    if (fOutbox.empty() && fWindows.size() > 4096) CommitTrace();
   }
+  Flush();
   std::lock_guard<std::recursive_mutex> hold(fLock);
   if (fConfig.virtualTime) {
     fNow = std::max(fNow, untilMs);
@@ -214,18 +303,37 @@ void Host::Deliver(int32_t session, int32_t code, Bytes record) {
   std::lock_guard<std::recursive_mutex> hold(fLock);
   auto it = fSessions.find(session);
   if (it == fSessions.end() || !it->second.open) return;
+  // In virtual time the plug-in gets the event when the host next waits for
+  // it; until then nothing it answers can reach the host. An event given
+  // outside any action is an action of its own.
+  const int outside = fConfig.virtualTime && fContext < 0 ? fContext : -2;
+  if (outside != -2) {
+    fWindows.push_back(Window{++fLastWindow, 0, {}});
+    fContext = static_cast<int>(fWindows.size()) - 1;
+  }
   if (fTraceOn) {
     const std::string fields = Decode(code, record.data(), static_cast<uint32_t>(record.size()));
     Note("event " + Hex(code) + " to session " + std::to_string(session) + " (" + std::to_string(record.size()) +
          " bytes)" + (fields.empty() ? "" : ": " + fields));
   }
-  int32_t err = 0;
-  (*fPlugin)->autoProcessMessage(session, code, record.empty() ? nullptr : record.data(), 0, -1, &err);
+  if (code == tar::kOpenSession - tar::kReplyOffset && record.size() >= tar::kSession + 8)
+    fTariff.OpenReplyReceived(I64(record.data(), tar::kSession));
+  if (!fConfig.virtualTime) {
+    int32_t err = 0;
+    (*fPlugin)->autoProcessMessage(session, code, record.empty() ? nullptr : record.data(), 0, -1, &err);
+    return;
+  }
+  const uint64_t window = fWindows[static_cast<std::size_t>(fContext)].id;
+  if (fOutbox.empty() || window < fOutboxFirstWindow) fOutboxFirstWindow = window;
+  ++fOutboxSessions[session];
+  fOutbox.push_back(Outgoing{session, code, std::move(record), fContext});
+  if (outside != -2) fContext = outside;
 }
 
 void Host::DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes record) {
   std::lock_guard<std::recursive_mutex> hold(fLock);
-  Schedule(fNow + delayMs, [this, session, code, r = std::move(record)]() mutable { Deliver(session, code, std::move(r)); });
+  Schedule(fNow + delayMs, session,
+           [this, session, code, r = std::move(record)]() mutable { Deliver(session, code, std::move(r)); });
 }
 
 void Host::FireTimer(int32_t id) {
@@ -235,9 +343,37 @@ void Host::FireTimer(int32_t id) {
   Bytes r = Record(kTimerEventSize);
   SetU32(r.data(), kTimerEventId, static_cast<uint32_t>(id));
   const int32_t session = t->second.session;
-  if (t->second.periodic) Schedule(fNow + std::max<uint32_t>(t->second.interval, 1), [this, id] { FireTimer(id); });
+  if (t->second.periodic)
+    Schedule(fNow + std::max<uint32_t>(t->second.interval, 1), session, [this, id] { FireTimer(id); });
   else fTimers.erase(t);
   Deliver(session, evt::kTimer, std::move(r));
+}
+
+void Host::SessionEnded(int32_t session) {
+  auto it = fSessions.find(session);
+  if (it == fSessions.end() || !it->second.open) return;
+  it->second.open = false;
+  fEndedNames.insert(it->second.name);
+  for (auto t = fTimers.begin(); t != fTimers.end();) {
+    if (t->second.session != session) {
+      ++t;
+      continue;
+    }
+    fLeaks.push_back("timer " + std::to_string(t->first) + " of session " + std::to_string(session) + " (" +
+                     std::to_string(t->second.interval) + " ms" + (t->second.periodic ? ", periodic" : "") +
+                     ") still running when its session ended");
+    t = fTimers.erase(t);
+  }
+}
+
+std::vector<std::string> Host::Leaks() const {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::vector<std::string> leaks = fLeaks;
+  for (const auto& [id, n] : fNodes)
+    if (n.handedOut && !n.released)
+      leaks.push_back((n.out ? "out leg " : "call leg ") + std::to_string(id) + " (" + n.caller + ") of session " +
+                      std::to_string(n.session) + " never released");
+  return leaks;
 }
 
 Host::Node* Host::FindNode(int32_t id) {
@@ -261,6 +397,7 @@ int Host::OpenCall(const std::string& name, const std::string& from, const std::
   const int32_t r = (*fPlugin)->autoOpenSession(&handle, number, scenario.c_str(), params.c_str(), &Callback, &err);
   if (r != kOk) {
     fSessions[number].open = false;
+    fNodes[node].handedOut = false;
     Note("open failed: result " + std::to_string(r) + " error " + Hex(err));
     return -1;
   }
@@ -287,7 +424,7 @@ void Host::Press(const std::string& name, const std::string& digits) {
     SetI32(rec.data(), kDgNode, node);
     SetI32(rec.data(), kDgCode, static_cast<int32_t>(code));
     SetI32(rec.data(), kDgKind, 1);
-    Schedule(at, [this, session, r = std::move(rec)]() mutable { Deliver(session, evt::kDigit, std::move(r)); });
+    Schedule(at, session, [this, session, r = std::move(rec)]() mutable { Deliver(session, evt::kDigit, std::move(r)); });
     at += fConfig.digitGapMs;
   }
 }
@@ -382,6 +519,15 @@ int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, voi
   Host* h = gHost;
   if (h == nullptr) return kFailed;
   std::lock_guard<std::recursive_mutex> hold(h->fLock);
+  // While the host waits for the plug-in, a command answers the one event of
+  // its session in flight: it is traced, and what it schedules ordered, under
+  // that event's action.
+  const int outer = h->fContext;
+  if (h->fFlushing) {
+    auto a = h->fAnswering.find(session);
+    if (a != h->fAnswering.end()) h->fContext = a->second;
+    else if (h->fContext < 0 && !h->fWindows.empty()) h->fContext = static_cast<int>(h->fWindows.size()) - 1;
+  }
   int32_t err = kErrNone;
   int32_t r = kFailed;
   if (h->fConfig.refuse.count(code)) {
@@ -396,6 +542,7 @@ int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, voi
               (fields.empty() ? "" : ": " + fields) + " -> " + std::to_string(r));
     }
   }
+  h->fContext = outer;
   if (errOut) std::memcpy(errOut, &err, 4);
   return r;
 }
@@ -417,8 +564,7 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
   if ((code & 0xFFFF0000) == 0x20040000) return OnTariff(session, code, rec, err);
   switch (code) {
     case cmd::kClosed: {
-      auto it = fSessions.find(session);
-      if (it != fSessions.end()) it->second.open = false;
+      SessionEnded(session);
       Note("session " + std::to_string(session) + " closed");
       return kOk;
     }
@@ -458,7 +604,7 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       SetU32(rec, kTimerId, static_cast<uint32_t>(id));
       const uint32_t interval = U32(rec, kTimerInterval);
       fTimers[id] = Timer{session, interval, static_cast<uint8_t*>(rec)[kTimerPeriodic] != 0};
-      Schedule(fNow + std::max<uint32_t>(interval, 1), [this, id] { FireTimer(id); });
+      Schedule(fNow + std::max<uint32_t>(interval, 1), session, [this, id] { FireTimer(id); });
       return kOk;
     }
     case cmd::kKillTimer: {
@@ -524,7 +670,7 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       const int32_t id = n->id;
       const uint64_t seq = n->playSeq;
       const std::string listener = n->out ? std::string() : n->caller;
-      Schedule(n->playEnd, [this, id, seq, session, mode, listener]() {
+      Schedule(n->playEnd, n->session, [this, id, seq, mode, listener]() {
         Node* node = FindNode(id);
         if (!node || node->playSeq != seq || node->released) return;
         // A caller who waited for the end of this prompt acts now.
@@ -539,7 +685,6 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
         }
         if (mode == 1) Deliver(node->session, evt::kHeld, LineEvent(id));
       });
-      (void)session;
       return kOk;
     }
     case cmd::kConnect: {
@@ -600,14 +745,14 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       Bytes r(static_cast<uint8_t*>(rec), static_cast<uint8_t*>(rec) + size);
       const uint32_t id = fNextRedirect++;
       SetU32(r.data(), kRdRedirectId, id);
-      fRedirectFrom[id] = session;
+      fRedirects[id] = Redirect{session, I32(rec, kRdNode)};
       const int32_t number = fNextSession++;
       const std::string name = fSessions[session].name + ">" + std::to_string(number);
       fSessions[number] = SessionState{number, name, sc->second, 0, true, {}};
       fSessionByName[name] = number;
-      // The call leg now belongs to the receiving session.
-      if (Node* n = FindNode(I32(rec, kRdNode))) n->session = number;
-      Schedule(fNow, [this, number, name, scenario = sc->second, r = std::move(r)]() mutable {
+      // The call leg stays with the sender until a receiving session
+      // confirms it took the call.
+      Schedule(fNow, kEverySession, [this, number, name, scenario = sc->second, r = std::move(r)]() mutable {
         uint32_t handle = 0;
         int32_t e = 0;
         Note("redirect: open session " + std::to_string(number) + " of \"" + scenario + "\"");
@@ -621,11 +766,19 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
     }
     case cmd::kConfirmRedirect: {
       if (!needs(9)) return kFailed;
-      auto from = fRedirectFrom.find(U32(rec, kRcRedirectId));
-      if (from == fRedirectFrom.end()) return kFailed;
+      auto redirect = fRedirects.find(U32(rec, kRcRedirectId));
+      if (redirect == fRedirects.end()) return kFailed;
+      const uint8_t outcome = static_cast<uint8_t*>(rec)[kRcOutcome];
+      // The first session that takes the call gets its leg.
+      if (outcome != 0 && !redirect->second.taken) {
+        redirect->second.taken = true;
+        for (auto& [rid, other] : fRedirects)
+          if (other.leg == redirect->second.leg && other.from == redirect->second.from) other.taken = true;
+        if (Node* n = FindNode(redirect->second.leg)) n->session = session;
+      }
       Bytes r = Record(9);
-      r[kRcOutcome] = static_cast<uint8_t*>(rec)[kRcOutcome];
-      DeliverLater(0, from->second, evt::kRedirectConfirm, std::move(r));
+      r[kRcOutcome] = outcome;
+      DeliverLater(0, redirect->second.from, evt::kRedirectConfirm, std::move(r));
       return kOk;
     }
     default:
@@ -647,6 +800,7 @@ void Host::StartOutgoing(int32_t session, int32_t out, Bytes record) {
       SetI32(record.data(), kMcResult, 1);
       SetI32(record.data(), kMcError, 0x4000099);
       SetI32(record.data(), kMcOutNode, -1);
+      fNodes[out].handedOut = false;
       Note("dial " + number + ": line selection fails");
       DeliverLater(300, session, evt::kMakeCallDone, std::move(record));
       return;
@@ -661,6 +815,7 @@ void Host::StartOutgoing(int32_t session, int32_t out, Bytes record) {
   SetI32(record.data(), kMcResult, failure ? 1 : 0);
   SetI32(record.data(), kMcError, failure);
   SetI32(record.data(), kMcOutNode, failure ? -1 : out);
+  if (failure) fNodes[out].handedOut = false;
   DeliverLater(300, session, evt::kMakeCallDone, std::move(record));
   if (failure) return;
   DeliverLater(400, session, evt::kDialing, LineEvent(out));
@@ -668,7 +823,7 @@ void Host::StartOutgoing(int32_t session, int32_t out, Bytes record) {
     case Callee::Answers:
       DeliverLater(400 + callee.ringMs, session, evt::kAnswer, LineEvent(out));
       if (callee.talkMs >= 0) {
-        Schedule(fNow + 400 + callee.ringMs + callee.talkMs, [this, out, session]() {
+        Schedule(fNow + 400 + callee.ringMs + callee.talkMs, session, [this, out, session]() {
           Node* n = FindNode(out);
           if (n && !n->released) Deliver(session, evt::kOffLine, LineEvent(out));
         });
@@ -690,11 +845,17 @@ int32_t Host::OnTariff(int32_t session, int32_t code, void* rec, int32_t* err) {
   if (code == tar::kStartService && size >= 64) fServiceLeg[I32(r.data(), 48)] = I32(r.data(), 60);
   const int32_t result = fTariff.Answer(code, r, now);
   Note("tariff " + Hex(code) + " of session " + std::to_string(session) + " -> " + std::to_string(result));
+  const bool opened = code == tar::kOpenSession && result == 0;
+  const int64_t tarSession = opened ? I64(r.data(), tar::kSession) : 0;
   if (code == tar::kProcessingTime || (!fConfig.tariffAsync && !fConfig.tariffNever && fConfig.tariffLateMs == 0)) {
     std::memcpy(rec, r.data(), size);
     *err = kErrNone;
     return kOk;
   }
+  if (opened) fTariff.OpenReplyHeldBack(tarSession);
+  if (opened)
+    Schedule(fNow + TariffService::kUnusedSessionExpiryMs, session,
+             [this, tarSession] { fTariff.ExpireIfUnused(tarSession); });
   if (!fConfig.tariffNever)
     DeliverLater(fConfig.tariffDelayMs + fConfig.tariffLateMs, session, code - tar::kReplyOffset, std::move(r));
   return kPending;
@@ -721,7 +882,9 @@ int32_t Host::SessionOf(const std::string& name) const {
 bool Host::Ended(const std::string& name) const {
   std::lock_guard<std::recursive_mutex> hold(fLock);
   auto it = fSessionByName.find(name);
-  return it != fSessionByName.end() && !fSessions.at(it->second).open;
+  if (it == fSessionByName.end()) return false;
+  const SessionState& s = fSessions.at(it->second);
+  return s.name != name || !s.open;
 }
 
 std::string Host::DebugText(const std::string& name) const {
@@ -742,6 +905,8 @@ std::string Host::Summary() const {
     out << "  service " << s.serviceId << " to " << s.number << ": granted " << s.grantedSeconds << " s, billed "
         << s.secondsBilled << " s, payment " << pay << "\n";
   }
+  for (int64_t id : fTariff.Expired())
+    out << "  tariff session " << id << " expired by the tariff service: its opening reply never reached the scenario\n";
   return out.str();
 }
 

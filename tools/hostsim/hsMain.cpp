@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--trace") options.trace = true;
     else if (a == "--progress") options.progress = true;
+    else if (a == "--message-by-message") options.messageByMessage = true;
     else if (a == "--examples" && i + 1 < argc) options.examplesDir = argv[++i];
     else if (a == "--plugins" && i + 1 < argc) options.pluginDir = argv[++i];
     else if (a == "--check" && i + 1 < argc) checkDir = argv[++i];
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
   }
   if (!checkDir.empty()) return CheckFolder(checkDir, options);
   if (script.empty()) {
-    std::fprintf(stderr, "usage: hostsim [--trace] [--progress] [--examples DIR/] [--plugins DIR/] SCRIPT | --check DIR\n");
+    std::fprintf(stderr, "usage: hostsim [--trace] [--progress] [--message-by-message] [--examples DIR/] [--plugins DIR/] SCRIPT | --check DIR\n");
     return 2;
   }
   std::ifstream in(script, std::ios::binary);

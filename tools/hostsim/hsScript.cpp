@@ -302,6 +302,7 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
   config.pluginPath = options.pluginDir + (plugin == "test" ? host::TestPluginPath().substr(platform::ProgramDirectory().size())
                                             : plugin == "product" ? host::ProductPluginPath().substr(platform::ProgramDirectory().size())
                                                                   : plugin);
+  config.batchDelivery = !options.messageByMessage;
   Host host(config);
   if (!host.Ok()) {
     for (const auto& p : host.Problems()) result.failures.push_back(p);
