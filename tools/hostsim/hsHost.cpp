@@ -369,8 +369,10 @@ void Host::SessionEnded(int32_t session) {
 std::vector<std::string> Host::Leaks() const {
   std::lock_guard<std::recursive_mutex> hold(fLock);
   std::vector<std::string> leaks = fLeaks;
+  // A leg whose party hung up is ended by the host itself; every other leg
+  // holds a line until the session releases it.
   for (const auto& [id, n] : fNodes)
-    if (n.handedOut && !n.released)
+    if (n.handedOut && !n.released && !n.partyHungUp)
       leaks.push_back((n.out ? "out leg " : "call leg ") + std::to_string(id) + " (" + n.caller + ") of session " +
                       std::to_string(n.session) + " never released");
   return leaks;
@@ -435,6 +437,7 @@ void Host::HangUp(const std::string& name) {
   if (n == fCallNodeOf.end()) return;
   Node& node = fNodes[n->second];
   node.offLine = true;
+  node.partyHungUp = true;
   Note(name + " hangs up");
   Deliver(node.session, evt::kOffLine, LineEvent(node.id));
 }
@@ -781,6 +784,12 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       DeliverLater(0, redirect->second.from, evt::kRedirectConfirm, std::move(r));
       return kOk;
     }
+    case host::kProbeResult: {
+      if (!needs(20)) return kFailed;
+      fProbeResults[session].push_back({I32(rec, host::kResResult), I32(rec, host::kResError), I32(rec, host::kResOut1),
+                                        I32(rec, host::kResOut2)});
+      return kOk;
+    }
     default:
       return kOk;
   }
@@ -825,7 +834,9 @@ void Host::StartOutgoing(int32_t session, int32_t out, Bytes record) {
       if (callee.talkMs >= 0) {
         Schedule(fNow + 400 + callee.ringMs + callee.talkMs, session, [this, out, session]() {
           Node* n = FindNode(out);
-          if (n && !n->released) Deliver(session, evt::kOffLine, LineEvent(out));
+          if (!n || n->released) return;
+          n->partyHungUp = true;
+          Deliver(session, evt::kOffLine, LineEvent(out));
         });
       }
       break;
@@ -871,6 +882,14 @@ std::string Host::HeardText(const std::string& name) const {
   std::string out;
   for (const auto& h : Heard(name)) out += (out.empty() ? "" : " / ") + h;
   return out;
+}
+
+std::vector<Host::ProbeResult> Host::ProbeResults(const std::string& name) const {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  auto s = fSessionByName.find(name);
+  if (s == fSessionByName.end()) return {};
+  auto r = fProbeResults.find(s->second);
+  return r == fProbeResults.end() ? std::vector<ProbeResult>() : r->second;
 }
 
 int32_t Host::SessionOf(const std::string& name) const {

@@ -117,6 +117,11 @@ class Host {
   // Resources a session left behind: legs never released, timers still
   // running when the session ended. One line each.
   std::vector<std::string> Leaks() const;
+  // What the test build's probe scenario answered to each operation it ran.
+  struct ProbeResult {
+    int32_t result, error, out1, out2;
+  };
+  std::vector<ProbeResult> ProbeResults(const std::string& name) const;
   // Host-side memory of the calls, for the benchmark.
   std::size_t TrackedLegs() const { return fNodes.size(); }
 
@@ -133,6 +138,7 @@ class Host {
     int64_t playEnd = 0;
     uint64_t playSeq = 0;
     bool handedOut = true;  // false: allocated for a call that got no line
+    bool partyHungUp = false;  // the host ends such a leg itself
   };
   struct SessionState {
     int32_t number;
@@ -238,6 +244,7 @@ class Host {
   std::vector<std::string> fTrace;
   std::vector<std::string> fShown;
   std::vector<std::string> fLeaks;
+  std::map<int32_t, std::vector<ProbeResult>> fProbeResults;  // by session
   std::set<std::string> fEndedNames;  // callers whose session ended, also when its number was reused
   bool fTraceOn = false;
   bool fFinished = false;
