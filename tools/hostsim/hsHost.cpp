@@ -345,8 +345,17 @@ void Host::FireTimer(int32_t id) {
   const int32_t session = t->second.session;
   if (t->second.periodic)
     Schedule(fNow + std::max<uint32_t>(t->second.interval, 1), session, [this, id] { FireTimer(id); });
-  else fTimers.erase(t);
+  else EraseTimer(t);
   Deliver(session, evt::kTimer, std::move(r));
+}
+
+void Host::EraseTimer(std::map<int32_t, Timer>::iterator t) {
+  auto own = fSessionTimers.find(t->second.session);
+  if (own != fSessionTimers.end()) {
+    own->second.erase(t->first);
+    if (own->second.empty()) fSessionTimers.erase(own);
+  }
+  fTimers.erase(t);
 }
 
 void Host::SessionEnded(int32_t session) {
@@ -354,15 +363,17 @@ void Host::SessionEnded(int32_t session) {
   if (it == fSessions.end() || !it->second.open) return;
   it->second.open = false;
   fEndedNames.insert(it->second.name);
-  for (auto t = fTimers.begin(); t != fTimers.end();) {
-    if (t->second.session != session) {
-      ++t;
-      continue;
-    }
+  auto own = fSessionTimers.find(session);
+  if (own == fSessionTimers.end()) return;
+  const std::set<int32_t> ids = std::move(own->second);
+  fSessionTimers.erase(own);
+  for (int32_t id : ids) {
+    auto t = fTimers.find(id);
+    if (t == fTimers.end()) continue;
     fLeaks.push_back("timer " + std::to_string(t->first) + " of session " + std::to_string(session) + " (" +
                      std::to_string(t->second.interval) + " ms" + (t->second.periodic ? ", periodic" : "") +
                      ") still running when its session ended");
-    t = fTimers.erase(t);
+    fTimers.erase(t);
   }
 }
 
@@ -607,6 +618,7 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       SetU32(rec, kTimerId, static_cast<uint32_t>(id));
       const uint32_t interval = U32(rec, kTimerInterval);
       fTimers[id] = Timer{session, interval, static_cast<uint8_t*>(rec)[kTimerPeriodic] != 0};
+      fSessionTimers[session].insert(id);
       Schedule(fNow + std::max<uint32_t>(interval, 1), session, [this, id] { FireTimer(id); });
       return kOk;
     }
@@ -615,7 +627,7 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       auto t = fTimers.find(I32(rec, kTimerId));
       if (t == fTimers.end()) return kOk;
       t->second.alive = false;
-      fTimers.erase(t);
+      EraseTimer(t);
       return kOk;
     }
     case cmd::kAnswer:
@@ -882,6 +894,26 @@ std::string Host::HeardText(const std::string& name) const {
   std::string out;
   for (const auto& h : Heard(name)) out += (out.empty() ? "" : " / ") + h;
   return out;
+}
+
+std::size_t Host::ApproxBytes() const {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  constexpr std::size_t kTreeNode = 16, kFunction = 32;  // a map entry's links; a small action's closure
+  auto text = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; };
+  std::size_t n = fQueue.capacity() * (sizeof(Scheduled) + kFunction);
+  for (const auto& [id, node] : fNodes) n += kTreeNode + sizeof(node) + text(node.caller);
+  for (const auto& [id, s] : fSessions) n += kTreeNode + sizeof(s) + text(s.name) + text(s.scenario) + text(s.debug);
+  n += fSessionByName.size() * (kTreeNode + 40) + fCallNodeOf.size() * (kTreeNode + 40);
+  n += fTimers.size() * (kTreeNode + sizeof(Timer) + 4);
+  for (const auto& [name, prompts] : fHeard) {
+    n += kTreeNode + 40 + prompts.capacity() * sizeof(std::string);
+    for (const auto& p : prompts) n += text(p);
+  }
+  for (const auto& [name, waiting] : fPromptWaiters) n += kTreeNode + 40 + waiting.capacity() * (sizeof(waiting[0]) + kFunction);
+  n += fLog.capacity() * sizeof(LogLine);
+  for (const auto& l : fLog) n += text(l.text);
+  n += fServiceLeg.size() * (kTreeNode + 8) + fRedirects.size() * (kTreeNode + sizeof(Redirect));
+  return n + fTariff.ApproxBytes();
 }
 
 std::vector<Host::ProbeResult> Host::ProbeResults(const std::string& name) const {

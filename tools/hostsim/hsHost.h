@@ -122,8 +122,8 @@ class Host {
     int32_t result, error, out1, out2;
   };
   std::vector<ProbeResult> ProbeResults(const std::string& name) const;
-  // Host-side memory of the calls, for the benchmark.
-  std::size_t TrackedLegs() const { return fNodes.size(); }
+  // About how many heap bytes the host's model of the calls holds now.
+  std::size_t ApproxBytes() const;
 
  private:
   struct Node {
@@ -203,6 +203,7 @@ class Host {
   void CommitTrace();                                 // fLock held
   void Note(const std::string& line);                 // fLock held
   void SessionEnded(int32_t session);                 // fLock held
+  void EraseTimer(std::map<int32_t, Timer>::iterator t);
   std::string Words(const std::vector<uint16_t>& items) const;
   void StartOutgoing(int32_t session, int32_t outNode, Bytes record);
   Node* FindNode(int32_t id);
@@ -235,6 +236,7 @@ class Host {
   std::map<std::string, std::vector<std::string>> fHeard;
   std::map<std::string, std::vector<std::function<void()>>> fPromptWaiters;
   std::map<int32_t, Timer> fTimers;
+  std::map<int32_t, std::set<int32_t>> fSessionTimers;  // session -> its running timers
   std::map<int32_t, std::vector<int32_t>> fQueueMembers;  // key -> sessions, first admitted
   std::map<uint32_t, Redirect> fRedirects;                // by redirect id
   std::map<int32_t, int32_t> fServiceLeg;                 // service id -> its out node

@@ -73,6 +73,10 @@ class TariffService {
   // Ends the session if its opening reply never reached the scenario.
   void ExpireIfUnused(int64_t session);
   std::vector<int64_t> Expired() const;
+  std::size_t ApproxBytes() const {
+    return fSessions.size() * (16 + 8 + sizeof(Session)) + fServices.capacity() * sizeof(BilledService) +
+           fCharged.size() * (16 + 12);
+  }
   int SessionsOpened() const { return fSessionsOpened; }
   int SessionCloses() const { return fSessionCloses; }
   // Broken billing invariants, one line each; empty when all hold.
