@@ -1,52 +1,90 @@
-// hostsim at scale, in virtual time: a thousand concurrent probe calls, each
-// with a periodic timer and prompts, for a virtual minute. Reports calls per
-// second of wall time and the process's peak memory.
+// hostsim at scale, in virtual time: whole prepaid calls through "Default
+// Scenario" (PIN, balance, dial, ringback, a minute of talk with interim
+// billing, the called party's hang-up, the caller's), all of them at once.
+// Reports whole calls per second of wall time, with the host giving the
+// plug-in every event of an instant before it waits (batch) and waiting after
+// every action (message by message), and the heap each concurrent call holds.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <malloc.h>
 
 #include "hostWire.h"
 #include "hsHost.h"
 
 namespace {
 
-hs::Bytes ProbeOp(int32_t op, std::vector<int32_t> args, const std::string& text = "") {
-  hs::Bytes r = hs::Record(host::kRunSize);
-  hs::SetI32(r.data(), host::kRunOp, op);
-  for (std::size_t i = 0; i < args.size(); ++i) hs::SetI32(r.data(), host::kRunArgs + 4 * i, args[i]);
-  hs::PutText(r.data(), host::kRunText1, 256, text);
-  return r;
+constexpr int64_t kSpreadMs = 10000;  // arrivals over ten seconds...
+constexpr int64_t kGridMs = 100;      // ...on the instants of a 100 ms grid
+constexpr int64_t kCallerHangsUpMs = 90000;
+
+std::size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
 }
 
-void ThousandConcurrentCalls(benchmark::State& state) {
+void WholeCalls(benchmark::State& state, bool batch) {
   const int calls = static_cast<int>(state.range(0));
+  double perCall = 0, hostPerCall = 0;
   for (auto _ : state) {
     hs::HostConfig c;
     c.pluginPath = host::TestPluginPath();
+    c.batchDelivery = batch;
+    c.intParameters = {{11, 60}, {12, 30}, {13, 20}, {14, 40}};
+    c.queueCapacity = calls;
+    c.callees["*"] = hs::Callee{hs::Callee::Answers, 2000, 60000};
     hs::Host h(c);
     if (!h.Ok()) {
       state.SkipWithError("test plug-in not loaded");
       return;
     }
-    for (int i = 0; i < calls; ++i) {
-      const std::string name = "c" + std::to_string(i);
-      const int64_t t = i * 10;  // arrivals spread over ten seconds
-      const int32_t node = i + 1;  // the host numbers call legs in arrival order
-      h.At(t, [&h, name, node] {
-        h.OpenCall(name, "100", "Probe Scenario", "ProbeReport=0");
-        h.SendEvent(name, host::kProbeRun, ProbeOp(22, {1000, 1}));
-        h.SendEvent(name, host::kProbeRun, ProbeOp(9, {node, 1}, "101,102,103"));
+    h.Tariff().AddAccount(hs::Account{"2468", 1000000000000LL});
+    h.Tariff().AddRate(hs::Rate{"7", 10000, 30});
+    const std::string params =
+        "DBIndex=0\r\nLanguage=1\r\nRepeatCount=2\r\nMaxPINErrors=3\r\nDefaultTO=30\r\nFirstPINTO=30\r\n"
+        "EnterPINTO=30\r\nNumberTO=30\r\n";
+    const int64_t instants = kSpreadMs / kGridMs;
+    for (int64_t k = 0; k < instants; ++k) {
+      std::vector<std::string> names;
+      for (int i = static_cast<int>(k); i < calls; i += static_cast<int>(instants)) names.push_back("c" + std::to_string(i));
+      if (names.empty()) continue;
+      // The calls of one instant arrive in one action of the host, and so do their callers' hang-ups.
+      h.At(k * kGridMs, [&h, names, &params] {
+        for (const auto& name : names) {
+          h.OpenCall(name, "4950000000", "Default Scenario", params);
+          h.AfterPrompt(name, [] {});
+          h.AfterPrompt(name, [&h, name] { h.Press(name, "2468#"); });
+          h.AfterPrompt(name, [&h, name] { h.Press(name, "74950000001#"); });
+        }
       });
-      h.At(t + 60000, [&h, name] { h.CloseSession(name); });
+      h.At(k * kGridMs + kCallerHangsUpMs, [&h, names] {
+        for (const auto& name : names) h.HangUp(name);
+      });
     }
-    h.RunUntil(75000);
+    // Every call is in its talk here.
+    const std::size_t heapBefore = HeapInUse();
+    h.RunUntil(kSpreadMs + 30000);
+    perCall = static_cast<double>(HeapInUse() - heapBefore) / calls;
+    hostPerCall = static_cast<double>(h.ApproxBytes()) / calls;
+    h.RunUntil(kSpreadMs + kCallerHangsUpMs + 30000);
+    h.Finish();
+    int talked = 0;
+    for (const auto& s : h.Tariff().Services()) talked += s.secondsBilled >= 59;
+    if (talked != calls) {
+      state.SkipWithError(("only " + std::to_string(talked) + " calls talked their minute").c_str());
+      return;
+    }
   }
   state.counters["calls_per_second"] =
       benchmark::Counter(static_cast<double>(calls) * state.iterations(), benchmark::Counter::kIsRate);
-  struct rusage ru;
-  getrusage(RUSAGE_SELF, &ru);
-  state.counters["peak_rss_kib"] = static_cast<double>(ru.ru_maxrss);
+  state.counters["heap_bytes_per_call"] = perCall;
+  state.counters["hostsim_bytes_per_call"] = hostPerCall;
+  state.counters["plugin_bytes_per_call"] = perCall - hostPerCall;
 }
-BENCHMARK(ThousandConcurrentCalls)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void Batch(benchmark::State& state) { WholeCalls(state, true); }
+void MessageByMessage(benchmark::State& state) { WholeCalls(state, false); }
+
+BENCHMARK(MessageByMessage)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(Batch)->Arg(1000)->Arg(4000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

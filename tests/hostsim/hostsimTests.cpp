@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 
 #include "hostWire.h"
 #include "hsHost.h"
@@ -100,23 +102,29 @@ TEST(HostModel, RedirectReachesTheTargetAndItsConfirmationTheSender) {
   EXPECT_EQ(Count(h, "event 0x10010003 to session 1"), 1);
 }
 
+// The probe's result records give the place each call got: the first
+// `capacity` calls are admitted (place 0), the others wait behind them.
 TEST(HostModel, QueueAdmitsUpToItsCapacity) {
   HostConfig c = ProbeConfig();
   c.queueCapacity = 1;
   Host h(c);
-  h.SetTrace(true);
   h.At(0, [&] {
     h.OpenCall("a", "100", "Probe Scenario", "");
     h.OpenCall("b", "101", "Probe Scenario", "");
+    h.OpenCall("c", "102", "Probe Scenario", "");
   });
-  h.At(10, [&] {
-    h.SendEvent("a", host::kProbeRun, ProbeOp(25, {10, 1}));
-    h.SendEvent("b", host::kProbeRun, ProbeOp(25, {10, 1}));
-  });
+  for (const char* name : {"a", "b", "c"}) h.At(10, [&h, name] { h.SendEvent(name, host::kProbeRun, ProbeOp(25, {10, 1})); });
+  h.At(20, [&] { h.SendEvent("a", host::kProbeRun, ProbeOp(27, {10, 1})); });  // a leaves
+  h.At(30, [&] { h.SendEvent("c", host::kProbeRun, ProbeOp(26, {10})); });
   h.RunUntil(100);
-  // The probe's result records say which place each got; here it is enough
-  // that both entered and the host saw no refusal.
-  EXPECT_EQ(Count(h, "refuse"), 0);
+  auto place = [&](const std::string& name, std::size_t i) {
+    const auto r = h.ProbeResults(name);
+    return i < r.size() && r[i].result == kOk ? r[i].out1 : -1;
+  };
+  EXPECT_EQ(place("a", 0), 0) << "admitted";
+  EXPECT_EQ(place("b", 0), 1) << "first behind the capacity";
+  EXPECT_EQ(place("c", 0), 2);
+  EXPECT_EQ(place("c", 1), 1) << "one place up once a left";
 }
 
 // Real time, as for the product DLL: the clock is the system's.
@@ -211,7 +219,7 @@ TEST(TariffStandIn, WrongPinAndRefusals) {
 
 const char* kScript =
     "plugin test\nscenario \"Probe Scenario\"\ncatalog voices.catalog\ntrace on\n"
-    "at 0\ncall a from 100\nat 1\nprobe a 9 1 1 text=101,102\nrun 5\n";
+    "at 0\ncall a from 100\nat 1\nprobe a 9 1 1 text=101,102\nat 4\nprobe a 2 1\nrun 5\n";
 
 TEST(Scripts, SameScriptSameOutput) {
   ScriptOptions o;
@@ -235,6 +243,75 @@ TEST(Scripts, AssertionsFailWhenTheyShould) {
   EXPECT_NE(r.failures[0].find("did not hear"), std::string::npos);
   const auto bad = RunScript("frobnicate\n", o);
   EXPECT_FALSE(bad.parsed);
+}
+
+ScriptResult RunProbeScript(const std::string& body) {
+  ScriptOptions o;
+  o.pluginDir = platform::ProgramDirectory();
+  o.examplesDir = Examples();
+  return RunScript("plugin test\nscenario \"Probe Scenario\"\n" + body, o);
+}
+
+bool FailureHolds(const ScriptResult& r, const std::string& text) {
+  for (const auto& f : r.failures)
+    if (f.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// A session that ends with a leg of its call still up or a timer still
+// running leaves a FAILED line for each; released and killed, nothing.
+TEST(Leaks, EveryLegAndTimerLeftBehindIsAFailure) {
+  const std::string call = "at 0\ncall a from 100\nat 1\nprobe a 22 1000 1\nprobe a 22 500000 0\n";
+  auto r = RunProbeScript(call + "at 5\nclose a\nrun 10\n");
+  EXPECT_TRUE(FailureHolds(r, "leak: timer 1 of session 1 (1000 ms, periodic) still running when its session ended"));
+  EXPECT_TRUE(FailureHolds(r, "leak: timer 2 of session 1 (500000 ms) still running"));
+  EXPECT_TRUE(FailureHolds(r, "leak: call leg 1 (a) of session 1 never released"));
+  EXPECT_EQ(r.failures.size(), 3u);
+  r = RunProbeScript(call + "at 2\nprobe a 23 1\nprobe a 23 2\nprobe a 2 1\nat 5\nclose a\nrun 10\n");
+  EXPECT_TRUE(r.failures.empty()) << r.failures[0];
+  // A leg whose caller hung up is the host's to end.
+  r = RunProbeScript(call + "at 2\nprobe a 23 1\nprobe a 23 2\nhangup a\nat 5\nclose a\nrun 10\n");
+  EXPECT_TRUE(r.failures.empty()) << r.failures[0];
+  // A known leak a script names must be there.
+  r = RunProbeScript(call + "at 5\nclose a\nrun 10\nexpect leak \"timer 1 \"\nexpect leak \"timer 2 \"\n"
+                     "expect leak \"call leg 1\"\nexpect leak \"out leg\"\n");
+  ASSERT_EQ(r.failures.size(), 1u);
+  EXPECT_NE(r.failures[0].find("no leak holds \"out leg\""), std::string::npos) << r.failures[0];
+}
+
+// A new call may come under the number of a session that has just ended:
+// its events reach the new session, and each caller's state is his own.
+TEST(Scripts, ANewCallUnderTheNumberOfOneThatEnded) {
+  const auto r = RunProbeScript(
+      "trace on\nat 0\ncall a from 100\nat 1\nprobe a 2 1\nclose a\nat 2\ncall b from 200 session 1\n"
+      "at 3\nprobe b 2 2\nrun 5\nexpect ended a\nexpect open b\nexpect trace \"open session 1 of \\\"Probe Scenario\\\" for b\"\n"
+      "expect trace \"Release node=2\"\n");
+  EXPECT_TRUE(r.failures.empty()) << r.failures[0];
+}
+
+// A hang-up at the very end of a prompt gives the plug-in two events at
+// once; whatever its worker thread does meanwhile, the output is the same on
+// every run and in both ways of waiting for the plug-in.
+TEST(Scripts, TwoEventsAtOnceTraceTheSameEveryRun) {
+#if defined(_WIN32)
+  const std::string path = std::string("Z:") + PINCALL_SOURCE_DIR + "/tests/hostsim/hangup-as-prompt-ends.call";
+#else
+  const std::string path = std::string(PINCALL_SOURCE_DIR) + "/tests/hostsim/hangup-as-prompt-ends.call";
+#endif
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  ASSERT_FALSE(text.str().empty()) << path;
+  ScriptOptions o;
+  o.pluginDir = platform::ProgramDirectory();
+  o.examplesDir = Examples();
+  const auto first = RunScript(text.str(), o);
+  ASSERT_TRUE(first.failures.empty()) << first.failures[0];
+  for (int run = 1; run < 300; ++run) {
+    o.messageByMessage = run % 2 == 1;
+    const auto again = RunScript(text.str(), o);
+    ASSERT_EQ(again.output, first.output) << "run " << run;
+  }
 }
 
 }  // namespace

@@ -327,24 +327,40 @@ TEST(MaratoryHold, NegativeMaratoryPausesForItsMagnitude) {
   EXPECT_FALSE(forever);
 }
 
+// Code -11 ends the PIN dialogue at the first error whatever errors are left;
+// MaxPINErrors 0 allows one try and 1 a second one.
 TEST(PinLimits, ElevenEndsAtTheFirstErrorAndMaxZeroAllowsOneTry) {
-  for (const auto& [pins, maxErrors, wantClosed] :
-       {std::tuple{std::string("7391"), 3, false}, std::tuple{std::string("0000"), 0, true}}) {
+  struct Case {
+    std::string pin;
+    int maxErrors;
+    bool closes;  // the call is closed after the first try
+  };
+  for (const Case& k : {Case{"7391", 3, true}, Case{"0000", 0, true}, Case{"0000", 1, false}}) {
     HostConfig c;
     c.pluginPath = host::TestPluginPath();
     c.intParameters = {{11, 60}, {12, 30}, {13, 60}, {14, 60}};
     Host h(c);
+    h.SetTrace(true);
     Account blocked{"7391", 10000};
     blocked.refusal = -11;
     h.Tariff().AddAccount(blocked);
     const std::string params = "DBIndex=0\r\nRepeatCount=2\r\nFirstPINTO=30\r\nEnterPINTO=30\r\nLanguage=1\r\n"
-                               "MaxPINErrors=" + std::to_string(maxErrors) + "\r\n";
+                               "MaxPINErrors=" + std::to_string(k.maxErrors) + "\r\n";
     h.At(0, [&] { h.OpenCall("c", "4950000000", "Default Scenario", params); });
-    h.At(1000, [&, p = pins] { h.Press("c", p + "#"); });
+    h.At(1000, [&, p = k.pin] { h.Press("c", p + "#"); });
     h.RunUntil(3000);
-    bool closing = false;
-    for (const auto& l : h.Log()) closing |= l.text.find(UTF8("Закрытие сессии")) != std::string::npos;
-    EXPECT_TRUE(closing) << pins << " with MaxPINErrors " << maxErrors << (wantClosed ? " (wrong PIN)" : " (-11)");
+    const std::string what = k.pin + " with MaxPINErrors " + std::to_string(k.maxErrors);
+    int closing = 0, asked = 0, authorisations = 0;
+    for (const auto& l : h.Log()) {
+      closing += l.text.find(UTF8("StateChange(State=\"Закрытие сессии\")")) != std::string::npos;
+      asked += l.text.find(UTF8("StateChange(State=\"Ожидание ПИН\")")) != std::string::npos;
+    }
+    for (const auto& t : h.Trace()) authorisations += t.find("tariff 0x20040014") != std::string::npos;
+    EXPECT_EQ(authorisations, 1) << what;
+    EXPECT_EQ(closing, k.closes ? 1 : 0) << what;
+    EXPECT_EQ(asked, k.closes ? 1 : 2) << what << ": the PIN prompt, and again after an error with tries left";
+    h.RunUntil(20000);
+    EXPECT_EQ(h.Ended("c"), k.closes) << what << ": the farewell ends the call";
   }
 }
 

@@ -296,37 +296,66 @@ TEST_F(Sessions, ConcurrentSubmissionsKeepPerSessionOrder) {
 }
 
 
-// A host thread reads the debug text while the worker handles messages for
-// the same session, and the host answers those messages' commands by
-// submitting more messages from inside the callback: no race, no deadlock.
+// A host thread reads the debug text of a "Default Scenario" session while
+// the worker changes that session's state, message after message, and the
+// host answers the state changes' commands by submitting more messages from
+// inside the callback: every read is one whole text the session had, no
+// race, no deadlock.
 TEST_F(Sessions, SessionInfoWhileTheSessionHandlesMessages) {
-  const uint32_t handle = OpenProbe(30);
+  constexpr int32_t kCmdDebugData = 0x2001000B, kWaitPin = 5, kWaitNumber = 20;
+  uint32_t handle = 0;
+  int32_t err = -1;
+  ASSERT_EQ(Api().autoOpenSession(&handle, 30, "Default Scenario Probe", "", &Recorder::Callback, &err), kOk);
   OpenProbe(31, "ProbeReport=0");
+  auto info = [] {
+    char buf[2048];
+    int32_t size = sizeof buf, e = -1;
+    return Api().autoGetSessionInfo(30, buf, &size, &e) == kOk ? std::string(buf) : std::string();
+  };
+  RunOp(30, ProbeRun{100, {kWaitPin}});
+  const std::string pinText = info();
+  RunOp(30, ProbeRun{100, {kWaitNumber}});
+  const std::string numberText = info();
+  ASSERT_NE(pinText, numberText) << "the state shows in the debug text";
+  ASSERT_NE(pinText.find("State="), std::string::npos) << pinText;
   rec.SetAnswer([](const Command& cmd, void*, int32_t*) {
-    if (cmd.code == kProbeReport && cmd.session == 30) Api().autoProcessMessage(31, 0x10030002, nullptr, 0, -1, nullptr);
+    if (cmd.code == kCmdDebugData && cmd.session == 30) Api().autoProcessMessage(31, 0x10030002, nullptr, 0, -1, nullptr);
     return kOk;
   });
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%08X", handle);
-  const std::string want = "Scenario=Probe Scenario\r\nHandle=" + std::string(hex) + "\r\nSessionACT=30";
   std::atomic<bool> stop{false};
-  std::atomic<int> reads{0}, wrong{0};
+  std::atomic<int> reads{0}, wrong{0}, pinSeen{0}, numberSeen{0};
   std::thread hammer([&] {
-    char buf[256];
     while (!stop) {
-      int32_t size = sizeof buf, err = -1;
-      if (Api().autoGetSessionInfo(30, buf, &size, &err) != kOk || want != buf) ++wrong;
+      const std::string text = info();
+      if (text == pinText) ++pinSeen;
+      else if (text == numberText) ++numberSeen;
+      else ++wrong;
       ++reads;
     }
   });
   constexpr int kMessages = 2000;
-  for (int i = 0; i < kMessages; ++i) Send(30, 0x10030001, nullptr, 0, i);
-  EXPECT_TRUE(rec.WaitReports(30, kMessages, std::chrono::seconds(60)));
+  const std::size_t results = rec.CommandsOf(30, kProbeResult).size();
+  std::vector<uint8_t> run(kRunSize, 0);
+  SetU32(run.data(), 0, kRunSize);
+  SetI32(run.data(), kRunOp, 100);
+  for (int i = 0; i < kMessages; ++i) {
+    SetI32(run.data(), kRunArgs, i % 2 ? kWaitPin : kWaitNumber);
+    Send(30, kProbeRun, run.data());
+  }
+  EXPECT_TRUE(rec.WaitFor(
+      [&](const std::vector<Command>& cs) {
+        std::size_t k = 0;
+        for (const auto& c : cs) k += c.session == 30 && c.code == kProbeResult;
+        return k >= results + kMessages;
+      },
+      std::chrono::seconds(60)));
   stop = true;
   hammer.join();
   rec.SetAnswer(nullptr);
-  EXPECT_EQ(wrong.load(), 0);
-  EXPECT_GT(reads.load(), 0);
+  EXPECT_EQ(wrong.load(), 0) << "a text the session never had";
+  EXPECT_GT(pinSeen.load(), 0);
+  EXPECT_GT(numberSeen.load(), 0);
+  EXPECT_EQ(info(), pinText) << "the last state set";
 }
 
 // The worker starts with the first submission: several host threads making

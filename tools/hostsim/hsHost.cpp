@@ -136,8 +136,23 @@ Host::~Host() {
 void Host::Finish() {
   if (fFinished || !fPlugin || !fPlugin->Ok() || gHost != this) return;
   fFinished = true;
+  Flush();
+  {
+    // The broadcast reaches every session: all that answers it is traced
+    // under it, in the order the worker delivers it.
+    std::lock_guard<std::recursive_mutex> hold(fLock);
+    fWindows.push_back(Window{++fLastWindow, 0, {}});
+    fContext = static_cast<int>(fWindows.size()) - 1;
+    if (fConfig.virtualTime) fFlushing = true;
+  }
   (*fPlugin)->autoProcessMessage(-1, evt::kShutdown, nullptr, 0, -1, nullptr);
   WaitIdle();
+  {
+    std::lock_guard<std::recursive_mutex> hold(fLock);
+    fFlushing = false;
+    fContext = -1;
+    CommitTrace();
+  }
   if (!fConfig.virtualTime) {
     // Without the test build's hooks: give the sessions a moment to end.
     for (int i = 0; i < 300; ++i) {
@@ -164,45 +179,119 @@ void Host::WaitIdle() {
 }
 
 void Host::Note(const std::string& line) {
-  if (fTraceOn) fTrace.push_back(ClockText(fConfig.startMs + fNow) + " " + line);
+  if (!fTraceOn) return;
+  std::string stamped = ClockText(fConfig.startMs + fNow) + " " + line;
+  if (fContext >= 0) fWindows[static_cast<std::size_t>(fContext)].trace.push_back(std::move(stamped));
+  else fTrace.push_back(std::move(stamped));
 }
 
-void Host::Schedule(int64_t ms, std::function<void()> action) {
-  fQueue.push_back({ms, fSeq++, std::move(action)});
+void Host::CommitTrace() {
+  for (auto& w : fWindows)
+    for (auto& line : w.trace) fTrace.push_back(std::move(line));
+  fWindows.clear();
+}
+
+void Host::Schedule(int64_t ms, int32_t session, std::function<void()> action) {
+  Scheduled s{ms, 0, 0, session, std::move(action)};
+  if (fContext >= 0) {
+    Window& w = fWindows[static_cast<std::size_t>(fContext)];
+    s.window = w.id;
+    s.sub = w.nextSub++;
+  } else {
+    s.window = ++fLastWindow;
+  }
+  fQueue.push_back(std::move(s));
   std::push_heap(fQueue.begin(), fQueue.end());
   fWake.notify_all();
 }
 
 void Host::At(int64_t ms, std::function<void()> action) {
   std::lock_guard<std::recursive_mutex> hold(fLock);
-  Schedule(ms, std::move(action));
+  Schedule(ms, kEverySession, std::move(action));
+}
+
+void Host::AtFor(const std::string& name, int64_t ms, std::function<void()> action) {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  // The caller's session as it will be then is not known yet: the action
+  // looks it up when it is due (see MustFlushBefore).
+  auto s = fSessionByName.find(name);
+  Schedule(ms, s == fSessionByName.end() ? kEverySession : s->second, std::move(action));
+}
+
+// An action may run before the plug-in has answered the events already
+// given to it only when nothing it reads can change by those answers: same
+// instant, another session, and scheduled before any of them was delivered.
+bool Host::MustFlushBefore(const Scheduled& next) const {
+  if (fOutbox.empty()) return false;
+  if (!fConfig.batchDelivery || next.ms > fNow || next.session == kEverySession) return true;
+  if (next.window >= fOutboxFirstWindow) return true;
+  return fOutboxSessions.count(next.session) != 0;
+}
+
+void Host::Flush() {
+  std::unique_lock<std::recursive_mutex> hold(fLock);
+  std::vector<Outgoing> out;
+  out.swap(fOutbox);
+  fOutboxSessions.clear();
+  fOutboxFirstWindow = UINT64_MAX;
+  // Runs of events for distinct sessions go together: what the plug-in sends
+  // in answer then names the event it answers by its session.
+  std::size_t i = 0;
+  while (i < out.size()) {
+    fAnswering.clear();
+    std::size_t j = i;
+    for (; j < out.size() && fAnswering.emplace(out[j].session, out[j].window).second; ++j) {
+    }
+    fFlushing = true;
+    for (std::size_t k = i; k < j; ++k) {
+      int32_t err = 0;
+      (*fPlugin)->autoProcessMessage(out[k].session, out[k].code, out[k].record.empty() ? nullptr : out[k].record.data(),
+                                     0, -1, &err);
+    }
+    hold.unlock();
+    WaitIdle();
+    hold.lock();
+    fFlushing = false;
+    i = j;
+  }
+  fAnswering.clear();
+  CommitTrace();
 }
 
 void Host::RunUntil(int64_t untilMs) {
   for (;;) {
-    Scheduled next;
-    {
-      std::unique_lock<std::recursive_mutex> hold(fLock);
-      if (!fConfig.virtualTime) {
-        // Real time: sleep until the next action is due or a callback adds one.
-        for (;;) {
-          const int64_t nowUs = RealUs() - fRealStart;
-          const int64_t dueUs = 1000 * (fQueue.empty() ? untilMs : std::min(untilMs, fQueue.front().ms));
-          if (nowUs >= dueUs) break;
-          fWake.wait_for(hold, std::chrono::microseconds(dueUs - nowUs));
-        }
-        fNow = (RealUs() - fRealStart) / 1000;
+    std::unique_lock<std::recursive_mutex> hold(fLock);
+    if (!fConfig.virtualTime) {
+      // Real time: sleep until the next action is due or a callback adds one.
+      for (;;) {
+        const int64_t nowUs = RealUs() - fRealStart;
+        const int64_t dueUs = 1000 * (fQueue.empty() ? untilMs : std::min(untilMs, fQueue.front().ms));
+        if (nowUs >= dueUs) break;
+        fWake.wait_for(hold, std::chrono::microseconds(dueUs - nowUs));
       }
-      if (fQueue.empty() || fQueue.front().ms > untilMs) break;
-      std::pop_heap(fQueue.begin(), fQueue.end());
-      next = std::move(fQueue.back());
-      fQueue.pop_back();
-      if (fConfig.virtualTime) fNow = std::max(fNow, next.ms);
+      fNow = (RealUs() - fRealStart) / 1000;
     }
-    SetClock();
+    const bool due = !fQueue.empty() && fQueue.front().ms <= untilMs;
+    if (!fOutbox.empty() && (!due || MustFlushBefore(fQueue.front()))) {
+      hold.unlock();
+      Flush();
+      continue;
+    }
+    if (!due) break;
+    std::pop_heap(fQueue.begin(), fQueue.end());
+    Scheduled next = std::move(fQueue.back());
+    fQueue.pop_back();
+    if (fConfig.virtualTime) {
+      fNow = std::max(fNow, next.ms);
+      SetClock();
+      fWindows.push_back(Window{++fLastWindow, 0, {}});
+      fContext = static_cast<int>(fWindows.size()) - 1;
+    }
     next.action();
-    WaitIdle();
+    fContext = -1;
+    if (fOutbox.empty() && fWindows.size() > 4096) CommitTrace();
   }
+  Flush();
   std::lock_guard<std::recursive_mutex> hold(fLock);
   if (fConfig.virtualTime) {
     fNow = std::max(fNow, untilMs);
@@ -214,18 +303,37 @@ void Host::Deliver(int32_t session, int32_t code, Bytes record) {
   std::lock_guard<std::recursive_mutex> hold(fLock);
   auto it = fSessions.find(session);
   if (it == fSessions.end() || !it->second.open) return;
+  // In virtual time the plug-in gets the event when the host next waits for
+  // it; until then nothing it answers can reach the host. An event given
+  // outside any action is an action of its own.
+  const int outside = fConfig.virtualTime && fContext < 0 ? fContext : -2;
+  if (outside != -2) {
+    fWindows.push_back(Window{++fLastWindow, 0, {}});
+    fContext = static_cast<int>(fWindows.size()) - 1;
+  }
   if (fTraceOn) {
     const std::string fields = Decode(code, record.data(), static_cast<uint32_t>(record.size()));
     Note("event " + Hex(code) + " to session " + std::to_string(session) + " (" + std::to_string(record.size()) +
          " bytes)" + (fields.empty() ? "" : ": " + fields));
   }
-  int32_t err = 0;
-  (*fPlugin)->autoProcessMessage(session, code, record.empty() ? nullptr : record.data(), 0, -1, &err);
+  if (code == tar::kOpenSession - tar::kReplyOffset && record.size() >= tar::kSession + 8)
+    fTariff.OpenReplyReceived(I64(record.data(), tar::kSession));
+  if (!fConfig.virtualTime) {
+    int32_t err = 0;
+    (*fPlugin)->autoProcessMessage(session, code, record.empty() ? nullptr : record.data(), 0, -1, &err);
+    return;
+  }
+  const uint64_t window = fWindows[static_cast<std::size_t>(fContext)].id;
+  if (fOutbox.empty() || window < fOutboxFirstWindow) fOutboxFirstWindow = window;
+  ++fOutboxSessions[session];
+  fOutbox.push_back(Outgoing{session, code, std::move(record), fContext});
+  if (outside != -2) fContext = outside;
 }
 
 void Host::DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes record) {
   std::lock_guard<std::recursive_mutex> hold(fLock);
-  Schedule(fNow + delayMs, [this, session, code, r = std::move(record)]() mutable { Deliver(session, code, std::move(r)); });
+  Schedule(fNow + delayMs, session,
+           [this, session, code, r = std::move(record)]() mutable { Deliver(session, code, std::move(r)); });
 }
 
 void Host::FireTimer(int32_t id) {
@@ -235,9 +343,50 @@ void Host::FireTimer(int32_t id) {
   Bytes r = Record(kTimerEventSize);
   SetU32(r.data(), kTimerEventId, static_cast<uint32_t>(id));
   const int32_t session = t->second.session;
-  if (t->second.periodic) Schedule(fNow + std::max<uint32_t>(t->second.interval, 1), [this, id] { FireTimer(id); });
-  else fTimers.erase(t);
+  if (t->second.periodic)
+    Schedule(fNow + std::max<uint32_t>(t->second.interval, 1), session, [this, id] { FireTimer(id); });
+  else EraseTimer(t);
   Deliver(session, evt::kTimer, std::move(r));
+}
+
+void Host::EraseTimer(std::map<int32_t, Timer>::iterator t) {
+  auto own = fSessionTimers.find(t->second.session);
+  if (own != fSessionTimers.end()) {
+    own->second.erase(t->first);
+    if (own->second.empty()) fSessionTimers.erase(own);
+  }
+  fTimers.erase(t);
+}
+
+void Host::SessionEnded(int32_t session) {
+  auto it = fSessions.find(session);
+  if (it == fSessions.end() || !it->second.open) return;
+  it->second.open = false;
+  fEndedNames.insert(it->second.name);
+  auto own = fSessionTimers.find(session);
+  if (own == fSessionTimers.end()) return;
+  const std::set<int32_t> ids = std::move(own->second);
+  fSessionTimers.erase(own);
+  for (int32_t id : ids) {
+    auto t = fTimers.find(id);
+    if (t == fTimers.end()) continue;
+    fLeaks.push_back("timer " + std::to_string(t->first) + " of session " + std::to_string(session) + " (" +
+                     std::to_string(t->second.interval) + " ms" + (t->second.periodic ? ", periodic" : "") +
+                     ") still running when its session ended");
+    fTimers.erase(t);
+  }
+}
+
+std::vector<std::string> Host::Leaks() const {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::vector<std::string> leaks = fLeaks;
+  // A leg whose party hung up is ended by the host itself; every other leg
+  // holds a line until the session releases it.
+  for (const auto& [id, n] : fNodes)
+    if (n.handedOut && !n.released && !n.partyHungUp)
+      leaks.push_back((n.out ? "out leg " : "call leg ") + std::to_string(id) + " (" + n.caller + ") of session " +
+                      std::to_string(n.session) + " never released");
+  return leaks;
 }
 
 Host::Node* Host::FindNode(int32_t id) {
@@ -261,6 +410,7 @@ int Host::OpenCall(const std::string& name, const std::string& from, const std::
   const int32_t r = (*fPlugin)->autoOpenSession(&handle, number, scenario.c_str(), params.c_str(), &Callback, &err);
   if (r != kOk) {
     fSessions[number].open = false;
+    fNodes[node].handedOut = false;
     Note("open failed: result " + std::to_string(r) + " error " + Hex(err));
     return -1;
   }
@@ -287,7 +437,7 @@ void Host::Press(const std::string& name, const std::string& digits) {
     SetI32(rec.data(), kDgNode, node);
     SetI32(rec.data(), kDgCode, static_cast<int32_t>(code));
     SetI32(rec.data(), kDgKind, 1);
-    Schedule(at, [this, session, r = std::move(rec)]() mutable { Deliver(session, evt::kDigit, std::move(r)); });
+    Schedule(at, session, [this, session, r = std::move(rec)]() mutable { Deliver(session, evt::kDigit, std::move(r)); });
     at += fConfig.digitGapMs;
   }
 }
@@ -298,6 +448,7 @@ void Host::HangUp(const std::string& name) {
   if (n == fCallNodeOf.end()) return;
   Node& node = fNodes[n->second];
   node.offLine = true;
+  node.partyHungUp = true;
   Note(name + " hangs up");
   Deliver(node.session, evt::kOffLine, LineEvent(node.id));
 }
@@ -382,6 +533,15 @@ int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, voi
   Host* h = gHost;
   if (h == nullptr) return kFailed;
   std::lock_guard<std::recursive_mutex> hold(h->fLock);
+  // While the host waits for the plug-in, a command answers the one event of
+  // its session in flight: it is traced, and what it schedules ordered, under
+  // that event's action.
+  const int outer = h->fContext;
+  if (h->fFlushing) {
+    auto a = h->fAnswering.find(session);
+    if (a != h->fAnswering.end()) h->fContext = a->second;
+    else if (h->fContext < 0 && !h->fWindows.empty()) h->fContext = static_cast<int>(h->fWindows.size()) - 1;
+  }
   int32_t err = kErrNone;
   int32_t r = kFailed;
   if (h->fConfig.refuse.count(code)) {
@@ -396,6 +556,7 @@ int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, voi
               (fields.empty() ? "" : ": " + fields) + " -> " + std::to_string(r));
     }
   }
+  h->fContext = outer;
   if (errOut) std::memcpy(errOut, &err, 4);
   return r;
 }
@@ -417,8 +578,7 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
   if ((code & 0xFFFF0000) == 0x20040000) return OnTariff(session, code, rec, err);
   switch (code) {
     case cmd::kClosed: {
-      auto it = fSessions.find(session);
-      if (it != fSessions.end()) it->second.open = false;
+      SessionEnded(session);
       Note("session " + std::to_string(session) + " closed");
       return kOk;
     }
@@ -458,7 +618,8 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       SetU32(rec, kTimerId, static_cast<uint32_t>(id));
       const uint32_t interval = U32(rec, kTimerInterval);
       fTimers[id] = Timer{session, interval, static_cast<uint8_t*>(rec)[kTimerPeriodic] != 0};
-      Schedule(fNow + std::max<uint32_t>(interval, 1), [this, id] { FireTimer(id); });
+      fSessionTimers[session].insert(id);
+      Schedule(fNow + std::max<uint32_t>(interval, 1), session, [this, id] { FireTimer(id); });
       return kOk;
     }
     case cmd::kKillTimer: {
@@ -466,7 +627,7 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       auto t = fTimers.find(I32(rec, kTimerId));
       if (t == fTimers.end()) return kOk;
       t->second.alive = false;
-      fTimers.erase(t);
+      EraseTimer(t);
       return kOk;
     }
     case cmd::kAnswer:
@@ -524,7 +685,7 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       const int32_t id = n->id;
       const uint64_t seq = n->playSeq;
       const std::string listener = n->out ? std::string() : n->caller;
-      Schedule(n->playEnd, [this, id, seq, session, mode, listener]() {
+      Schedule(n->playEnd, n->session, [this, id, seq, mode, listener]() {
         Node* node = FindNode(id);
         if (!node || node->playSeq != seq || node->released) return;
         // A caller who waited for the end of this prompt acts now.
@@ -539,7 +700,6 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
         }
         if (mode == 1) Deliver(node->session, evt::kHeld, LineEvent(id));
       });
-      (void)session;
       return kOk;
     }
     case cmd::kConnect: {
@@ -566,7 +726,7 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       }
       Bytes copy(static_cast<uint8_t*>(rec), static_cast<uint8_t*>(rec) + kMakeCallSize);
       if (auto late = fConfig.delay.find(code); late != fConfig.delay.end())  // fault: the line answers late
-        Schedule(fNow + late->second, [this, session, out, copy]() mutable { StartOutgoing(session, out, std::move(copy)); });
+        Schedule(fNow + late->second, session, [this, session, out, copy]() mutable { StartOutgoing(session, out, std::move(copy)); });
       else
         StartOutgoing(session, out, std::move(copy));
       return kPending;
@@ -609,14 +769,14 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       Bytes r(static_cast<uint8_t*>(rec), static_cast<uint8_t*>(rec) + size);
       const uint32_t id = fNextRedirect++;
       SetU32(r.data(), kRdRedirectId, id);
-      fRedirectFrom[id] = session;
+      fRedirects[id] = Redirect{session, I32(rec, kRdNode)};
       const int32_t number = fNextSession++;
       const std::string name = fSessions[session].name + ">" + std::to_string(number);
       fSessions[number] = SessionState{number, name, sc->second, 0, true, {}};
       fSessionByName[name] = number;
-      // The call leg now belongs to the receiving session.
-      if (Node* n = FindNode(I32(rec, kRdNode))) n->session = number;
-      Schedule(fNow, [this, number, name, scenario = sc->second, r = std::move(r)]() mutable {
+      // The call leg stays with the sender until a receiving session
+      // confirms it took the call.
+      Schedule(fNow, kEverySession, [this, number, name, scenario = sc->second, r = std::move(r)]() mutable {
         uint32_t handle = 0;
         int32_t e = 0;
         Note("redirect: open session " + std::to_string(number) + " of \"" + scenario + "\"");
@@ -630,11 +790,25 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
     }
     case cmd::kConfirmRedirect: {
       if (!needs(9)) return kFailed;
-      auto from = fRedirectFrom.find(U32(rec, kRcRedirectId));
-      if (from == fRedirectFrom.end()) return kFailed;
+      auto redirect = fRedirects.find(U32(rec, kRcRedirectId));
+      if (redirect == fRedirects.end()) return kFailed;
+      const uint8_t outcome = static_cast<uint8_t*>(rec)[kRcOutcome];
+      // The first session that takes the call gets its leg.
+      if (outcome != 0 && !redirect->second.taken) {
+        redirect->second.taken = true;
+        for (auto& [rid, other] : fRedirects)
+          if (other.leg == redirect->second.leg && other.from == redirect->second.from) other.taken = true;
+        if (Node* n = FindNode(redirect->second.leg)) n->session = session;
+      }
       Bytes r = Record(9);
-      r[kRcOutcome] = static_cast<uint8_t*>(rec)[kRcOutcome];
-      DeliverLater(0, from->second, evt::kRedirectConfirm, std::move(r));
+      r[kRcOutcome] = outcome;
+      DeliverLater(0, redirect->second.from, evt::kRedirectConfirm, std::move(r));
+      return kOk;
+    }
+    case host::kProbeResult: {
+      if (!needs(20)) return kFailed;
+      fProbeResults[session].push_back({I32(rec, host::kResResult), I32(rec, host::kResError), I32(rec, host::kResOut1),
+                                        I32(rec, host::kResOut2)});
       return kOk;
     }
     default:
@@ -656,6 +830,7 @@ void Host::StartOutgoing(int32_t session, int32_t out, Bytes record) {
       SetI32(record.data(), kMcResult, 1);
       SetI32(record.data(), kMcError, 0x4000099);
       SetI32(record.data(), kMcOutNode, -1);
+      fNodes[out].handedOut = false;
       Note("dial " + number + ": line selection fails");
       DeliverLater(300, session, evt::kMakeCallDone, std::move(record));
       return;
@@ -670,6 +845,7 @@ void Host::StartOutgoing(int32_t session, int32_t out, Bytes record) {
   SetI32(record.data(), kMcResult, failure ? 1 : 0);
   SetI32(record.data(), kMcError, failure);
   SetI32(record.data(), kMcOutNode, failure ? -1 : out);
+  if (failure) fNodes[out].handedOut = false;
   DeliverLater(300, session, evt::kMakeCallDone, std::move(record));
   if (failure) return;
   DeliverLater(400, session, evt::kDialing, LineEvent(out));
@@ -677,9 +853,11 @@ void Host::StartOutgoing(int32_t session, int32_t out, Bytes record) {
     case Callee::Answers:
       DeliverLater(400 + callee.ringMs, session, evt::kAnswer, LineEvent(out));
       if (callee.talkMs >= 0) {
-        Schedule(fNow + 400 + callee.ringMs + callee.talkMs, [this, out, session]() {
+        Schedule(fNow + 400 + callee.ringMs + callee.talkMs, session, [this, out, session]() {
           Node* n = FindNode(out);
-          if (n && !n->released) Deliver(session, evt::kOffLine, LineEvent(out));
+          if (!n || n->released) return;
+          n->partyHungUp = true;
+          Deliver(session, evt::kOffLine, LineEvent(out));
         });
       }
       break;
@@ -702,12 +880,18 @@ int32_t Host::OnTariff(int32_t session, int32_t code, void* rec, int32_t* err) {
   // Faults: this request answered late, or the service no longer answering.
   const auto late = fConfig.delay.find(code);
   const bool never = fConfig.tariffNever || (fConfig.tariffStopMs >= 0 && fNow >= fConfig.tariffStopMs);
+  const bool opened = code == tar::kOpenSession && result == 0;
+  const int64_t tarSession = opened ? I64(r.data(), tar::kSession) : 0;
   if (code == tar::kProcessingTime ||
       (!fConfig.tariffAsync && !never && fConfig.tariffLateMs == 0 && late == fConfig.delay.end())) {
     std::memcpy(rec, r.data(), size);
     *err = kErrNone;
     return kOk;
   }
+  if (opened) fTariff.OpenReplyHeldBack(tarSession);
+  if (opened)
+    Schedule(fNow + TariffService::kUnusedSessionExpiryMs, session,
+             [this, tarSession] { fTariff.ExpireIfUnused(tarSession); });
   const int64_t after = late != fConfig.delay.end() ? late->second : fConfig.tariffDelayMs + fConfig.tariffLateMs;
   if (!never) DeliverLater(after, session, code - tar::kReplyOffset, std::move(r));
   return kPending;
@@ -725,6 +909,34 @@ std::string Host::HeardText(const std::string& name) const {
   return out;
 }
 
+std::size_t Host::ApproxBytes() const {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  constexpr std::size_t kTreeNode = 16, kFunction = 32;  // a map entry's links; a small action's closure
+  auto text = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; };
+  std::size_t n = fQueue.capacity() * (sizeof(Scheduled) + kFunction);
+  for (const auto& [id, node] : fNodes) n += kTreeNode + sizeof(node) + text(node.caller);
+  for (const auto& [id, s] : fSessions) n += kTreeNode + sizeof(s) + text(s.name) + text(s.scenario) + text(s.debug);
+  n += fSessionByName.size() * (kTreeNode + 40) + fCallNodeOf.size() * (kTreeNode + 40);
+  n += fTimers.size() * (kTreeNode + sizeof(Timer) + 4);
+  for (const auto& [name, prompts] : fHeard) {
+    n += kTreeNode + 40 + prompts.capacity() * sizeof(std::string);
+    for (const auto& p : prompts) n += text(p);
+  }
+  for (const auto& [name, waiting] : fPromptWaiters) n += kTreeNode + 40 + waiting.capacity() * (sizeof(waiting[0]) + kFunction);
+  n += fLog.capacity() * sizeof(LogLine);
+  for (const auto& l : fLog) n += text(l.text);
+  n += fServiceLeg.size() * (kTreeNode + 8) + fRedirects.size() * (kTreeNode + sizeof(Redirect));
+  return n + fTariff.ApproxBytes();
+}
+
+std::vector<Host::ProbeResult> Host::ProbeResults(const std::string& name) const {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  auto s = fSessionByName.find(name);
+  if (s == fSessionByName.end()) return {};
+  auto r = fProbeResults.find(s->second);
+  return r == fProbeResults.end() ? std::vector<ProbeResult>() : r->second;
+}
+
 int32_t Host::SessionOf(const std::string& name) const {
   std::lock_guard<std::recursive_mutex> hold(fLock);
   auto it = fSessionByName.find(name);
@@ -734,7 +946,9 @@ int32_t Host::SessionOf(const std::string& name) const {
 bool Host::Ended(const std::string& name) const {
   std::lock_guard<std::recursive_mutex> hold(fLock);
   auto it = fSessionByName.find(name);
-  return it != fSessionByName.end() && !fSessions.at(it->second).open;
+  if (it == fSessionByName.end()) return false;
+  const SessionState& s = fSessions.at(it->second);
+  return s.name != name || !s.open;
 }
 
 std::string Host::DebugText(const std::string& name) const {
@@ -755,6 +969,8 @@ std::string Host::Summary() const {
     out << "  service " << s.serviceId << " to " << s.number << ": granted " << s.grantedSeconds << " s, billed "
         << s.secondsBilled << " s, payment " << pay << "\n";
   }
+  for (int64_t id : fTariff.Expired())
+    out << "  tariff session " << id << " expired by the tariff service: its opening reply never reached the scenario\n";
   return out.str();
 }
 

@@ -53,6 +53,10 @@ struct HostConfig {
   int64_t tariffStopMs = -1;     // from then on tariff requests are accepted and never answered
   bool makeCallAtOnce = false;   // MakeCall answered at once with a leg: arOk, or arFailed with the error below
   int32_t makeCallAtOnceError = 0;
+  // In virtual time: every event due at one instant goes to the plug-in
+  // before the host waits once for its answers; off, the host waits after
+  // every action. Both give the same run.
+  bool batchDelivery = true;
   std::map<std::string, std::string> catalog;  // voice item number text -> words
 };
 
@@ -84,8 +88,11 @@ class Host {
 
   // Runs until virtual (or real) time `untilMs` from the start.
   void RunUntil(int64_t untilMs);
-  // Schedules an action at a time from the start.
+  // Schedules an action at a time from the start. An action without a
+  // session may read anything: the plug-in answers everything before it runs.
   void At(int64_t ms, std::function<void()> action);
+  // An action that concerns only the caller's session.
+  void AtFor(const std::string& name, int64_t ms, std::function<void()> action);
   int64_t Now() const { return fNow; }
   void Finish();  // shutdown broadcast, then autoFinalize
 
@@ -111,6 +118,16 @@ class Host {
   std::string Collected() const;
   bool Traced() const { return fTraceOn; }
   void SetTrace(bool on) { fTraceOn = on; }
+  // Resources a session left behind: legs never released, timers still
+  // running when the session ended. One line each.
+  std::vector<std::string> Leaks() const;
+  // What the test build's probe scenario answered to each operation it ran.
+  struct ProbeResult {
+    int32_t result, error, out1, out2;
+  };
+  std::vector<ProbeResult> ProbeResults(const std::string& name) const;
+  // About how many heap bytes the host's model of the calls holds now.
+  std::size_t ApproxBytes() const;
 
  private:
   struct Node {
@@ -124,6 +141,8 @@ class Host {
     int64_t connectedAt = -1, endedAt = -1;  // an out leg's talk, as the host saw it
     int64_t playEnd = 0;
     uint64_t playSeq = 0;
+    bool handedOut = true;  // false: allocated for a call that got no line
+    bool partyHungUp = false;  // the host ends such a leg itself
   };
   struct SessionState {
     int32_t number;
@@ -133,17 +152,44 @@ class Host {
     bool open = true;
     std::string debug;
   };
+  struct Redirect {
+    int32_t from;  // the sending session
+    int32_t leg;
+    bool taken = false;  // a receiving session confirmed it took the call
+  };
   struct Timer {
     int32_t session;
     uint32_t interval;
     bool periodic;
     bool alive = true;
   };
+  // Actions at one instant run in the order of the action (window) that
+  // scheduled them, then of scheduling within it; what the plug-in's answer
+  // to an event schedules belongs to the window that delivered the event.
+  // So the order does not depend on when the host waits for the plug-in.
   struct Scheduled {
     int64_t ms;
-    uint64_t seq;
+    uint64_t window, sub;
+    int32_t session;  // kEverySession: may depend on any session's answers
     std::function<void()> action;
-    bool operator<(const Scheduled& o) const { return ms != o.ms ? ms > o.ms : seq > o.seq; }
+    bool operator<(const Scheduled& o) const {
+      if (ms != o.ms) return ms > o.ms;
+      return window != o.window ? window > o.window : sub > o.sub;
+    }
+  };
+  static constexpr int32_t kEverySession = INT32_MIN;
+  // One action of the run and what it and the plug-in's answers to its
+  // events traced.
+  struct Window {
+    uint64_t id;
+    uint64_t nextSub = 0;
+    std::vector<std::string> trace;
+  };
+  // An event waiting to go to the plug-in.
+  struct Outgoing {
+    int32_t session, code;
+    Bytes record;
+    int window;
   };
 
   static int32_t HOST_STDCALL Callback(uint32_t handle, int32_t session, int32_t code, void* record, int32_t ctx,
@@ -152,10 +198,16 @@ class Host {
   int32_t OnTariff(int32_t session, int32_t code, void* record, int32_t* errOut);
   void Deliver(int32_t session, int32_t code, Bytes record);
   void DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes record);
-  void Schedule(int64_t ms, std::function<void()> action);  // fLock held
+  void Schedule(int64_t ms, int32_t session, std::function<void()> action);  // fLock held
   void SetClock();
   void WaitIdle();
-  void Note(const std::string& line);  // fLock held
+  // Hands the waiting events to the plug-in and waits for its answers.
+  void Flush();
+  bool MustFlushBefore(const Scheduled& next) const;  // fLock held
+  void CommitTrace();                                 // fLock held
+  void Note(const std::string& line);                 // fLock held
+  void SessionEnded(int32_t session);                 // fLock held
+  void EraseTimer(std::map<int32_t, Timer>::iterator t);
   std::string Words(const std::vector<uint16_t>& items) const;
   void StartOutgoing(int32_t session, int32_t outNode, Bytes record);
   Node* FindNode(int32_t id);
@@ -171,7 +223,14 @@ class Host {
   mutable std::recursive_mutex fLock;
   std::condition_variable_any fWake;
   std::vector<Scheduled> fQueue;  // a heap by time
-  uint64_t fSeq = 0;
+  uint64_t fLastWindow = 0;
+  std::vector<Window> fWindows;  // actions since the last wait for the plug-in
+  int fContext = -1;             // the window now tracing and scheduling, -1 none
+  std::vector<Outgoing> fOutbox;
+  std::map<int32_t, int> fOutboxSessions;  // session -> events waiting
+  uint64_t fOutboxFirstWindow = 0;         // the oldest window with an event waiting
+  bool fFlushing = false;
+  std::map<int32_t, int> fAnswering;  // while flushing: session -> window of its event
   int64_t fNow = 0;
   int64_t fRealStart = 0;  // microseconds of the system's steady clock
   std::map<int32_t, SessionState> fSessions;
@@ -181,14 +240,18 @@ class Host {
   std::map<std::string, std::vector<std::string>> fHeard;
   std::map<std::string, std::vector<std::function<void()>>> fPromptWaiters;
   std::map<int32_t, Timer> fTimers;
+  std::map<int32_t, std::set<int32_t>> fSessionTimers;  // session -> its running timers
   std::map<int32_t, std::vector<int32_t>> fQueueMembers;  // key -> sessions, first admitted
-  std::map<uint32_t, int32_t> fRedirectFrom;              // redirect id -> sending session
+  std::map<uint32_t, Redirect> fRedirects;                // by redirect id
   std::map<int32_t, int32_t> fServiceLeg;                 // service id -> its out node
   int32_t fNextNode = 1, fNextTimer = 1, fNextSession = 1;
   uint32_t fNextRedirect = 1;
   std::vector<LogLine> fLog;
   std::vector<std::string> fTrace;
   std::vector<std::string> fShown;
+  std::vector<std::string> fLeaks;
+  std::map<int32_t, std::vector<ProbeResult>> fProbeResults;  // by session
+  std::set<std::string> fEndedNames;  // callers whose session ended, also when its number was reused
   bool fTraceOn = false;
   bool fFinished = false;
 };

@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
     else if (a == "--soak-replay" && i + 1 < argc) replay = argv[++i];
     else if (a == "--trace") options.trace = true;
     else if (a == "--progress") options.progress = true;
+    else if (a == "--message-by-message") options.messageByMessage = true;
     else if (a == "--examples" && i + 1 < argc) options.examplesDir = argv[++i];
     else if (a == "--plugins" && i + 1 < argc) options.pluginDir = argv[++i];
     else if (a == "--check" && i + 1 < argc) checkDir = argv[++i];
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
   if (!replay.empty()) script = replay;
   if (script.empty()) {
     std::fprintf(stderr,
-                 "usage: hostsim [--trace] [--progress] [--examples DIR/] [--plugins DIR/] SCRIPT | --check DIR\n"
+                 "usage: hostsim [--trace] [--progress] [--message-by-message] [--examples DIR/] [--plugins DIR/] SCRIPT | --check DIR\n"
                  "       hostsim [--plugins DIR/] --soak CALLS [--seed S] [--faults LIST] [--soak-batch N]\n"
                  "               [--soak-out DIR/] [--soak-tolerate INVARIANTS] | --soak-replay SCRIPT\n");
     return 2;

@@ -1,5 +1,6 @@
 #include "hsScript.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -92,6 +93,7 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
   };
   std::vector<Action> actions;
   std::vector<std::function<void(Host&, std::vector<std::string>&)>> checks;
+  std::vector<std::pair<int, std::string>> knownLeaks;  // line, text of a leak the script expects
   int64_t at = 0, runUntil = -1, last = 0;
   bool trace = options.trace;
   int32_t processingTime = 15;
@@ -180,11 +182,14 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
       else if (k == "call") {
         const std::string name = arg(1), from = arg(3);
         std::string scenario = defaultScenario, params;
+        int32_t number = 0;
         for (std::size_t i = 4; i + 1 < w.size(); i += 2) {
           if (w[i] == "scenario") scenario = w[i + 1];
           else if (w[i] == "params") params = Params(w[i + 1]);
+          else if (w[i] == "session") number = Int(w[i + 1]);  // a number the host may give again once free
+          else throw std::runtime_error("unknown call option " + w[i]);
         }
-        actions.push_back({at, [=](Host& h) { h.OpenCall(name, from, scenario, params); }});
+        actions.push_back({at, [=](Host& h) { h.OpenCall(name, from, scenario, params, number); }});
       } else if (k == "press") {
         const std::string name = arg(1), digits = arg(2);
         actions.push_back({at, [=](Host& h) { h.Press(name, digits); }});
@@ -294,6 +299,8 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
             if (!acc || acc->balance != Money(a3))
               f.push_back(where("balance of the account is " + (acc ? MoneyText(acc->balance) : "unknown") + ", not " + a3));
           });
+        else if (what == "leak")
+          knownLeaks.push_back({lineNo, a2});
         else if (what == "services")
           checks.push_back([=](Host& h, std::vector<std::string>& f) {
             if (static_cast<int>(h.Tariff().Services().size()) != Int(a2))
@@ -314,6 +321,7 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
   config.pluginPath = options.pluginDir + (plugin == "test" ? host::TestPluginPath().substr(platform::ProgramDirectory().size())
                                             : plugin == "product" ? host::ProductPluginPath().substr(platform::ProgramDirectory().size())
                                                                   : plugin);
+  config.batchDelivery = !options.messageByMessage;
   Host host(config);
   if (!host.Ok()) {
     for (const auto& p : host.Problems()) result.failures.push_back(p);
@@ -346,6 +354,18 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
   // Billing loses nothing, whatever ended the calls.
   for (const auto& broken : host.Tariff().CheckInvariants()) result.failures.push_back("billing: " + broken);
   for (const auto& broken : host.BillingProblems()) result.failures.push_back("billing: " + broken);
+  // A leg or timer a session left behind is a fault; a script may name one it
+  // knows of, and then that one must be there.
+  std::vector<std::string> leaks = host.Leaks();
+  for (const auto& [where, text] : knownLeaks) {
+    const auto before = leaks.size();
+    leaks.erase(std::remove_if(leaks.begin(), leaks.end(),
+                               [&](const std::string& l) { return l.find(text) != std::string::npos; }),
+                leaks.end());
+    if (leaks.size() == before)
+      result.failures.push_back("line " + std::to_string(where) + ": no leak holds \"" + text + "\"");
+  }
+  for (const auto& leak : leaks) result.failures.push_back("leak: " + leak);
 
   std::ostringstream out;
   for (const auto& shown : host.Shown()) out << shown;

@@ -22,6 +22,7 @@ struct ScriptOptions {
   std::string examplesDir;  // where the catalogue and parameter files lie
   bool trace = false;
   bool progress = false;
+  bool messageByMessage = false;  // wait for the plug-in after every action
 };
 
 ScriptResult RunScript(const std::string& text, const ScriptOptions& options);

@@ -229,6 +229,30 @@ int32_t TariffService::Answer(int32_t code, Bytes& r, double now) {
   }
 }
 
+void TariffService::OpenReplyHeldBack(int64_t session) {
+  auto it = fSessions.find(session);
+  if (it != fSessions.end()) it->second.replyReceived = false;
+}
+
+void TariffService::OpenReplyReceived(int64_t session) {
+  auto it = fSessions.find(session);
+  if (it != fSessions.end()) it->second.replyReceived = true;
+}
+
+void TariffService::ExpireIfUnused(int64_t session) {
+  auto it = fSessions.find(session);
+  if (it == fSessions.end() || it->second.replyReceived || !it->second.open) return;
+  it->second.open = false;
+  it->second.expired = true;
+}
+
+std::vector<int64_t> TariffService::Expired() const {
+  std::vector<int64_t> ids;
+  for (const auto& [id, s] : fSessions)
+    if (s.expired) ids.push_back(id);
+  return ids;
+}
+
 int TariffService::OpenSessions() const {
   int n = 0;
   for (const auto& [id, s] : fSessions) n += s.open;
@@ -246,8 +270,9 @@ std::vector<std::string> TariffService::CheckInvariants(const std::map<int32_t, 
       broken.push_back("service " + std::to_string(s.serviceId) + " billed " + std::to_string(s.secondsBilled) +
                        " s of " + std::to_string(t->second) + " s talked");
   }
+  // Only a session the scenario learnt of can be closed by it.
   for (const auto& [id, s] : fSessions)
-    if (s.closes != 1)
+    if ((s.replyReceived || s.closes > 0) && s.closes != 1)
       broken.push_back("tariff session " + std::to_string(id) + " closed " + std::to_string(s.closes) + " times");
   for (const auto& a : fAccounts)
     if (a.balance < 0) broken.push_back("account " + a.pin.substr(0, 0) + std::to_string(a.id) + " below zero");

@@ -63,6 +63,20 @@ class TariffService {
   // Money paid into an account while calls run.
   void TopUp(const std::string& pin, int64_t amount);
   int OpenSessions() const;
+  // The reply that opens a session is taken as received with the answer,
+  // unless the host holds it back: then it is received when delivered.
+  void OpenReplyHeldBack(int64_t session);
+  void OpenReplyReceived(int64_t session);
+  // A real tariff service ends on its own side a session nobody used: one
+  // whose opening reply never reached the scenario, after this long.
+  static constexpr int64_t kUnusedSessionExpiryMs = 150000;
+  // Ends the session if its opening reply never reached the scenario.
+  void ExpireIfUnused(int64_t session);
+  std::vector<int64_t> Expired() const;
+  std::size_t ApproxBytes() const {
+    return fSessions.size() * (16 + 8 + sizeof(Session)) + fServices.capacity() * sizeof(BilledService) +
+           fCharged.size() * (16 + 12);
+  }
   int SessionsOpened() const { return fSessionsOpened; }
   int SessionCloses() const { return fSessionCloses; }
   // Broken billing invariants, one line each; empty when all hold.
@@ -75,6 +89,8 @@ class TariffService {
     int32_t account = 0;  // index + 1 into fAccounts, 0 before authorisation
     bool open = true;
     int closes = 0;
+    bool replyReceived = true;
+    bool expired = false;
   };
   Account* AccountOf(int64_t session);
   const Rate* RateFor(const std::string& number) const;
