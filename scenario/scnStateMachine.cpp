@@ -141,6 +141,8 @@ void tAutoDefaultScenario::ReenterState(int32_t state) {
 
 void tAutoDefaultScenario::GotoState(int32_t state, int32_t timeoutMs) {
   if (state != fState) SetState(state);
+  // An entry action that ended the session has stopped its timers: none starts again.
+  if (fCloseRequested) return;
   // An entry action or a replayed digit that moved on has started its own timer.
   if ((fState == state || state == 0) && timeoutMs != 0) {
     if (fStateTimer != 0) {

@@ -446,7 +446,14 @@ int32_t tAutoDefaultScenario::OnTarCloseService(void* record, int32_t* errOut) {
 }
 
 int32_t tAutoDefaultScenario::OnTarCloseSession(void* record, int32_t* errOut) {
+  // A close reply nobody asked for still ends the call, but the open tariff
+  // session is closed the normal way first, not forgotten.
+  const bool unasked = TarSessionOpen() && !TarCloseSent();
   const int32_t base = tAutoScenarioSession::OnTarCloseSession(record, errOut);
+  if (unasked) {
+    Terminate();
+    return base;
+  }
   if (base != arOk) {
     ForgetTarSession();
     Terminate();

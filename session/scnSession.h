@@ -189,7 +189,11 @@ class tAutoScenarioSession {
     fTarSessionId = -1;
     fTarOpenPending = false;
     fTarClosePending = false;
+    fTarCloseSent = false;
   }
+  // A TarCloseSession went out for the open tariff session: a close reply is
+  // the answer to it. Any other is the host's mistake and closes nothing.
+  bool TarCloseSent() const { return fTarCloseSent; }
 
   // Steps the manager runs right after construction and right before
   // destruction, so that the most-derived overrides are the ones reached:
@@ -212,6 +216,7 @@ class tAutoScenarioSession {
   bool fTarOpenPending = false;
   // A TarCloseSession is sent and its reply is still to come.
   bool fTarClosePending = false;
+  bool fTarCloseSent = false;
   int64_t fTarServiceId = -1;
   int32_t fTarAccountId = 0;
   int32_t fDbIndex = 0;

@@ -44,6 +44,7 @@ int32_t tAutoScenarioSession::SendTariff(int32_t code, void* record, int32_t opt
   }
   if (code != kOpenSession) wire::PutI64(record, Header::kTarSessionId, fTarSessionId);
   wire::PutI32(record, Header::kOption, option);
+  if (code == kCloseSession) fTarCloseSent = true;
   const int32_t sent = SendCommand(code, record, errOut);
   if (code == kCloseSession && sent == arPending) fTarClosePending = true;
   // A synchronous answer brings the new id at once; a pending one leaves
@@ -271,8 +272,9 @@ int32_t tAutoScenarioSession::OnTarCloseService(void* r, int32_t* e) {
 }
 int32_t tAutoScenarioSession::OnTarCloseSession(void* r, int32_t* e) {
   const int32_t check = CheckRecordSize(r, CloseSessionRecord::kSize, e);
-  if (check == arOk) fTarClosePending = false;
-  if (check == arOk && Succeeded(r)) fTarSessionId = -1;
+  if (check != arOk || !fTarCloseSent) return check;
+  fTarClosePending = false;
+  if (Succeeded(r)) fTarSessionId = -1;
   return check;
 }
 int32_t tAutoScenarioSession::OnTarReply64(void*, int32_t*) { return arFailed; }
