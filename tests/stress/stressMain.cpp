@@ -74,6 +74,7 @@ int32_t gNextTimer = 1;
 int32_t gNextSession = 1000;
 std::vector<std::string> gProblems;
 uint64_t gCommands = 0;
+std::map<int32_t, uint64_t> gCommandCounts;  // code -> how many the plug-in sent
 uint32_t gSeed = 1;
 // The plug-in's text reader reads on to the end of the text's memory page:
 // with texts in heap blocks that touches other threads' blocks, which the
@@ -112,6 +113,7 @@ int32_t HOST_STDCALL Callback(uint32_t, int32_t session, int32_t code, void* rec
   {
     std::lock_guard<std::mutex> hold(gMutex);
     ++gCommands;
+    ++gCommandCounts[code];
   }
   auto fail = [&](int32_t err) {
     if (errOut) *errOut = err;
@@ -145,6 +147,8 @@ int32_t HOST_STDCALL Callback(uint32_t, int32_t session, int32_t code, void* rec
     return kOk;
   }
   if ((code == kCmdQueueEnter || code == kCmdQueueGetPlace) && record != nullptr && size >= 12) {
+    // Not in the queue now and then, so that a leave loop ends.
+    if (code == kCmdQueueGetPlace && Chance(40)) return fail(0x7000008);
     SetI32(record, kQueuePlace, Chance(80) ? 0 : 1 + Pick(3));
     return kOk;
   }
@@ -641,6 +645,10 @@ int main(int argc, char** argv) {
   std::lock_guard<std::mutex> hold(gMutex);
   std::printf("stress: %d threads x %d sessions x %d rounds, %llu commands, %d sessions left to autoFinalize\n",
               threads, sessions, rounds, static_cast<unsigned long long>(gCommands), leftOpen);
+  // What the calls reached: every command code the plug-in sent, with its count.
+  std::printf("commands:");
+  for (const auto& [code, n] : gCommandCounts) std::printf(" %08X=%llu", static_cast<unsigned>(code), static_cast<unsigned long long>(n));
+  std::printf("\n");
   for (const auto& p : gProblems) std::printf("PROBLEM: %s\n", p.c_str());
   return gProblems.empty() ? 0 : 1;
 }
