@@ -75,6 +75,7 @@ int32_t gNextSession = 1000;
 std::vector<std::string> gProblems;
 uint64_t gCommands = 0;
 std::map<int32_t, uint64_t> gCommandCounts;  // code -> how many the plug-in sent
+int32_t gBusySession = -1;  // the session of the latest command
 uint32_t gSeed = 1;
 // The plug-in's text reader reads on to the end of the text's memory page:
 // with texts in heap blocks that touches other threads' blocks, which the
@@ -110,10 +111,15 @@ int32_t HOST_STDCALL Callback(uint32_t, int32_t session, int32_t code, void* rec
     size = U32(record, 0);
     (void)VALGRIND_CHECK_MEM_IS_DEFINED(record, size);
   }
+  // Off the processor now and then, mid-handler, before the host's lock: the
+  // host threads then read the debug text of the very session the worker is
+  // changing, with nothing but the plug-in's own locks between them.
+  if (Chance(30)) std::this_thread::yield();
   {
     std::lock_guard<std::mutex> hold(gMutex);
     ++gCommands;
     ++gCommandCounts[code];
+    gBusySession = session;
   }
   auto fail = [&](int32_t err) {
     if (errOut) *errOut = err;
@@ -497,7 +503,10 @@ class HostThread {
     if (which <= 2) {
       // Debug text of any session: one of ours, another thread's, a closed one.
       int32_t number;
-      if (!fCalls.empty() && Chance(60)) {
+      if (Chance(40)) {
+        std::lock_guard<std::mutex> hold(gMutex);
+        number = gBusySession;
+      } else if (!fCalls.empty() && Chance(60)) {
         number = fCalls[static_cast<std::size_t>(Pick(static_cast<int>(fCalls.size())))].number;
       } else {
         std::lock_guard<std::mutex> hold(gMutex);
