@@ -777,6 +777,9 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       // The call leg stays with the sender until a receiving session
       // confirms it took the call.
       Schedule(fNow, kEverySession, [this, number, name, scenario = sc->second, r = std::move(r)]() mutable {
+        // The host's lock first, then the plug-in's, as for every other
+        // export call; the open's own callbacks come back to this lock.
+        std::lock_guard<std::recursive_mutex> hold(fLock);
         uint32_t handle = 0;
         int32_t e = 0;
         Note("redirect: open session " + std::to_string(number) + " of \"" + scenario + "\"");
