@@ -685,8 +685,8 @@ void Linter::CheckMacros(Context& c, Uses& uses) {
     if (inCycle.count(name)) continue;
     const auto [size, depth] = measure(name);
     if (size > kExpansionBound)
-      Add(e->line, true, "[" + U(macros->name) + "] @" + U(e->key) + " expands to " + std::to_string(size) +
-                             " bytes, beyond the expansion bound of " + std::to_string(kExpansionBound));
+      Add(e->line, true, "[" + U(macros->name) + "] @" + U(e->key) + " grows to " + std::to_string(size) +
+                             " bytes (its named macros written out), beyond the expansion bound of " + std::to_string(kExpansionBound));
     if (depth > tAutoVoiceHolder::kMaxNesting)
       Add(e->line, true, "[" + U(macros->name) + "] @" + U(e->key) + " nests named macros " + std::to_string(depth) +
                              " levels deep; beyond " + std::to_string(tAutoVoiceHolder::kMaxNesting) + " it speaks nothing");
