@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "hsScript.h"
+#include "hsVoiceLint.h"
 
 namespace {
 // Runs every script of a folder and compares what it prints with the
@@ -23,6 +24,7 @@ int CheckFolder(const std::string& dir, const hs::ScriptOptions& options) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
+    hs::PrintVoiceFileLint(text.str(), std::cerr);
     const hs::ScriptResult r = hs::RunScript(text.str(), options);
     std::string problem;
     for (const auto& f : r.failures) problem += "  " + f + "\n";
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
   }
   std::stringstream text;
   text << in.rdbuf();
+  hs::PrintVoiceFileLint(text.str(), std::cerr);
   const hs::ScriptResult r = hs::RunScript(text.str(), options);
   std::fputs(r.output.c_str(), stdout);
   for (const auto& f : r.failures) std::printf("FAILED: %s\n", f.c_str());
