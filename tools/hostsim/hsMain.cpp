@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "hsScript.h"
+#include "hsSequence.h"
+#include "hsTraceSteps.h"
 #include "hsVoiceLint.h"
 
 namespace {
@@ -50,7 +52,7 @@ int main(int argc, char** argv) {
   hs::ScriptOptions options;
   options.pluginDir = platform::ProgramDirectory();
   options.examplesDir = "";
-  std::string script, checkDir;
+  std::string script, checkDir, sequence;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--trace") options.trace = true;
@@ -58,11 +60,12 @@ int main(int argc, char** argv) {
     else if (a == "--examples" && i + 1 < argc) options.examplesDir = argv[++i];
     else if (a == "--plugins" && i + 1 < argc) options.pluginDir = argv[++i];
     else if (a == "--check" && i + 1 < argc) checkDir = argv[++i];
+    else if (a == "--sequence" && i + 1 < argc) sequence = argv[++i];
     else script = a;
   }
   if (!checkDir.empty()) return CheckFolder(checkDir, options);
   if (script.empty()) {
-    std::fprintf(stderr, "usage: hostsim [--trace] [--progress] [--examples DIR/] [--plugins DIR/] SCRIPT | --check DIR\n");
+    std::fprintf(stderr, "usage: hostsim [--trace] [--progress] [--examples DIR/] [--plugins DIR/] [--sequence FILE.md] SCRIPT | --check DIR\n");
     return 2;
   }
   std::ifstream in(script, std::ios::binary);
@@ -73,8 +76,14 @@ int main(int argc, char** argv) {
   std::stringstream text;
   text << in.rdbuf();
   hs::PrintVoiceFileLint(text.str(), std::cerr);
+  const bool traceAsked = options.trace;
+  options.trace = options.trace || !sequence.empty();  // the diagram is drawn from the trace
   const hs::ScriptResult r = hs::RunScript(text.str(), options);
-  std::fputs(r.output.c_str(), stdout);
+  if (!sequence.empty() && !hs::WriteSequence(sequence, std::filesystem::path(script).filename().string(), r.output)) {
+    std::fprintf(stderr, "cannot write %s\n", sequence.c_str());
+    return 2;
+  }
+  std::fputs((traceAsked ? r.output : hs::WithoutTrace(r.output)).c_str(), stdout);
   for (const auto& f : r.failures) std::printf("FAILED: %s\n", f.c_str());
   if (r.failures.empty()) std::printf("All expectations held.\n");
   return r.failures.empty() ? 0 : 1;
