@@ -59,6 +59,7 @@ std::string SequenceDiagram(const std::string& title, const std::string& output)
   std::vector<std::string> callers;
   std::map<int32_t, std::string> callerOf;  // session -> caller name
   std::map<int32_t, int32_t> callNode;      // session -> the caller's node
+  std::map<int32_t, std::set<int32_t>> outNodes;
   std::set<uint32_t> periodic;              // timer ids of periodic timers
   uint32_t timers = 0;
   for (const auto& s : steps)
@@ -98,6 +99,11 @@ std::string SequenceDiagram(const std::string& title, const std::string& output)
         break;
       case TraceStep::Event: {
         if (s.code == 0x10030001) callNode[s.session] = TraceField(s.fields, "node");
+        if (s.code == 0x1003000D) outNodes[s.session].insert(TraceField(s.fields, "out"));
+        // A redirected call arrives without the call-detected event: a leg
+        // that is not an outgoing one is the caller's.
+        const int32_t node = TraceField(s.fields, "node");
+        if (!callNode.count(s.session) && node >= 0 && !outNodes[s.session].count(node)) callNode[s.session] = node;
         const bool isPeriodic = s.code == 0x10020001 && periodic.count(static_cast<uint32_t>(TraceField(s.fields, "id")));
         if (isPeriodic) break;  // the one-second ticks
         const std::string label = EventLabel(s, callNode.count(s.session) ? callNode[s.session] : -1, false);
