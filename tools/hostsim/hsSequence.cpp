@@ -54,7 +54,7 @@ std::string CommandText(const TraceStep& s) {
 
 }  // namespace
 
-std::string SequenceDiagram(const std::string& title, const std::string& output) {
+std::string SequenceDiagram(const std::string& output) {
   const std::vector<TraceStep> steps = ReadTrace(output);
   std::vector<std::string> callers;
   std::map<int32_t, std::string> callerOf;  // session -> caller name
@@ -165,7 +165,7 @@ std::string SequenceDiagram(const std::string& title, const std::string& output)
     }
   }
   visible();
-  std::string out = "# " + title + "\n\n```mermaid\nsequenceDiagram\n";
+  std::string out = "```mermaid\nsequenceDiagram\n";
   for (const auto& c : callers) out += "    actor " + Id(c) + " as " + Escape(c) + "\n";
   out += "    participant H as Host\n    participant P as Plug-in\n    participant T as Tariff service\n";
   return out + body + "```\n";
@@ -173,7 +173,7 @@ std::string SequenceDiagram(const std::string& title, const std::string& output)
 
 bool WriteSequence(const std::string& path, const std::string& title, const std::string& output) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << SequenceDiagram(title, output);
+  out << "# " << title << "\n\n" << SequenceDiagram(output);
   return static_cast<bool>(out);
 }
 

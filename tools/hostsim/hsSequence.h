@@ -6,11 +6,11 @@
 
 namespace hs {
 
-// The Markdown text: a title line and a ```mermaid block; `output` is
-// hostsim's output of a run with the trace on.
-std::string SequenceDiagram(const std::string& title, const std::string& output);
+// The ```mermaid block; `output` is hostsim's output of a run with the
+// trace on.
+std::string SequenceDiagram(const std::string& output);
 
-// Writes SequenceDiagram to a file; false when it cannot be written.
+// Writes a title line and SequenceDiagram to a file; false when it cannot be written.
 bool WriteSequence(const std::string& path, const std::string& title, const std::string& output);
 
 }  // namespace hs
