@@ -5,22 +5,18 @@
 
 #include "../core/scnText1251.h"
 #include "../core/scnTrim.h"
+#include "scnIniLines.h"
 
 tVoiceIniFile::tVoiceIniFile(std::string content) : fContent(std::move(content)) {
-  std::string_view text = fContent;
   Section* current = nullptr;
-  while (!text.empty()) {
-    const auto end = text.find_first_of("\r\n");
-    std::string_view line = TrimView(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (line.empty() || line[0] == ';') continue;
-    if (line.front() == '[' && line.back() == ']') {
-      fSections.push_back({std::string(TrimView(line.substr(1, line.size() - 2))), {}});
+  ini::ForEachLine(fContent, [&](int, ini::LineKind kind, std::string_view line) {
+    if (kind == ini::LineKind::Section) {
+      fSections.push_back({std::string(line), {}});
       current = &fSections.back();
-      continue;
+    } else if (kind == ini::LineKind::Entry && current != nullptr) {
+      current->lines.emplace_back(line);  // lines before the first section are ignored
     }
-    if (current != nullptr) current->lines.emplace_back(line);  // lines before the first section are ignored
-  }
+  });
 }
 
 tVoiceSection::tVoiceSection(tParamList lines) : fLines(std::move(lines)) {

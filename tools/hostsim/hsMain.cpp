@@ -12,6 +12,9 @@
 
 #include "hsScript.h"
 #include "hsSoak.h"
+#include "hsSequence.h"
+#include "hsTraceSteps.h"
+#include "hsVoiceLint.h"
 
 namespace {
 // Runs every script of a folder and compares what it prints with the
@@ -26,6 +29,7 @@ int CheckFolder(const std::string& dir, const hs::ScriptOptions& options) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
+    hs::PrintVoiceFileLint(text.str(), std::cerr);
     const hs::ScriptResult r = hs::RunScript(text.str(), options);
     std::string problem;
     for (const auto& f : r.failures) problem += "  " + f + "\n";
@@ -51,7 +55,7 @@ int main(int argc, char** argv) {
   hs::ScriptOptions options;
   options.pluginDir = platform::ProgramDirectory();
   options.examplesDir = "";
-  std::string script, checkDir, replay;
+  std::string script, checkDir, replay, sequence;
   hs::SoakOptions soak;
   bool soakOn = false, seedGiven = false;
   for (int i = 1; i < argc; ++i) {
@@ -80,6 +84,7 @@ int main(int argc, char** argv) {
     else if (a == "--examples" && i + 1 < argc) options.examplesDir = argv[++i];
     else if (a == "--plugins" && i + 1 < argc) options.pluginDir = argv[++i];
     else if (a == "--check" && i + 1 < argc) checkDir = argv[++i];
+    else if (a == "--sequence" && i + 1 < argc) sequence = argv[++i];
     else script = a;
   }
   if (!checkDir.empty()) return CheckFolder(checkDir, options);
@@ -92,7 +97,7 @@ int main(int argc, char** argv) {
   if (!replay.empty()) script = replay;
   if (script.empty()) {
     std::fprintf(stderr,
-                 "usage: hostsim [--trace] [--progress] [--message-by-message] [--examples DIR/] [--plugins DIR/] SCRIPT | --check DIR\n"
+                 "usage: hostsim [--trace] [--progress] [--message-by-message] [--examples DIR/] [--plugins DIR/] [--sequence FILE.md] SCRIPT | --check DIR\n"
                  "       hostsim [--plugins DIR/] --soak CALLS [--seed S] [--faults LIST] [--soak-batch N]\n"
                  "               [--soak-out DIR/] [--soak-tolerate INVARIANTS] | --soak-replay SCRIPT\n");
     return 2;
@@ -105,8 +110,15 @@ int main(int argc, char** argv) {
   std::stringstream text;
   text << in.rdbuf();
   if (!replay.empty()) return hs::ReplaySoak(text.str(), options, std::cout);
+  hs::PrintVoiceFileLint(text.str(), std::cerr);
+  const bool traceAsked = options.trace;
+  options.trace = options.trace || !sequence.empty();  // the diagram is drawn from the trace
   const hs::ScriptResult r = hs::RunScript(text.str(), options);
-  std::fputs(r.output.c_str(), stdout);
+  if (!sequence.empty() && !hs::WriteSequence(sequence, std::filesystem::path(script).filename().string(), r.output)) {
+    std::fprintf(stderr, "cannot write %s\n", sequence.c_str());
+    return 2;
+  }
+  std::fputs((traceAsked ? r.output : hs::WithoutTrace(r.output)).c_str(), stdout);
   for (const auto& f : r.failures) std::printf("FAILED: %s\n", f.c_str());
   if (r.failures.empty()) std::printf("All expectations held.\n");
   return r.failures.empty() ? 0 : 1;

@@ -1,0 +1,248 @@
+// The operator's guide against the code: every log text the scenario can
+// write, every state name, every setting with its number, default and
+// fallback, every voice event, and the sample call's sequence diagram.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "../../scenario/scnScenarioStates.h"
+#include "hostText.h"
+#include "hsScript.h"
+#include "hsSequence.h"
+#include "scnModule.h"
+#include "vcsEvents.h"
+
+namespace {
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const std::string kSource = PINCALL_SOURCE_DIR;
+const std::string& Guide() {
+  static const std::string g = Read(kSource + "/docs/operator-guide.md");
+  return g;
+}
+
+struct Source {
+  std::string name, text;
+};
+std::vector<Source> ScenarioSources() {
+  std::vector<Source> out;
+  for (const char* dir : {"/scenario", "/session"})
+    for (const auto& e : std::filesystem::directory_iterator(kSource + dir))
+      if (e.path().extension() == ".cpp") out.push_back({e.path().filename().string(), Read(e.path().string())});
+  std::sort(out.begin(), out.end(), [](const Source& a, const Source& b) { return a.name < b.name; });
+  return out;
+}
+
+// A C string literal's text.
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) ++i;
+    out += s[i];
+  }
+  return out;
+}
+
+// The argument text of a call that begins at `open` (just after its "(").
+std::string Arguments(const std::string& src, std::size_t open) {
+  int depth = 1;
+  std::size_t i = open;
+  for (; i < src.size() && depth > 0; ++i) {
+    if (src[i] == '"') {
+      for (++i; i < src.size() && src[i] != '"'; ++i)
+        if (src[i] == '\\') ++i;
+    } else if (src[i] == '(') {
+      ++depth;
+    } else if (src[i] == ')') {
+      --depth;
+    }
+  }
+  return src.substr(open, i - open - 1);
+}
+
+std::vector<std::string> Literals(const std::string& text) {
+  std::vector<std::string> out;
+  static const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), literal); it != std::sregex_iterator(); ++it)
+    out.push_back(Unescape((*it)[1]));
+  return out;
+}
+
+// The event text of a log call: a literal, a Format literal, or the format
+// constant of the function that builds it.
+std::string EventText(const std::string& args, const std::vector<Source>& sources, std::string& why) {
+  std::smatch m;
+  static const std::regex direct(R"re(^\s*(?:Format\()?"((?:[^"\\]|\\.)*)")re");
+  if (std::regex_search(args, m, direct)) return Unescape(m[1]);
+  static const std::regex call(R"(^\s*([A-Za-z_]\w*)\()");
+  if (std::regex_search(args, m, call)) {
+    const std::string fn = m[1];
+    for (const auto& s : sources) {
+      const auto def = s.text.find("std::string " + fn + "(");
+      if (def == std::string::npos) continue;
+      std::smatch k;
+      const std::string body = s.text.substr(def, s.text.find("\n}", def) - def);
+      if (!std::regex_search(body, k, std::regex(R"(\b(k[A-Z]\w*))"))) continue;
+      std::smatch c;
+      if (std::regex_search(s.text, c, std::regex("\\b" + std::string(k[1]) + R"re( = "((?:[^"\\]|\\.)*)")re")))
+        return Unescape(c[1]);
+    }
+  }
+  why = args;
+  return {};
+}
+
+// Texts an operator reads in a line: the event, and every word-like part
+// (outcomes, fixed details) that is not a format or a prefix.
+TEST(OperatorGuide, EveryLogTextOfTheCodeIsExplained) {
+  const auto sources = ScenarioSources();
+  static const std::regex logCall(R"(\b(LogEvent|LogReplyOk|LogReplyFail)\()");
+  int calls = 0;
+  for (const auto& s : sources) {
+    if (s.name == "scnProcessingLog.cpp") continue;  // the log's own forwarding of its arguments
+    for (auto it = std::sregex_iterator(s.text.begin(), s.text.end(), logCall); it != std::sregex_iterator(); ++it) {
+      const std::size_t open = static_cast<std::size_t>(it->position(0) + it->length(0));
+      const std::string head = s.text.substr(it->position(0) > 40 ? it->position(0) - 40 : 0, 40);
+      if (head.find("::") != std::string::npos && head.rfind("void") != std::string::npos) continue;  // a definition
+      std::string args = Arguments(s.text, open);
+      if (args.find("const std::string&") != std::string::npos) continue;  // a declaration
+      if ((*it)[1] != "LogEvent") args = args.substr(args.find(',') + 1);  // after the processing time
+      ++calls;
+      std::string why;
+      const std::string event = EventText(args, sources, why);
+      EXPECT_FALSE(event.empty()) << s.name << ": a log line whose text this check cannot read: " << why;
+      if (!event.empty()) {
+        EXPECT_NE(Guide().find(event), std::string::npos) << s.name << ": log text \"" << event << "\"";
+      }
+      for (const auto& l : Literals(args)) {
+        if (l.size() < 3 || l.find('%') != std::string::npos || l.back() == '=' || l == event) continue;
+        if (std::none_of(l.begin(), l.end(), [](unsigned char c) { return std::isalpha(c); })) continue;
+        EXPECT_NE(Guide().find(l), std::string::npos) << s.name << ": \"" << l << "\" of the line \"" << event << "\"";
+      }
+    }
+  }
+  EXPECT_GT(calls, 60) << "the sources were not found";
+}
+
+TEST(OperatorGuide, EveryStateNameIsListed) {
+  const std::string header = Read(kSource + "/scenario/scnScenarioStates.h");
+  const std::regex row(R"(\b(ss[A-Za-z]+) = ([0-9]+),)");
+  int states = 0;
+  for (auto it = std::sregex_iterator(header.begin(), header.end(), row); it != std::sregex_iterator(); ++it, ++states) {
+    const std::string line = "| " + std::string((*it)[1]) + " | `" + host::FromCp1251(StateDisplayName(std::stoi((*it)[2]))) + "` |";
+    EXPECT_NE(Guide().find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(states, 24);
+}
+
+// The row of the settings table for a key (or "host parameter") and number.
+std::vector<std::string> SettingRow(const std::string& key, int number) {
+  std::istringstream in(Guide());
+  std::string line;
+  // The dash of a row without a number, in the guide's UTF-8 whatever the build's character set.
+  const std::string none(reinterpret_cast<const char*>(u8"\u2014"));
+  const std::string head = "| " + key + " | " + (number < 0 ? none : std::to_string(number)) + " |";
+  while (std::getline(in, line))
+    if (line.rfind(head, 0) == 0) {
+      std::vector<std::string> cells;
+      std::size_t from = 1;
+      for (std::size_t bar; (bar = line.find(" |", from)) != std::string::npos; from = bar + 2)
+        cells.push_back(line.substr(from + 1, bar - from - 1));
+      return cells;
+    }
+  return {};
+}
+
+TEST(OperatorGuide, TheSettingsTableIsTheCodes) {
+  const std::string src = Read(kSource + "/scenario/scnDefaultScenario.cpp");
+  std::map<int, std::string> keys;
+  const std::regex row(R"re(\{(\d+), "(\w+)", Rule::)re");
+  for (auto it = std::sregex_iterator(src.begin(), src.end(), row); it != std::sregex_iterator(); ++it) {
+    keys[std::stoi((*it)[1])] = (*it)[2];
+    EXPECT_FALSE(SettingRow("`" + std::string((*it)[2]) + "`", std::stoi((*it)[1])).empty()) << (*it)[2];
+  }
+  EXPECT_GE(keys.size(), 16u);
+  // The defaults text.
+  const std::regex def(R"re(\{"(\w+)", "(-?\d+)"\})re");
+  int defaults = 0;
+  for (auto it = std::sregex_iterator(src.begin(), src.end(), def); it != std::sregex_iterator(); ++it, ++defaults) {
+    int number = -1;
+    for (const auto& [n, k] : keys)
+      if (k == (*it)[1]) number = n;
+    const auto cells = SettingRow("`" + std::string((*it)[1]) + "`", number);
+    ASSERT_GE(cells.size(), 4u) << (*it)[1];
+    EXPECT_EQ(cells[2], "`" + std::string((*it)[2]) + "`") << "defaults text of " << (*it)[1];
+  }
+  EXPECT_EQ(defaults, 13);
+  // The fallbacks of Start, and the numbers only the host answers.
+  const std::regex fallback(R"(Setting\((\d+), (-?\d+)(?:, 1)?\))");
+  const std::string start = src.substr(src.find("::Start("));
+  int fallbacks = 0;
+  for (auto it = std::sregex_iterator(start.begin(), start.end(), fallback); it != std::sregex_iterator(); ++it, ++fallbacks) {
+    const int number = std::stoi((*it)[1]);
+    const auto cells = SettingRow(keys.count(number) ? "`" + keys[number] + "`" : "host parameter", number);
+    ASSERT_GE(cells.size(), 4u) << "parameter " << number;
+    EXPECT_EQ(cells[3], "`" + std::string((*it)[2]) + "`") << "fallback of parameter " << number;
+  }
+  EXPECT_GE(fallbacks, 18);
+  // Keys read by name.
+  for (const auto& s : ScenarioSources()) {
+    const std::regex byName(R"re(fParams\.Value\("(\w+)"\))re");
+    for (auto it = std::sregex_iterator(s.text.begin(), s.text.end(), byName); it != std::sregex_iterator(); ++it) {
+      if (std::none_of(keys.begin(), keys.end(), [&](const auto& kv) { return kv.second == (*it)[1]; })) {
+        EXPECT_FALSE(SettingRow("`" + std::string((*it)[1]) + "`", -1).empty()) << (*it)[1];
+      }
+    }
+  }
+}
+
+// Every voice event the scenario plays is in vcstool's table and the guide's.
+TEST(OperatorGuide, EveryVoiceEventIsKnown) {
+  std::set<int> played;
+  for (const auto& s : ScenarioSources()) {
+    const std::regex use(R"((?:PlayEvent|GetEventPhrase)\((\d+))");
+    for (auto it = std::sregex_iterator(s.text.begin(), s.text.end(), use); it != std::sregex_iterator(); ++it)
+      played.insert(std::stoi((*it)[1]));
+    const auto table = s.text.find("kEndEvents[] = {");
+    if (table != std::string::npos) {
+      std::istringstream list(s.text.substr(table + 16, s.text.find('}', table) - table - 16));
+      for (std::string v; std::getline(list, v, ',');)
+        if (std::stoi(v) >= 0) played.insert(std::stoi(v));
+    }
+  }
+  EXPECT_GE(played.size(), 20u);
+  for (int e : played) {
+    EXPECT_NE(vcs::FindVoiceEvent(e), nullptr) << "event " << e << " is not in vcstool's table";
+    EXPECT_NE(Guide().find("| " + std::to_string(e) + " | "), std::string::npos) << "event " << e;
+  }
+  int count = 0;
+  const vcs::VoiceEvent* all = vcs::VoiceEvents(count);
+  for (int i = 0; i < count; ++i) EXPECT_TRUE(played.count(all[i].number)) << "vcstool knows event " << all[i].number << " the scenario never plays";
+}
+
+TEST(OperatorGuide, TheSampleCallIsDrawnAsHostsimDrawsIt) {
+  hs::ScriptOptions options;
+  options.pluginDir = platform::ProgramDirectory();
+  options.examplesDir = kSource + "/examples/";
+  options.trace = true;
+  const hs::ScriptResult run = hs::RunScript(Read(kSource + "/examples/sample-call.call"), options);
+  ASSERT_TRUE(run.failures.empty()) << run.failures.front();
+  const std::string begin = "<!-- sample-call sequence: begin -->\n", end = "<!-- sample-call sequence: end -->";
+  const auto from = Guide().find(begin), to = Guide().find(end);
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  EXPECT_EQ(Guide().substr(from + begin.size(), to - from - begin.size()), hs::SequenceDiagram(run.output))
+      << "write it again with: hostsim --examples examples/ --sequence FILE.md examples/sample-call.call";
+}
+
+}  // namespace
