@@ -106,7 +106,7 @@ TEST(VcsLint, EachMistakeGivesItsDiagnostic) {
        {{"macro", "G0=1,1,1,1,1,1,1\nG1=@G0,@G0,@G0,@G0,@G0,@G0,@G0,@G0\nG2=@G1,@G1,@G1,@G1,@G1,@G1,@G1,@G1\n"
                   "G3=@G2,@G2,@G2,@G2,@G2,@G2,@G2,@G2\nG4=@G3,@G3,@G3,@G3,@G3,@G3,@G3,@G3\n"
                   "G5=@G4,@G4,@G4,@G4,@G4,@G4,@G4,@G4"}},
-       "macro", 5, true, "@G5 grows to 458751 bytes (its named macros written out), beyond the expansion bound of 65536"},
+       "macro", 5, true, "@G5 grows to 458751 bytes (its named macros written out), beyond the expansion bound of 262144"},
       {"section a macro needs is missing", {{"service", "0.1=DURATION(%ACCOUNT.SUMM)"}}, "", 1, true,
        "no [TimeUnits] section for language 1 (RU), which DURATION reads"},
       {"keys a macro needs are missing",

@@ -46,6 +46,12 @@ bool HasError(const std::vector<Diagnostic>& diagnostics) {
 
 namespace {
 
+// The lines of a section, or null when the file has none of that name.
+const tParamList* SectionLines(const tAutoVoiceHolder& holder, std::string_view name) {
+  const tVoiceSection* section = holder.FindSection(name);
+  return section != nullptr ? &section->Lines() : nullptr;
+}
+
 std::string Upper(std::string_view s) { return text1251::UpperCase(s); }
 // File texts are Windows-1251; messages are UTF-8.
 std::string U(std::string_view s) { return host::FromCp1251(std::string(s)); }
@@ -433,7 +439,7 @@ void Linter::Phrase(std::string_view text, int line, const std::string& where, i
         uses.macros = true;
         MarkRead(c, "MACRO");
         const Section* macros = SectionOf(c, "MACRO");
-        const tParamList* list = fHolder.FindSection("Macro");
+        const tParamList* list = SectionLines(fHolder, "Macro");
         if (list == nullptr || list->Value(item.value).empty())
           Add(line, true, where + ": named macro @" + U(item.value) + " is not in " +
                               (macros ? "[" + U(macros->name) + "]" : "a [Macro] section of " + c.label) +
@@ -573,7 +579,7 @@ void Linter::CheckService(Context& c, Uses& uses) {
   MarkRead(c, "SERVICE");
   int32_t base = 0;
   fHolder.FindSection("Service", &base);
-  const tParamList* list = fHolder.FindSection("Service");
+  const tParamList* list = SectionLines(fHolder, "Service");
   const std::string pattern = list ? Trimmed(list->Value("Key")) : std::string();
   std::string_view where = service->name;
   std::map<std::string, std::set<int>> indexes;  // key without its index -> indexes
@@ -698,7 +704,7 @@ void Linter::CheckKeys(Context& c, const Uses& uses) {
   auto need = [&](const std::string& upper, const std::string& title, const std::vector<std::string>& keys,
                   const std::string& why) {
     MarkRead(c, upper);
-    const tParamList* list = fHolder.FindSection(title);
+    const tParamList* list = SectionLines(fHolder, title);
     if (list == nullptr) {
       Add(fLanguagesLine, true, "no [" + title + "] section for " + c.label + ", which " + why + " reads: it speaks nothing");
       return;
@@ -714,7 +720,7 @@ void Linter::CheckKeys(Context& c, const Uses& uses) {
     const std::string upper = Upper(title);
     std::vector<std::string> keys;
     for (int i = dayOnly ? 1 : 0; i < 20; ++i) keys.push_back(std::to_string(i));
-    const tParamList* list = fHolder.FindSection(title);
+    const tParamList* list = SectionLines(fHolder, title);
     const bool tensCounted = list && !Trimmed(list->Value("d.s")).empty();
     const bool hundredsCounted = list && !Trimmed(list->Value("h.s")).empty();
     if (dayOnly) {
@@ -745,7 +751,7 @@ void Linter::CheckKeys(Context& c, const Uses& uses) {
     for (const auto& [upper, index] : c.visible)
       if (upper.rfind("NUMBERS(", 0) == 0) MarkRead(c, upper);
   if (uses.currency) {
-    const tParamList* list = fHolder.FindSection("Currency");
+    const tParamList* list = SectionLines(fHolder, "Currency");
     std::set<std::string> codes = uses.currencies;
     if (list)
       for (const auto& line : list->Lines()) {

@@ -3,6 +3,7 @@
 // the reading; the checks only look at what they make of the file.
 #pragma once
 
+#include "voices/scnExpansionBudget.h"
 #include <cstddef>
 #include <map>
 #include <string>
@@ -22,8 +23,8 @@ using Catalog = std::map<std::string, std::string>;
 bool LoadCatalog(const std::string& path, Catalog& out);
 
 // A named macro whose expansion, with every named macro in it replaced,
-// grows beyond this many bytes is reported.
-constexpr std::size_t kExpansionBound = 64 * 1024;
+// grows beyond the bytes one phrase's expansion may build is reported.
+constexpr std::size_t kExpansionBound = phrase::kExpansionBound.bytes;
 
 // Every diagnostic of the file at `path`, in line order; a file that cannot
 // be read gives one error on line 0.
