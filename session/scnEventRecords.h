@@ -5,14 +5,47 @@
 
 namespace evt {
 
+// System family.
 constexpr int32_t kClose = 0x10010001;
 constexpr int32_t kRedirectList = 0x10010002;
 constexpr int32_t kRedirectConfirm = 0x10010003;
 constexpr int32_t kRedirectInit = 0x10010004;
+constexpr int32_t kSystem05 = 0x10010005;
+constexpr int32_t kSystem06 = 0x10010006;
+constexpr int32_t kSystem07 = 0x10010007;
 constexpr int32_t kSessionInfoRequest = 0x10010008;
+constexpr int32_t kSystem09 = 0x10010009;
+constexpr int32_t kSystem0A = 0x1001000A;
 constexpr int32_t kSystem0B = 0x1001000B;
 constexpr int32_t kShutdown = 0x1001000C;
+// Timer family.
 constexpr int32_t kTimer = 0x10020001;
+// Line and voice family; the codes known only by number keep it in their name.
+constexpr int32_t kCallDetected = 0x10030001;
+constexpr int32_t kDigit = 0x10030002;
+constexpr int32_t kHolded = 0x10030003;
+constexpr int32_t kLine04 = 0x10030004;
+constexpr int32_t kOffLine = 0x10030005;
+constexpr int32_t kAon = 0x10030006;
+constexpr int32_t kDialing = 0x10030007;
+constexpr int32_t kBusy = 0x10030008;
+constexpr int32_t kLine09 = 0x10030009;
+constexpr int32_t kAnswer = 0x1003000A;
+constexpr int32_t kConnection = 0x1003000B;
+constexpr int32_t kNodeError = 0x1003000C;
+constexpr int32_t kMakeCallResult = 0x1003000D;
+constexpr int32_t kNoTransitToConnect = 0x1003000E;
+constexpr int32_t kLine0F = 0x1003000F;
+constexpr int32_t kLine10 = 0x10030010;
+constexpr int32_t kLine11 = 0x10030011;
+constexpr int32_t kLine12 = 0x10030012;
+constexpr int32_t kLine13 = 0x10030013;
+constexpr int32_t kLine14 = 0x10030014;
+// Auxiliary family.
+constexpr int32_t kAux1 = 0x10060001;
+constexpr int32_t kAux2 = 0x10060002;
+constexpr int32_t kAux3 = 0x10060003;
+constexpr int32_t kAux4 = 0x10060004;
 
 // Line event record, used by most of the line family.
 namespace LineEvent {

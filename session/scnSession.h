@@ -36,13 +36,16 @@ class tAutoScenarioSession {
   virtual int32_t OnAon(void* record, int32_t context, int32_t tag, int32_t* errOut);
   virtual int32_t OnDtmf(void* record, int32_t context, int32_t tag, int32_t* errOut);
   virtual int32_t OnHolded(void* record, int32_t context, int32_t tag, int32_t* errOut);
+  // 0x10030004, a line record: the PIN scenario holds its call node again on it while preparing a service.
   virtual int32_t OnLineEvent04(void* record, int32_t context, int32_t tag, int32_t* errOut);
   virtual int32_t OnOffLine(void* record, int32_t context, int32_t tag, int32_t* errOut);
   virtual int32_t OnNodeError(void* record, int32_t context, int32_t tag, int32_t* errOut);
   virtual int32_t OnMakeCallResult(void* record, int32_t context, int32_t tag, int32_t* errOut);
   virtual int32_t OnDialing(void* record, int32_t context, int32_t tag, int32_t* errOut);
+  // 0x10030011 and the other line codes below: a line record whose meaning is the host's; nothing reads it.
   virtual int32_t OnLineEvent11(void* record, int32_t context, int32_t tag, int32_t* errOut);
   virtual int32_t OnBusy(void* record, int32_t context, int32_t tag, int32_t* errOut);
+  // 0x10030009, a line record: for the out leg the ringback has ended; in talk it is taken as the callee going off line.
   virtual int32_t OnLineEvent09(void* record, int32_t context, int32_t tag, int32_t* errOut);
   virtual int32_t OnAnswer(void* record, int32_t context, int32_t tag, int32_t* errOut);
   virtual int32_t OnConnection(void* record, int32_t context, int32_t tag, int32_t* errOut);
@@ -64,6 +67,7 @@ class tAutoScenarioSession {
   virtual int32_t OnTarCloseSession(void* record, int32_t* errOut);
   virtual int32_t OnTarReply64(void* record, int32_t* errOut);
   virtual int32_t OnTarReply1B(void* record, int32_t* errOut);
+  // The auxiliary family 0x10060001..4 and the system codes 0x10010005..0B: the host's own; nothing reads them.
   virtual int32_t OnAuxEvent1(void* record, int32_t* errOut);
   virtual int32_t OnAuxEvent2(void* record, int32_t* errOut);
   virtual int32_t OnAuxEvent3(void* record, int32_t* errOut);
