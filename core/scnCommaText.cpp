@@ -1,4 +1,4 @@
-#include "scnCommaText.h"
+#include "core/scnCommaText.h"
 
 namespace comma {
 

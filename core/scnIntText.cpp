@@ -1,4 +1,4 @@
-#include "scnIntText.h"
+#include "core/scnIntText.h"
 
 namespace inttext {
 

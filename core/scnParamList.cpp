@@ -1,6 +1,6 @@
-#include "scnParamList.h"
+#include "core/scnParamList.h"
 
-#include "scnText1251.h"
+#include "core/scnText1251.h"
 
 void tParamList::SetText(std::string_view text) {
   fLines.clear();

@@ -1,13 +1,13 @@
-#include "scnRecord.h"
+#include "core/scnRecord.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "../platform/scnPlatform.h"
-#include "scnCommaText.h"
-#include "scnIntText.h"
-#include "scnWire.h"
+#include "platform/scnPlatform.h"
+#include "core/scnCommaText.h"
+#include "core/scnIntText.h"
+#include "core/scnWire.h"
 
 int32_t* SetError(int32_t* errOut, int32_t code) {
   if (errOut != nullptr) platform::GuardedCopy(errOut, &code, sizeof code);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "scnResult.h"
+#include "core/scnResult.h"
 
 // Stores the code through errOut unless it is null; a fault is swallowed.
 int32_t* SetError(int32_t* errOut, int32_t code);

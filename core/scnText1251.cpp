@@ -1,4 +1,4 @@
-#include "scnText1251.h"
+#include "core/scnText1251.h"
 
 namespace text1251 {
 

@@ -1,6 +1,6 @@
-#include "scnVariableContainer.h"
+#include "core/scnVariableContainer.h"
 
-#include "scnCommaText.h"
+#include "core/scnCommaText.h"
 
 namespace {
 int HexDigit(char c) {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scnParamList.h"
+#include "core/scnParamList.h"
 
 class tContainer {
  public:

@@ -1,12 +1,12 @@
-#include "scnExports.h"
+#include "engine/scnExports.h"
 
 #include <atomic>
 #include <string>
 
-#include "../core/scnRecord.h"
-#include "../platform/scnPlatform.h"
-#include "scnRegistration.h"
-#include "scnSessionsList.h"
+#include "core/scnRecord.h"
+#include "platform/scnPlatform.h"
+#include "engine/scnRegistration.h"
+#include "engine/scnSessionsList.h"
 
 namespace {
 // The host calls the two lifetime exports alone, never alongside others; the

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "../core/scnCallConv.h"
-#include "../session/scnHostCallback.h"
+#include "core/scnCallConv.h"
+#include "session/scnHostCallback.h"
 
 extern "C" {
 SCN_EXPORT void SCN_STDCALL autoInitialize();

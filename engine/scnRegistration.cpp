@@ -1,4 +1,4 @@
-#include "scnRegistration.h"
+#include "engine/scnRegistration.h"
 
 // Function-local statics exist before the first scenario module appends,
 // whatever order the linker gave the static initialisers.

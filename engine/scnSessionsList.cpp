@@ -1,12 +1,12 @@
-#include "scnSessionsList.h"
+#include "engine/scnSessionsList.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "../core/scnRecord.h"
-#include "../core/scnText1251.h"
-#include "../core/scnWire.h"
-#include "../session/scnSession.h"
+#include "core/scnRecord.h"
+#include "core/scnText1251.h"
+#include "core/scnWire.h"
+#include "session/scnSession.h"
 
 namespace {
 constexpr int32_t kShutdownBroadcast = 0x1001000C;

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "../platform/scnPlatform.h"
-#include "../session/scnHostCallback.h"
-#include "../session/scnScenarioClass.h"
-#include "scnQueuedMessage.h"
-#include "scnSessionIndex.h"
+#include "platform/scnPlatform.h"
+#include "session/scnHostCallback.h"
+#include "session/scnScenarioClass.h"
+#include "engine/scnQueuedMessage.h"
+#include "engine/scnSessionIndex.h"
 
 class tAutoScenarioSession;
 

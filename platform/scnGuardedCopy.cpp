@@ -1,11 +1,11 @@
 // Copy routines whose faulting instructions are known, so the fault handler
 // can resume them at a failure exit instead of letting the fault kill the
 // host. Cost nothing on the fast path: no system call, no probing.
-#include "scnGuardedCopy.h"
+#include "platform/scnGuardedCopy.h"
 
 #include <cstring>
 
-#include "scnPlatform.h"
+#include "platform/scnPlatform.h"
 
 #if !defined(__i386__)
 #error "the plug-in is a 32-bit x86 library"

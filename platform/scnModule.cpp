@@ -1,4 +1,4 @@
-#include "scnModule.h"
+#include "platform/scnModule.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN

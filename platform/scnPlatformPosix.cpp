@@ -15,9 +15,9 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include "scnGuardedCopy.h"
-#include "scnPlatform.h"
-#include "scnVirtualClock.h"
+#include "platform/scnGuardedCopy.h"
+#include "platform/scnPlatform.h"
+#include "platform/scnVirtualClock.h"
 
 namespace platform {
 

@@ -7,9 +7,9 @@
 
 #include <atomic>
 
-#include "scnGuardedCopy.h"
-#include "scnPlatform.h"
-#include "scnVirtualClock.h"
+#include "platform/scnGuardedCopy.h"
+#include "platform/scnPlatform.h"
+#include "platform/scnVirtualClock.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
-#include "scnVirtualClock.h"
+#include "platform/scnVirtualClock.h"
 
-#include "scnPlatform.h"
+#include "platform/scnPlatform.h"
 
 namespace platform {
 namespace detail {

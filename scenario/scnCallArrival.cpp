@@ -3,13 +3,13 @@
 // menu and number entry, key by key.
 #include <cstring>
 
-#include "../core/scnRecord.h"
-#include "../core/scnTrim.h"
-#include "../core/scnWire.h"
-#include "../session/scnEventRecords.h"
-#include "../tariff/scnTariffRecords.h"
-#include "scnDefaultScenario.h"
-#include "scnMilliseconds.h"
+#include "core/scnRecord.h"
+#include "core/scnTrim.h"
+#include "core/scnWire.h"
+#include "session/scnEventRecords.h"
+#include "tariff/scnTariffRecords.h"
+#include "scenario/scnDefaultScenario.h"
+#include "scenario/scnMilliseconds.h"
 
 namespace {
 constexpr const char* kBadNumberFormat = "Некорректный номер для набора: Number=\"%s\",DIALNUMBER=\"%s\",TarifNumber=\"%s\"";

@@ -1,15 +1,15 @@
 // The scenario's identity, settings, start and registration.
-#include "scnDefaultScenario.h"
+#include "scenario/scnDefaultScenario.h"
 
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
-#include "../core/scnRecord.h"
-#include "../core/scnTrim.h"
-#include "../engine/scnRegistration.h"
-#include "../engine/scnSessionsList.h"
-#include "scnMilliseconds.h"
+#include "core/scnRecord.h"
+#include "core/scnTrim.h"
+#include "engine/scnRegistration.h"
+#include "engine/scnSessionsList.h"
+#include "scenario/scnMilliseconds.h"
 
 namespace {
 

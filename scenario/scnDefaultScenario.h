@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "../session/scnSession.h"
-#include "../voices/scnVoices.h"
-#include "scnScenarioStates.h"
+#include "session/scnSession.h"
+#include "voices/scnVoices.h"
+#include "scenario/scnScenarioStates.h"
 
 class tAutoDefaultScenario : public tAutoScenarioSession {
  public:

@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../core/scnRecord.h"
-#include "../core/scnText1251.h"
-#include "../core/scnWire.h"
-#include "../session/scnCommandRecords.h"
-#include "../session/scnEventRecords.h"
-#include "../tariff/scnTariffRecords.h"
-#include "scnDefaultScenario.h"
-#include "scnMilliseconds.h"
+#include "core/scnRecord.h"
+#include "core/scnText1251.h"
+#include "core/scnWire.h"
+#include "session/scnCommandRecords.h"
+#include "session/scnEventRecords.h"
+#include "tariff/scnTariffRecords.h"
+#include "scenario/scnDefaultScenario.h"
+#include "scenario/scnMilliseconds.h"
 
 namespace {
 constexpr int32_t kEndEvents[] = {-1, -1, -1, 12, 9, 13, 14, 8, -1, 11, 16, 8};  // by end reason

@@ -2,7 +2,7 @@
 // identity in front.
 #include <cstdio>
 
-#include "scnDefaultScenario.h"
+#include "scenario/scnDefaultScenario.h"
 
 std::string FormatTraceLine(const std::string& prefix, const std::string& event, const std::string& detail,
                             const std::string& outcome, const std::string& args, const std::string& comment) {

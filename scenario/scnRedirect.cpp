@@ -1,10 +1,10 @@
 // Handing the caller over to another scenario, and taking over a call that
 // another session handed over.
-#include "../core/scnRecord.h"
-#include "../core/scnWire.h"
-#include "../session/scnEventRecords.h"
-#include "../tariff/scnTariffRecords.h"
-#include "scnDefaultScenario.h"
+#include "core/scnRecord.h"
+#include "core/scnWire.h"
+#include "session/scnEventRecords.h"
+#include "tariff/scnTariffRecords.h"
+#include "scenario/scnDefaultScenario.h"
 
 int32_t tAutoDefaultScenario::OnRedirectList(void* r, int32_t* errOut) {
   using namespace evt::RedirectListEvent;

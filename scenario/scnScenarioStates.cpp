@@ -1,4 +1,4 @@
-#include "scnScenarioStates.h"
+#include "scenario/scnScenarioStates.h"
 
 const char* StateDisplayName(int32_t state) {
   switch (state) {

@@ -1,11 +1,11 @@
 // States, the state timer, type-ahead, prompts and the debug text.
 #include <cstring>
 
-#include "../core/scnRecord.h"
-#include "../core/scnWire.h"
-#include "../session/scnCommandRecords.h"
-#include "scnDefaultScenario.h"
-#include "scnMilliseconds.h"
+#include "core/scnRecord.h"
+#include "core/scnWire.h"
+#include "session/scnCommandRecords.h"
+#include "scenario/scnDefaultScenario.h"
+#include "scenario/scnMilliseconds.h"
 
 std::string tAutoDefaultScenario::GetStateName(int32_t state) const { return StateDisplayName(state); }
 

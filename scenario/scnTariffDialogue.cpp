@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../core/scnCivilDate.h"
-#include "../core/scnRecord.h"
-#include "../core/scnTrim.h"
-#include "../core/scnWire.h"
-#include "../tariff/scnTariffRecords.h"
-#include "scnDefaultScenario.h"
+#include "core/scnCivilDate.h"
+#include "core/scnRecord.h"
+#include "core/scnTrim.h"
+#include "core/scnWire.h"
+#include "tariff/scnTariffRecords.h"
+#include "scenario/scnDefaultScenario.h"
 
 using namespace tar;
 

@@ -2,8 +2,8 @@
 // session tick.
 #include <cstdio>
 
-#include "../core/scnRecord.h"
-#include "scnDefaultScenario.h"
+#include "core/scnRecord.h"
+#include "scenario/scnDefaultScenario.h"
 
 int32_t tAutoDefaultScenario::OnTimer(int32_t timerId, int32_t* errOut) {
   SetError(errOut, aeNone);

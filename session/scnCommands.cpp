@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "../core/scnRecord.h"
-#include "../core/scnWire.h"
-#include "scnCommandRecords.h"
-#include "scnSession.h"
+#include "core/scnRecord.h"
+#include "core/scnWire.h"
+#include "session/scnCommandRecords.h"
+#include "session/scnSession.h"
 
 using namespace cmd;
 

@@ -2,10 +2,10 @@
 // call's variables, and the adoption of its tariff state.
 #include <string>
 
-#include "../core/scnRecord.h"
-#include "../core/scnWire.h"
-#include "scnEventRecords.h"
-#include "scnSession.h"
+#include "core/scnRecord.h"
+#include "core/scnWire.h"
+#include "session/scnEventRecords.h"
+#include "session/scnSession.h"
 
 #define SCN_LINE_DEFAULT(name)                                                               \
   int32_t tAutoScenarioSession::name(void*, int32_t, int32_t, int32_t*) { return arOk; }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "scnHostCallback.h"
+#include "session/scnHostCallback.h"
 
 class tAutoScenarioSession;
 class tAutoSessionsList;

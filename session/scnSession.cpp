@@ -1,14 +1,13 @@
 // Construction, destruction, dispatch, debug text and host parameters.
-#include "scnSession.h"
+#include "session/scnSession.h"
 
 #include <cstdio>
 
-#include "../core/scnRecord.h"
-#include "../core/scnWire.h"
-#include "../engine/scnSessionsList.h"
-#include "../tariff/scnTariffRecords.h"
-#include "scnCommandRecords.h"
-#include "scnEventRecords.h"
+#include "core/scnRecord.h"
+#include "core/scnWire.h"
+#include "tariff/scnTariffRecords.h"
+#include "session/scnCommandRecords.h"
+#include "session/scnEventRecords.h"
 
 namespace {
 constexpr int32_t kDbIndexParameter = 7;
@@ -31,10 +30,8 @@ tAutoScenarioSession::tAutoScenarioSession(tAutoSessionsList* owner, int32_t ses
   }
 }
 
-tAutoScenarioSession::~tAutoScenarioSession() {
-  Close();
-  if (fOwner != nullptr) fOwner->RemoveSession(this);
-}
+// The manager has taken the session out of its table before it frees it.
+tAutoScenarioSession::~tAutoScenarioSession() { Close(); }
 
 void tAutoScenarioSession::Initialize(const tAutoScenarioClass* cls) {
   fClass = cls;

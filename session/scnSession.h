@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "../core/scnParamList.h"
-#include "../core/scnResult.h"
-#include "../core/scnVariableContainer.h"
-#include "../platform/scnPlatform.h"
-#include "scnHostCallback.h"
-#include "scnScenarioClass.h"
+#include "core/scnParamList.h"
+#include "core/scnResult.h"
+#include "core/scnVariableContainer.h"
+#include "platform/scnPlatform.h"
+#include "session/scnHostCallback.h"
+#include "session/scnScenarioClass.h"
 
 class tAutoSessionsList;
 

@@ -1,9 +1,9 @@
-#include "scnCommaList.h"
+#include "voices/scnCommaList.h"
 
 #include <charconv>
 
-#include "../core/scnCommaText.h"
-#include "../core/scnIntText.h"
+#include "core/scnCommaText.h"
+#include "core/scnIntText.h"
 
 namespace phrase {
 

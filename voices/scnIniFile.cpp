@@ -1,11 +1,11 @@
-#include "scnIniFile.h"
+#include "voices/scnIniFile.h"
 
 #include <functional>
 #include <unordered_map>
 
-#include "../core/scnText1251.h"
-#include "../core/scnTrim.h"
-#include "scnIniLines.h"
+#include "core/scnText1251.h"
+#include "core/scnTrim.h"
+#include "voices/scnIniLines.h"
 
 tVoiceIniFile::tVoiceIniFile(std::string content) : fContent(std::move(content)) {
   Section* current = nullptr;

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../core/scnParamList.h"
+#include "core/scnParamList.h"
 
 // One section of a language's table: its normalised key=value lines, and
 // the first line of each key found without walking the lines, so that a

@@ -1,6 +1,6 @@
-#include "scnIniLines.h"
+#include "voices/scnIniLines.h"
 
-#include "../core/scnTrim.h"
+#include "core/scnTrim.h"
 
 namespace ini {
 

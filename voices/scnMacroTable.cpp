@@ -1,8 +1,8 @@
-#include "scnMacroTable.h"
+#include "voices/scnMacroTable.h"
 
 #include <iterator>
 
-#include "../core/scnText1251.h"
+#include "core/scnText1251.h"
 
 namespace phrase {
 

@@ -1,4 +1,4 @@
-#include "scnNumberTexts.h"
+#include "voices/scnNumberTexts.h"
 
 #include <atomic>
 #include <charconv>

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "../platform/scnPlatform.h"
+#include "platform/scnPlatform.h"
 
 namespace numtext {
 

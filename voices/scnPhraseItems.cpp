@@ -1,9 +1,9 @@
-#include "scnPhraseItems.h"
+#include "voices/scnPhraseItems.h"
 
 #include <cstdio>
 
-#include "../core/scnIntText.h"
-#include "../core/scnTrim.h"
+#include "core/scnIntText.h"
+#include "core/scnTrim.h"
 
 namespace phrase {
 

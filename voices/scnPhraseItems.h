@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "../core/scnParamList.h"
+#include "core/scnParamList.h"
 
 namespace phrase {
 

@@ -1,7 +1,7 @@
 // Expansion of keyed phrases: variables, named macros, macro calls and the
 // macros that test and choose.
-#include "../core/scnText1251.h"
-#include "scnVoices.h"
+#include "core/scnText1251.h"
+#include "voices/scnVoices.h"
 
 using phrase::ItemKind;
 

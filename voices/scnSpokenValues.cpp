@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "../core/scnCivilDate.h"
-#include "../core/scnIntText.h"
-#include "../core/scnText1251.h"
-#include "../core/scnTrim.h"
-#include "scnVoices.h"
+#include "core/scnCivilDate.h"
+#include "core/scnIntText.h"
+#include "core/scnText1251.h"
+#include "core/scnTrim.h"
+#include "voices/scnVoices.h"
 
 using namespace phrase;
 

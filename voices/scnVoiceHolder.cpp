@@ -4,12 +4,12 @@
 #include <iterator>
 #include <sstream>
 
-#include "../core/scnCommaText.h"
-#include "../core/scnIntText.h"
-#include "../core/scnRecord.h"
-#include "../core/scnText1251.h"
-#include "../core/scnTrim.h"
-#include "scnVoices.h"
+#include "core/scnCommaText.h"
+#include "core/scnIntText.h"
+#include "core/scnRecord.h"
+#include "core/scnText1251.h"
+#include "core/scnTrim.h"
+#include "voices/scnVoices.h"
 
 namespace {
 bool EndsWith(const std::string& s, const std::string& tail) {

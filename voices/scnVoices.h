@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "../core/scnParamList.h"
-#include "../core/scnResult.h"
-#include "scnCommaList.h"
-#include "scnExpansionBudget.h"
-#include "scnIniFile.h"
-#include "scnNumberTexts.h"
-#include "scnPhraseItems.h"
+#include "core/scnParamList.h"
+#include "core/scnResult.h"
+#include "voices/scnCommaList.h"
+#include "voices/scnExpansionBudget.h"
+#include "voices/scnIniFile.h"
+#include "voices/scnNumberTexts.h"
+#include "voices/scnPhraseItems.h"
 
 class tAutoVoiceHolder {
  public:

@@ -1,10 +1,11 @@
 // The tariff requests of a session and the base handling of their replies.
 #include <cstring>
 
-#include "../core/scnRecord.h"
-#include "../core/scnWire.h"
-#include "../session/scnSession.h"
-#include "scnTariffRecords.h"
+#include "core/scnRecord.h"
+#include "core/scnWire.h"
+#include "session/scnSession.h"
+#include "tariff/scnTariffRecords.h"
+#include "tariff/scnTariffRequests.h"
 
 using namespace tar;
 
@@ -113,18 +114,14 @@ int32_t tAutoScenarioSession::TarGetProcessingTime(int32_t& milliseconds, int32_
 int32_t tAutoScenarioSession::PrepareTarOpenSession(void* record, int32_t* errOut) {
   using namespace OpenSessionRecord;
   if (record == nullptr) return NoRecord(errOut);
-  InitRecord(record, kSize);
+  int32_t dbIndex = 0, size = 4;
+  if (GetHostParameter(7, &dbIndex, size, nullptr) != arOk) dbIndex = 0;
+  BuildOpenSession(record, Now(), dbIndex);
   auto* r = static_cast<uint8_t*>(record);
   auto query = [&](int32_t parameter, uint32_t offset, int32_t width, int32_t* err) {
     int32_t size = width;
     return GetHostParameter(parameter, r + offset, size, err);
   };
-  int32_t dbIndex = 0, size = 4;
-  if (GetHostParameter(7, &dbIndex, size, nullptr) != arOk) dbIndex = 0;
-  wire::PutU32(r, Header::kTarSessionId, 0xFFFFFFFFu);
-  wire::PutU32(r, Header::kTarSessionId + 4, static_cast<uint32_t>(dbIndex) & 0xF);
-  wire::PutF64(r, kTime, Now());
-  wire::PutI32(r, kNode, -1);
   if (query(8, kParam8, kParam8Width, nullptr) != arOk) std::memset(r + kParam8, 0, kParam8Width);
   int32_t result = query(10, kParam10, 4, errOut);
   if (result != arOk) return result;
@@ -136,97 +133,60 @@ int32_t tAutoScenarioSession::PrepareTarOpenSession(void* record, int32_t* errOu
   return result;
 }
 
+// The others: the request's builder, with the session's ids.
 int32_t tAutoScenarioSession::PrepareTarGetAccountInfo(void* record, int32_t* errOut) {
   if (record == nullptr) return NoRecord(errOut);
-  InitRecord(record, GetAccountInfoRecord::kSize);
+  BuildGetAccountInfo(record);
   return Prepared(errOut);
 }
-
 int32_t tAutoScenarioSession::PrepareTarConvertNumber(void* record, int32_t* errOut) {
   if (record == nullptr) return NoRecord(errOut);
-  InitRecord(record, ConvertNumberRecord::kSize);
-  wire::PutI32(record, ConvertNumberRecord::kAccountId, fTarAccountId);
+  BuildConvertNumber(record, fTarAccountId);
   return Prepared(errOut);
 }
-
 int32_t tAutoScenarioSession::PrepareTarAuthorize(void* record, int32_t* errOut) {
-  using namespace AuthorizeRecord;
   if (record == nullptr) return NoRecord(errOut);
-  InitRecord(record, kSize);
-  wire::PutF64(record, kTime, Now());
-  wire::PutI32(record, kMinusOne, -1);
-  wire::PutU32(record, kCredKind, kCredNone);
+  BuildAuthorize(record, Now());
   return Prepared(errOut);
 }
-
 int32_t tAutoScenarioSession::PrepareTarCreateMTRService(void* record, int32_t* errOut) {
-  using namespace CreateMTRServiceRecord;
   if (record == nullptr) return NoRecord(errOut);
-  InitRecord(record, kSize);
-  wire::PutI32(record, kServiceKind, kBaseServiceKind);
-  wire::PutF64(record, kTime, Now());
-  wire::PutI32(record, kOutNode, -1);
+  BuildCreateMTRService(record, Now());
   return Prepared(errOut);
 }
-
 int32_t tAutoScenarioSession::PrepareTarStartService(void* record, int32_t* errOut) {
-  using namespace StartServiceRecord;
   if (record == nullptr) return NoRecord(errOut);
-  InitRecord(record, kSize);
-  const double now = Now();
-  wire::PutU32(record, kServiceId, static_cast<uint32_t>(fTarServiceId));
-  wire::PutF64(record, kTime, now);
-  wire::PutI32(record, kOutNode, -1);
-  wire::PutF64(record, kStartTime, now);
+  BuildStartService(record, fTarServiceId, Now());
   return Prepared(errOut);
 }
-
 int32_t tAutoScenarioSession::PrepareTarFixService(void* record, int32_t* errOut) {
-  using namespace FixServiceRecord;
   if (record == nullptr) return NoRecord(errOut);
-  InitRecord(record, kSize);
-  const double now = Now();
-  wire::PutU32(record, kServiceId, static_cast<uint32_t>(fTarServiceId));
-  wire::PutF64(record, kTime, now);
-  wire::PutF64(record, kNow, now);
+  BuildFixService(record, fTarServiceId, Now());
   return Prepared(errOut);
 }
-
 int32_t tAutoScenarioSession::PrepareTarCloseService(void* record, int32_t* errOut) {
-  using namespace CloseServiceRecord;
   if (record == nullptr) return NoRecord(errOut);
-  InitRecord(record, kSize);
-  wire::PutU32(record, kServiceId, static_cast<uint32_t>(fTarServiceId));
-  wire::PutF64(record, kTime, Now());
+  BuildCloseService(record, fTarServiceId, Now());
   return Prepared(errOut);
 }
-
 int32_t tAutoScenarioSession::PrepareTarCloseSession(void* record, int32_t* errOut) {
   if (record == nullptr) return NoRecord(errOut);
-  InitRecord(record, CloseSessionRecord::kSize);
-  wire::PutF64(record, CloseSessionRecord::kTime, Now());
+  BuildCloseSession(record, Now());
   return Prepared(errOut);
 }
-
-// The two counted requests size themselves from the count the caller put
-// into the record; the caller writes count and entries again afterwards.
 int32_t tAutoScenarioSession::PrepareTarRequest04(void* record, int32_t* errOut) {
   if (record == nullptr) return NoRecord(errOut);
-  const uint32_t n = wire::GetU32(record, Request04Record::kCount);
-  InitRecord(record, Request04Record::kFixedSize + 2 * n);
+  BuildRequest04(record);
   return Prepared(errOut);
 }
-
 int32_t tAutoScenarioSession::PrepareTarRequest64(void* record, int32_t* errOut) {
   if (record == nullptr) return NoRecord(errOut);
-  const uint32_t n = wire::GetU32(record, Request64Record::kCount);
-  InitRecord(record, Request64Record::kFixedSize + 2 * n);
+  BuildRequest64(record);
   return Prepared(errOut);
 }
-
 int32_t tAutoScenarioSession::PrepareTarRequest03(void* record, int32_t* errOut) {
   if (record == nullptr) return NoRecord(errOut);
-  InitRecord(record, Request03Record::kSize);
+  BuildRequest03(record);
   return Prepared(errOut);
 }
 
