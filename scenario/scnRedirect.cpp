@@ -5,13 +5,14 @@
 #include "session/scnEventRecords.h"
 #include "tariff/scnTariffRecords.h"
 #include "scenario/scnDefaultScenario.h"
+#include "scenario/scnWaits.h"
 
 int32_t tAutoDefaultScenario::OnRedirectList(void* r, int32_t* errOut) {
   using namespace evt::RedirectListEvent;
   const int32_t check = CheckRecordSize(r, kMinSize, errOut);
   if (check != arOk) {
     LogEvent("Bad redirect list");
-    GotoState(ssCloseSession, 10000);
+    GotoState(ssCloseSession, waits::kFarewell);
     return check;
   }
   fRedirNodes.clear();
@@ -39,7 +40,7 @@ void tAutoDefaultScenario::CloseTarSessionThen(int32_t state, int32_t) {
   if (TarSessionOpen()) {
     uint8_t record[tar::CloseSessionRecord::kSize];
     PrepareTarCloseSession(record, nullptr);
-    SendTariffRequest(tar::kCloseSession, record, state, 120000);
+    SendTariffRequest(tar::kCloseSession, record, state, waits::kTariffReply);
     return;
   }
   LogEvent("Error on Redirect operation");
@@ -118,7 +119,7 @@ int32_t tAutoDefaultScenario::OnCallRedirected(void* r, int32_t* errOut) {
     fCallPhase = cpWaitCallHold;
     if (!answered) Answer(fCallNode, nullptr);
     Hold(fCallNode, nullptr);
-    GotoState(0, 10000);
+    GotoState(kSameState, waits::kCallHeld);
   }
   ConfirmRedirect(true, redirectId, nullptr);
   SetError(errOut, aeNone);
