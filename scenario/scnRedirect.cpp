@@ -75,13 +75,9 @@ int32_t tAutoDefaultScenario::OnRedirectConfirm(void* r, int32_t* errOut) {
 }
 
 void tAutoDefaultScenario::FinishRedirected() {
-  KillTimer(fTickTimer, nullptr);
-  fTickTimer = 0;
-  if (fStateTimer != 0) {
-    KillTimer(fStateTimer, nullptr);
-    fStateTimer = 0;
-  }
-  QueueLeave(QueueKey(), nullptr, nullptr);
+  // The hold timer too: a call handed over right after the queue let it in
+  // still has it running, and no later tick of this session would stop it.
+  StopTimersAndQueue();
   SetFinished(true);  // the call and its tariff session now belong to the other scenario
   tAutoScenarioSession::Terminate();
 }
