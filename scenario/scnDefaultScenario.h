@@ -118,6 +118,9 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // The outgoing leg, when there is one, is disconnected and released: fOutNode := -1.
   void DropOutNode();
   void FixService();
+  // The billed service is closed with the seconds talked, through
+  // SendTariffRequest; fServiceOpen := false before the request goes out.
+  void CloseService(int32_t seconds, int32_t waitState, int32_t waitMs);
   void TalkTick();
   std::string GetAon();
   int32_t GetMaratory();

@@ -97,6 +97,14 @@ void tAutoDefaultScenario::DropOutNode() {
   SetOutNode(-1);
 }
 
+void tAutoDefaultScenario::CloseService(int32_t seconds, int32_t waitState, int32_t waitMs) {
+  uint8_t record[tar::CloseServiceRecord::kSize];
+  PrepareTarCloseService(record, nullptr);
+  wire::PutI32(record, tar::CloseServiceRecord::kSeconds, seconds);
+  fServiceOpen = false;  // closed exactly once, whatever the reply
+  SendTariffRequest(tar::kCloseService, record, waitState, waitMs);
+}
+
 void tAutoDefaultScenario::OnOutBusy() {
   LogEvent("Out node", "", "Busy");
   Hold(fCallNode, nullptr);
@@ -327,13 +335,9 @@ void tAutoDefaultScenario::EndCall(tEndReason reason, int32_t nextState, int32_t
     PlayEvent(event, pmHoldAtEnd);
   }
   if (fServiceOpen) {
-    uint8_t record[tar::CloseServiceRecord::kSize];
-    PrepareTarCloseService(record, nullptr);
-    wire::PutI32(record, tar::CloseServiceRecord::kSeconds, fTalkSeconds);
     fAfterCloseState = nextState;
     fAfterCloseTO = timeoutMs;
-    fServiceOpen = false;  // closed exactly once, whatever the reply
-    SendTariffRequest(tar::kCloseService, record, ssTalkLogging, waits::kTariffReply);
+    CloseService(fTalkSeconds, ssTalkLogging, waits::kTariffReply);
   } else {
     GotoState(nextState, timeoutMs);
   }
@@ -402,15 +406,9 @@ void tAutoDefaultScenario::StopTimersAndQueue() {
 
 void tAutoDefaultScenario::Terminate() {
   if (fCloseRequested) return;  // already ended
-  if (fServiceOpen) {
-    // A session that ends with its outgoing call still billed (the host's
-    // shutdown, say) bills the seconds talked before it lets go.
-    uint8_t record[tar::CloseServiceRecord::kSize];
-    PrepareTarCloseService(record, nullptr);
-    wire::PutI32(record, tar::CloseServiceRecord::kSeconds, fTalkSeconds);
-    fServiceOpen = false;
-    SendTariffRequest(tar::kCloseService, record, kSameState, 0);
-  }
+  // A session that ends with its outgoing call still billed (the host's
+  // shutdown, say) bills the seconds talked before it lets go.
+  if (fServiceOpen) CloseService(fTalkSeconds, kSameState, 0);
   DropOutNode();
   if (fCallNode >= 0) {
     ReleaseLeg(fCallNode);

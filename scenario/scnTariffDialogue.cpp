@@ -369,7 +369,8 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
   std::snprintf(args, sizeof args, "Amount=%d,FixPeriod=%d", seconds, fix);
   LogReplyOk(ProcTime(record), "TarCreateMTRService", "Number=\"" + number + "\"", args);
   if (fState != ssTarification) {
-    // The caller gave up meanwhile: the service is closed at once.
+    // The caller gave up meanwhile: the service is closed at once. It never
+    // became the session's open service, so fServiceOpen stays as it is.
     uint8_t close[CloseServiceRecord::kSize];
     PrepareTarCloseService(close, nullptr);
     wire::PutI32(close, CloseServiceRecord::kSeconds, 0);
