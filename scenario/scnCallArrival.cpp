@@ -211,7 +211,7 @@ int32_t tAutoDefaultScenario::OnDtmf(void* r, int32_t, int32_t, int32_t* errOut)
   int32_t error = aeNone;
   fCurrentDigit = index;
   const int32_t result = OnDigit(ch, &error);
-  fCurrentDigit = -1;
+  fCurrentDigit = kNoDigit;
   if (result == arFailed && error == aeDigitNotConsumed) {
     SyncTypeAhead();
     fTypeAhead += ch;

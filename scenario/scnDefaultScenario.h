@@ -201,10 +201,11 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // Per digit of fDigitLog, '1' when it is secret: it arrived while the PIN
   // was asked for or typed, or was taken as a PIN digit wherever it arrived.
   std::string fDigitSecret;
-  // Per character of fTypeAhead, the digit of fDigitLog it came from (-1: put
-  // there by the scenario), and the digit being handled now.
+  // Per character of fTypeAhead, the digit of fDigitLog it came from (kNoDigit:
+  // put there by the scenario), and the digit being handled now.
+  static constexpr int32_t kNoDigit = -1;
   std::vector<int32_t> fTypeAheadFrom;
-  int32_t fCurrentDigit = -1;
+  int32_t fCurrentDigit = kNoDigit;
   int32_t fRedirectionTO = 0;
   bool fPlayGoodbye = true;
   // MakeCall commands answered arPending whose completion has not come, the

@@ -188,7 +188,7 @@ void tAutoDefaultScenario::ClearTypeAhead() {
 }
 
 void tAutoDefaultScenario::SyncTypeAhead() {
-  if (fTypeAheadFrom.size() != fTypeAhead.size()) fTypeAheadFrom.assign(fTypeAhead.size(), -1);
+  if (fTypeAheadFrom.size() != fTypeAhead.size()) fTypeAheadFrom.assign(fTypeAhead.size(), kNoDigit);
 }
 
 std::string tAutoDefaultScenario::MaskedDigits() const {
