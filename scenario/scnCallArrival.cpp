@@ -12,6 +12,10 @@
 #include "scenario/scnMilliseconds.h"
 
 namespace {
+// The item the caller hears while the Maratory wait runs.
+constexpr const char* kMaratoryItem = "$0002";
+// The kind of a digit event for a tone-dialling digit, and the last code of one ("D1234567890*#ABC").
+constexpr int32_t kToneDigit = 1, kLastDigitCode = 15;
 constexpr const char* kBadNumberFormat = "Некорректный номер для набора: Number=\"%s\",DIALNUMBER=\"%s\",TarifNumber=\"%s\"";
 }  // namespace
 
@@ -34,7 +38,7 @@ int32_t tAutoDefaultScenario::OnCallDetected(void* r, int32_t, int32_t, int32_t*
   fCallPhase = cpWaitCallHold;
   Answer(fCallNode, nullptr);
   Hold(fCallNode, nullptr);
-  GotoState(0, 10000);
+  GotoState(kSameState, waits::kCallHeld);
   LogEvent("Call detected", "CallNode=" + std::to_string(fCallNode));
   return arOk;
 }
@@ -61,7 +65,7 @@ void tAutoDefaultScenario::PlayServiceText(const std::string& text) {
     std::size_t end = text.find("\r\n", pos);
     if (end == std::string::npos) end = text.size();
     const std::string line = text.substr(pos, end - pos);
-    if (!line.empty()) PlayVoice(fCallNode, line.c_str(), 1, nullptr);
+    if (!line.empty()) PlayVoice(fCallNode, line.c_str(), pmHoldAtEnd, nullptr);
     pos = end + 2;
   }
 }
@@ -83,10 +87,10 @@ int32_t tAutoDefaultScenario::OnHolded(void* r, int32_t, int32_t, int32_t* errOu
       if (fCallPhase == cpWaitCallHold) MaratoryCheck();
       break;
     case ssLanguageChoice:
-    case ssWaitChoice: GotoState(0, fDefaultTO); break;  // the answer time counts from the end of the prompt
-    case ssEnterPin: GotoState(0, fEnterPinTO); break;
+    case ssWaitChoice: GotoState(kSameState, fDefaultTO); break;  // the answer time counts from the end of the prompt
+    case ssEnterPin: GotoState(kSameState, fEnterPinTO); break;
     case ssWaitNumber:
-    case ssEnterNumber: GotoState(0, fNumberTO); break;
+    case ssEnterNumber: GotoState(kSameState, fNumberTO); break;
     case ssPrepareService:
       if (!fServiceText.empty()) {
         PlayServiceText(fServiceText);
@@ -104,10 +108,10 @@ int32_t tAutoDefaultScenario::OnHolded(void* r, int32_t, int32_t, int32_t* errOu
 
 void tAutoDefaultScenario::MaratoryCheck() {
   const int32_t m = GetMaratory();
-  if (m > 100 || (GetAon().empty() && m < -100)) {
+  if (m > maratory::kMinWait || (GetAon().empty() && m < -maratory::kMinWait)) {
     fCallPhase = cpWaitAon;
-    GotoState(0, MsMagnitude(m));
-    PlayVoice(fCallNode, "$0002", 0, nullptr);
+    GotoState(kSameState, MsMagnitude(m));
+    PlayVoice(fCallNode, kMaratoryItem, pmPlay, nullptr);
     return;
   }
   Admission();
@@ -118,7 +122,7 @@ void tAutoDefaultScenario::Admission() {
     SetState(ssCallHeld);
     return;
   }
-  GotoState(0, 120000);
+  GotoState(kSameState, waits::kTariffReply);
   fCallPhase = cpWaitTarSession;
   OpenTarSession(nullptr);
 }
@@ -131,11 +135,11 @@ bool tAutoDefaultScenario::GetCallHold(bool first) {
   const int32_t r = QueueGetPlace(key, place, &error);
   if ((r == arOk || error == aeNotInQueue) && first && place < 0) QueueEnter(key, &place, nullptr);
   const uint32_t umean = static_cast<uint32_t>(mean);
-  const bool hold = first ? (umean > 3000 || place > 0) : (umean > 5000 || place > 0);
+  const bool hold = first ? (umean > queue::kHoldAbove || place > 0) : (umean > queue::kStayHeldAbove || place > 0);
   if (first || !hold)
     LogEvent("GetCallHold", "", "", "MeanProcessingTime=" + std::to_string(umean) + " Index=" + std::to_string(place));
   if (!hold) {
-    for (int guard = 0; guard < 1000; ++guard) {  // the host owns the queue: never loop on its word forever
+    for (int guard = 0; guard < queue::kMaxLeaves; ++guard) {  // the host owns the queue: never loop on its word forever
       int32_t p = -1;
       if (QueueGetPlace(key, p, nullptr) != arOk || p < 0) break;
       QueueLeave(key, nullptr, nullptr);
@@ -151,21 +155,21 @@ void tAutoDefaultScenario::HoldTick() {
     return;
   }
   if (GetCallHold(false)) {
-    if (++fHoldTicks % 5 == 0) PlayEvent(3, 1);
+    if (++fHoldTicks % queue::kPromptEveryTicks == 0) PlayEvent(veQueued, pmHoldAtEnd);
     return;
   }
   // The reply of a pending TarOpenSession starts the dialogue; one open at
   // a time, since the tariff service can close only one of them.
   if (fTarOpenPending) return;
   if (!TarSessionOpen()) {
-    GotoState(0, 120000);
+    GotoState(kSameState, waits::kTariffReply);
     fCallPhase = cpWaitTarSession;
     OpenTarSession(nullptr);
     return;
   }
   // A negative Maratory is a wait for the caller number, not a pause: the
   // pause lasts its magnitude, never the 49 days that its bit pattern reads as.
-  if (static_cast<uint32_t>(fMaratory) > 20) GotoState(ssDigitsBlocked, MsMagnitude(fMaratory));
+  if (static_cast<uint32_t>(fMaratory) > maratory::kMinBlock) GotoState(ssDigitsBlocked, MsMagnitude(fMaratory));
   else StartDialogue();
 }
 
@@ -176,17 +180,17 @@ int32_t tAutoDefaultScenario::OpenTarSession(int32_t* errOut) {
   } catch (...) {
     platform::Beep();
   }
-  return SendTariffRequest(tar::kOpenSession, record, 0, 0, errOut);
+  return SendTariffRequest(tar::kOpenSession, record, kSameState, 0, errOut);
 }
 
 void tAutoDefaultScenario::StartDialogue() {
   if (fLanguage < 0) {
-    if (fTypeAhead.empty()) PlayEvent(0, 1);
+    if (fTypeAhead.empty()) PlayEvent(veWelcome, pmHoldAtEnd);
     GotoState(ssLanguageChoice, fDefaultTO);
   } else if (fVoices.LanguageExists(fLanguage)) {
     fVoices.SelectLanguage(fLanguage, nullptr);
     fRepeats = 0;
-    if (fTypeAhead.empty()) PlayEvent(0, 1);
+    if (fTypeAhead.empty()) PlayEvent(veWelcome, pmHoldAtEnd);
     GotoState(ssWaitPin, fFirstPinTO);
   } else {
     SetState(ssEmergencyClose);
@@ -198,8 +202,8 @@ int32_t tAutoDefaultScenario::OnDtmf(void* r, int32_t, int32_t, int32_t* errOut)
   const int32_t check = CheckRecordSize(r, kMinSize, errOut);
   if (check != arOk) return check;
   const int32_t code = wire::GetI32(r, kDigit);
-  if (wire::GetI32(r, kNode) != fCallNode || wire::GetI32(r, kKind) != 1) return arOk;
-  if (fState == ssCall || fState == ssDigitsBlocked || code < 0 || code > 15) return arOk;
+  if (wire::GetI32(r, kNode) != fCallNode || wire::GetI32(r, kKind) != kToneDigit) return arOk;
+  if (fState == ssCall || fState == ssDigitsBlocked || code < 0 || code > kLastDigitCode) return arOk;
   const int32_t index = static_cast<int32_t>(fDigitLog.size());
   fDigitLog += static_cast<char>(code);
   fDigitSecret += (fState == ssWaitPin || fState == ssEnterPin) ? '1' : '0';
@@ -207,7 +211,7 @@ int32_t tAutoDefaultScenario::OnDtmf(void* r, int32_t, int32_t, int32_t* errOut)
   int32_t error = aeNone;
   fCurrentDigit = index;
   const int32_t result = OnDigit(ch, &error);
-  fCurrentDigit = -1;
+  fCurrentDigit = kNoDigit;
   if (result == arFailed && error == aeDigitNotConsumed) {
     SyncTypeAhead();
     fTypeAhead += ch;
@@ -273,8 +277,8 @@ int32_t tAutoDefaultScenario::OnLanguageDigit(char ch, int32_t* errOut) {
     fRepeats = 0;
     GotoState(ssWaitPin, fFirstPinTO);
   } else {
-    PlayEvent(2, 1);
-    GotoState(ssCloseSession, 10000);
+    PlayEvent(veUnavailable, pmHoldAtEnd);
+    GotoState(ssCloseSession, waits::kFarewell);
   }
   return r;
 }
@@ -292,11 +296,11 @@ int32_t tAutoDefaultScenario::OnPinDigit(char ch, int32_t* errOut) {
     fRepeats = 0;
     GotoState(ssWaitPin, fFirstPinTO);
   } else if (ch == '#') {
-    uint8_t record[311];
+    uint8_t record[AuthorizePinRecord::kSize];
     if (PrepareTarAuthorize(record, nullptr) != arOk) return arOk;
     // An empty PIN is a rejected PIN: the tariff service is not asked.
     if (fPin.empty()) wire::PutI32(record, tar::Header::kFailed, 1);
-    SendTariffRequest(tar::kAuthorize, record, ssOpenPin, 120000, nullptr, !fPin.empty());
+    SendTariffRequest(tar::kAuthorize, record, ssOpenPin, waits::kTariffReply, nullptr, !fPin.empty());
   }
   return arOk;
 }
@@ -348,7 +352,7 @@ int32_t tAutoDefaultScenario::OnNumberDigit(char ch, int32_t* errOut) {
         wire::PutI32(record, tar::Header::kFailed, 1);
         wire::PutI32(record, tar::Header::kResult, aeBadSize);
       }
-      SendTariffRequest(tar::kConvertNumber, record, ssConvertNumber, 120000, nullptr, prepared);
+      SendTariffRequest(tar::kConvertNumber, record, ssConvertNumber, waits::kTariffReply, nullptr, prepared);
     } else {
       RejectNumber();
     }
@@ -359,16 +363,16 @@ int32_t tAutoDefaultScenario::OnNumberDigit(char ch, int32_t* errOut) {
 void tAutoDefaultScenario::RejectNumber() {
   LogEvent(BadNumberLine(fNumber, fDialNumber, fTarifNumber));
   Hold(fCallNode, nullptr);
-  PlayEvent(16, 1);
+  PlayEvent(veBadNumber, pmHoldAtEnd);
   ClearTypeAhead();
   fLastNumber.clear();
   GotoState(ssWaitChoice, fDefaultTO);
 }
 
 void tAutoDefaultScenario::RequestAccountInfo() {
-  GotoState(ssPrepareService, 120000);
+  GotoState(ssPrepareService, waits::kTariffReply);
   fServiceText.clear();
   uint8_t record[tar::GetAccountInfoRecord::kSize];
   PrepareTarGetAccountInfo(record, nullptr);
-  SendTariffRequest(tar::kGetAccountInfo, record, 0, 0);
+  SendTariffRequest(tar::kGetAccountInfo, record, kSameState, 0);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "core/scnRecord.h"
@@ -10,27 +11,89 @@
 #include "engine/scnRegistration.h"
 #include "engine/scnSessionsList.h"
 #include "scenario/scnMilliseconds.h"
+#include "scenario/scnWaits.h"
 
 namespace {
 
-// The settings a session answers itself, by host parameter number.
-enum class Rule { Timeout, IntOrMinusOne, IntOrZero, Flag, Text, DbIndex };
+using S = tAutoDefaultScenario;
+
+// How GetHostParameter answers a setting from its line of the parameter text.
+enum class Rule {
+  Timeout,        // seconds; a value <= 0 or no integer: 30000 ms; otherwise in ms
+  IntOrMinusOne,  // an integer; no integer: -1
+  IntOrZero,      // an integer; no integer: 0
+  Flag,           // one byte: the integer's low 8 bits; no integer: 0
+  Text,           // the text unchanged, without terminator
+  DbIndex,        // as IntOrMinusOne
+  HostOnly,       // no line: the host answers it
+};
+
+// Where Start puts a setting's value: an integer field, a flag field, or nowhere.
+struct Field {
+  int32_t S::*integer = nullptr;
+  bool S::*flag = nullptr;
+};
+constexpr Field IntField(int32_t S::*f) { return {f, nullptr}; }
+constexpr Field FlagField(bool S::*f) { return {nullptr, f}; }
+constexpr Field NoField() { return {}; }
+
+// One row per setting. GetHostParameter answers from the rows with a key,
+// GetScenarioDefaults writes the rows with a defaults line in that line's
+// order, and Start reads the rows with a field, in the order of the rows.
 struct SettingRow {
-  int32_t number;
-  const char* key;
+  tHostParameter number;
+  const char* key;        // its line in the parameter text; nullptr: none
   Rule rule;
-  bool blankAsksHost;  // a missing or blank line goes on to the host
+  bool blankAsksHost;     // a missing or blank line goes on to the host
+  int32_t defaultsLine;   // its line in the defaults text, from 1; 0: not there
+  const char* defaultValue;
+  int32_t fallback;       // Start's value when the host does not answer either
+  Field field;
+  const char* meaning;
 };
+// clang-format off
 constexpr SettingRow kSettings[] = {
-    {1, "DefaultTO", Rule::Timeout, true},        {2, "FirstPINTO", Rule::Timeout, true},
-    {3, "NumberTO", Rule::Timeout, true},         {4, "EnterPINTO", Rule::Timeout, true},
-    {7, "DBIndex", Rule::DbIndex, false},         {8, "AON", Rule::Text, true},
-    {9, "Language", Rule::IntOrMinusOne, false},  {15, "AONIndex", Rule::IntOrMinusOne, false},
-    {16, "CallCategory", Rule::IntOrMinusOne, false}, {17, "RepeatCount", Rule::IntOrZero, true},
-    {18, "AutoServ0", Rule::IntOrZero, true},     {23, "Maratory", Rule::IntOrZero, true},
-    {24, "MaxPINErrors", Rule::IntOrZero, true},  {32, "ExtRedirOnWrongPIN", Rule::Flag, true},
-    {33, "ExtRedirOnPinTO", Rule::Flag, true},    {34, "ExtRedirectionTO", Rule::IntOrZero, true},
+  {hpAonIndex, "AONIndex", Rule::IntOrMinusOne, false, 0, nullptr, -1, IntField(&S::fAonIndex), "the AON index of MakeCall"},
+  {hpAutoServ0, "AutoServ0", Rule::IntOrZero, true, 3, "0", 0, IntField(&S::fAutoServ0), "not 0: the account announcement follows the PIN, and 0 is a digit of a number"},
+  {hpCallCategory, "CallCategory", Rule::IntOrMinusOne, false, 0, nullptr, -1, IntField(&S::fCallCategory), "the call category of MakeCall"},
+  {hpLanguage, "Language", Rule::IntOrMinusOne, false, 2, "-1", -1, IntField(&S::fLanguage), "the preset language; -1: the caller chooses"},
+  {hpDefaultTO, "DefaultTO", Rule::Timeout, true, 7, "30", 30000, IntField(&S::fDefaultTO), "the wait for a key in the menus (s)"},
+  {hpFirstPinTO, "FirstPINTO", Rule::Timeout, true, 8, "30", 30000, IntField(&S::fFirstPinTO), "the wait for the first PIN key (s)"},
+  {hpNumberTO, "NumberTO", Rule::Timeout, true, 10, "30", 30000, IntField(&S::fNumberTO), "the wait for each key of a number (s)"},
+  {hpEnterPinTO, "EnterPINTO", Rule::Timeout, true, 9, "30", 30000, IntField(&S::fEnterPinTO), "the wait for each further PIN key (s)"},
+  {hpFixPeriod, nullptr, Rule::HostOnly, true, 0, nullptr, 60, IntField(&S::fFixPeriod), "the period of the bills of a talk until the tariff gives its own (s)"},
+  {hpWarnTime, nullptr, Rule::HostOnly, true, 0, nullptr, 30, IntField(&S::fWarnTime), "the talk time left when the warning plays (s)"},
+  {hpAnswerTO, nullptr, Rule::HostOnly, true, 0, nullptr, 60, IntField(&S::fAnswerTO), "the wait for the called party's answer (s)"},
+  {hpAnswerTO810, nullptr, Rule::HostOnly, true, 0, nullptr, 60, IntField(&S::fAnswerTO810), "the same for numbers that begin with 810 (s)"},
+  {hpRepeatCount, "RepeatCount", Rule::IntOrZero, true, 4, "2", 0, IntField(&S::fRepeatCount), "how often a prompt is repeated after its time-out"},
+  {hpMaratory, "Maratory", Rule::IntOrZero, true, 6, "0", 0, IntField(&S::fMaratory), "the pause (> 0) or the longest wait for the caller number (< 0) before the service (ms)"},
+  {hpMaxPinErrors, "MaxPINErrors", Rule::IntOrZero, true, 5, "3", 0, IntField(&S::fMaxPinErrors), "the wrong PINs allowed before the call closes or is redirected"},
+  {hpExtRedirOnWrongPin, "ExtRedirOnWrongPIN", Rule::Flag, true, 11, "0", 0, FlagField(&S::fRedirOnWrongPin), "redirect after too many wrong PINs"},
+  {hpExtRedirOnPinTO, "ExtRedirOnPinTO", Rule::Flag, true, 12, "0", 0, FlagField(&S::fRedirOnPinTO), "redirect after too many PIN time-outs"},
+  {hpExtRedirectionTO, "ExtRedirectionTO", Rule::IntOrZero, true, 13, "60", 60, IntField(&S::fRedirectionTO), "the wait for another scenario to take a redirected call (s)"},
+  {hpDbIndex, "DBIndex", Rule::DbIndex, false, 1, "0", 0, NoField(), "the tariff database; read by the session's base"},
+  {hpAon, "AON", Rule::Text, true, 0, nullptr, 0, NoField(), "the caller number, as the host reported it"},
 };
+// clang-format on
+
+constexpr int32_t kDefaultsLines = 13;
+
+// Every number once; every line of the defaults text once, with its value.
+constexpr bool SettingsAreOneRowEach() {
+  for (std::size_t i = 0; i < std::size(kSettings); ++i) {
+    for (std::size_t j = i + 1; j < std::size(kSettings); ++j)
+      if (kSettings[i].number == kSettings[j].number) return false;
+    if ((kSettings[i].key == nullptr) != (kSettings[i].rule == Rule::HostOnly)) return false;
+    if ((kSettings[i].defaultsLine > 0) != (kSettings[i].defaultValue != nullptr)) return false;
+  }
+  for (int32_t line = 1; line <= kDefaultsLines; ++line) {
+    int found = 0;
+    for (const SettingRow& row : kSettings) found += row.defaultsLine == line ? 1 : 0;
+    if (found != 1) return false;
+  }
+  return true;
+}
+static_assert(SettingsAreOneRowEach(), "one row per setting, one defaults line each");
 
 // A decimal 32-bit integer; leading blanks are accepted, nothing else.
 bool DecimalInt(std::string_view s, int32_t& out) {
@@ -75,18 +138,16 @@ tAutoDefaultScenario::~tAutoDefaultScenario() = default;
 
 std::string tAutoDefaultScenario::GetScenarioDefaults() {
   tParamList text(tAutoScenarioSession::GetScenarioDefaults());
-  static const char* const kDefaults[][2] = {
-      {"DBIndex", "0"},       {"Language", "-1"},   {"AutoServ0", "0"},          {"RepeatCount", "2"},
-      {"MaxPINErrors", "3"},  {"Maratory", "0"},    {"DefaultTO", "30"},         {"FirstPINTO", "30"},
-      {"EnterPINTO", "30"},   {"NumberTO", "30"},   {"ExtRedirOnWrongPIN", "0"}, {"ExtRedirOnPinTO", "0"},
-      {"ExtRedirectionTO", "60"}};
-  for (const auto& kv : kDefaults) text.SetValue(kv[0], kv[1]);
+  for (int32_t line = 1; line <= kDefaultsLines; ++line)
+    for (const SettingRow& row : kSettings)
+      if (row.defaultsLine == line) text.SetValue(row.key, row.defaultValue);
   return text.Text();
 }
 
 int32_t tAutoDefaultScenario::GetHostParameter(int32_t parameter, void* dest, int32_t& size, int32_t* errOut) {
   for (const SettingRow& row : kSettings) {
     if (row.number != parameter) continue;
+    if (row.key == nullptr) break;
     const std::string value = fParams.Value(row.key);
     const bool blank = TrimView(value).empty();
     if (blank && row.blankAsksHost) break;
@@ -110,6 +171,7 @@ int32_t tAutoDefaultScenario::GetHostParameter(int32_t parameter, void* dest, in
         const uint8_t out = static_cast<uint8_t>(isInt ? v : 0);
         return CopyToBuffer(dest, &size, &out, errOut, 1);
       }
+      case Rule::HostOnly: break;
       case Rule::Text:
         return CopyToBuffer(dest, &size, value.data(), errOut, static_cast<int32_t>(value.size()));
     }
@@ -126,15 +188,15 @@ std::string tAutoDefaultScenario::GetAon() {
   // The host does not say how much it wrote: the text ends at its terminator.
   char buffer[64] = {};
   int32_t size = sizeof buffer;
-  if (GetHostParameter(8, buffer, size, nullptr) != arOk) return {};
+  if (GetHostParameter(hpAon, buffer, size, nullptr) != arOk) return {};
   const std::size_t room = size > 0 && size < static_cast<int32_t>(sizeof buffer) ? static_cast<std::size_t>(size)
                                                                                  : sizeof buffer;
   return std::string(buffer, strnlen(buffer, room));
 }
 
-int32_t tAutoDefaultScenario::GetMaratory() { return Setting(23, 0); }
+int32_t tAutoDefaultScenario::GetMaratory() { return Setting(hpMaratory, 0); }
 
-int32_t tAutoDefaultScenario::Setting(int32_t parameter, int32_t fallback, int32_t width) {
+int32_t tAutoDefaultScenario::Setting(tHostParameter parameter, int32_t fallback, int32_t width) {
   uint8_t value[4] = {0, 0, 0, 0};
   int32_t size = width;
   if (GetHostParameter(parameter, value, size, nullptr) != arOk) return fallback;
@@ -153,29 +215,15 @@ int32_t tAutoDefaultScenario::Start(int32_t* errOut) {
   if (result != arOk) {
     LogEvent("Voice subsystem", VoiceFileName(), "FAIL", HexError(error));
   } else {
-    result = SetTimer(fTickTimer, 1000, true, &error);
+    result = SetTimer(fTickTimer, waits::kTick, true, &error);
     if (result != arOk) LogEvent("Timers subsystem", "", "FAIL", HexError(error));
   }
   SetError(errOut, error);
   if (result == arOk) {
-    fAonIndex = Setting(15, -1);
-    fAutoServ0 = Setting(18, 0);
-    fCallCategory = Setting(16, -1);
-    fLanguage = Setting(9, -1);
-    fDefaultTO = Setting(1, 30000);
-    fFirstPinTO = Setting(2, 30000);
-    fNumberTO = Setting(3, 30000);
-    fEnterPinTO = Setting(4, 30000);
-    fFixPeriod = Setting(11, 60);
-    fWarnTime = Setting(12, 30);
-    fAnswerTO = Setting(13, 60);
-    fAnswerTO810 = Setting(14, 60);
-    fRepeatCount = Setting(17, 0);
-    fMaratory = Setting(23, 0);
-    fMaxPinErrors = Setting(24, 0);
-    fRedirOnWrongPin = Setting(32, 0, 1) != 0;
-    fRedirOnPinTO = Setting(33, 0, 1) != 0;
-    fRedirectionTO = Setting(34, 60);
+    for (const SettingRow& row : kSettings) {
+      if (row.field.integer != nullptr) this->*row.field.integer = Setting(row.number, row.fallback);
+      else if (row.field.flag != nullptr) this->*row.field.flag = Setting(row.number, row.fallback, 1) != 0;
+    }
   }
   GotoState(ssCall, fDefaultTO);
   return result;

@@ -8,7 +8,17 @@
 
 #include "session/scnSession.h"
 #include "voices/scnVoices.h"
+#include "scenario/scnEndReasons.h"
 #include "scenario/scnScenarioStates.h"
+#include "scenario/scnSettings.h"
+#include "scenario/scnVoiceEvents.h"
+#include "scenario/scnWaits.h"
+
+// The PIN scenario's own authorisation record: the base's 133 bytes and the
+// credentials block.
+namespace AuthorizePinRecord {
+constexpr uint32_t kSize = 311, kZero56 = 56, kCredLength = 178, kPinChars = 63, kZero198 = 198;
+}
 
 class tAutoDefaultScenario : public tAutoScenarioSession {
  public:
@@ -79,23 +89,23 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   virtual int32_t OnChoiceDigit(char ch, int32_t* errOut);
   virtual int32_t OnNumberDigit(char ch, int32_t* errOut);
   virtual int32_t OnTalkDigit(char ch, int32_t* errOut);
-  virtual void EndCall(int32_t reason, int32_t nextState, int32_t timeoutMs);
+  virtual void EndCall(tEndReason reason, int32_t nextState, int32_t timeoutMs);
 
   // ---- Non-virtual operations.
   // Every tariff request goes through here: sends the prepared record (unless
   // `send` is false: the caller has marked it failed) and, when the answer is
   // not arPending, enters waitState at once and hands the record to its reply
-  // handler as the reply; on arPending waits in waitState (0: the state it is
-  // in) for waitMs, when waitMs is not 0. A refusal the host left unmarked is
+  // handler as the reply; on arPending waits in waitState (kSameState: the state
+  // it is in) for waitMs, when waitMs is not 0. A refusal the host left unmarked is
   // marked failed with the host's error, so that it never reads as a success.
   int32_t SendTariffRequest(int32_t code, void* record, int32_t waitState, int32_t waitMs, int32_t* errOut = nullptr,
                             bool send = true);
   std::string VoiceFileName() const;
   bool GetCallHold(bool first);
   // The call-hold queue's key, DBIndex + 10, wrapping around as the host's 32-bit key field does.
-  int32_t QueueKey() const { return static_cast<int32_t>(static_cast<uint32_t>(fDbIndex) + 10u); }
+  int32_t QueueKey() const { return static_cast<int32_t>(static_cast<uint32_t>(fDbIndex) + queue::kKeyOffset); }
   void RequestAccountInfo();
-  // A blank number: logged, event 16, back to the choice menu.
+  // A blank number: logged, veBadNumber, back to the choice menu.
   void RejectNumber();
   void ConnectTalk();
   void OnOutBusy();
@@ -108,6 +118,9 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // The outgoing leg, when there is one, is disconnected and released: fOutNode := -1.
   void DropOutNode();
   void FixService();
+  // The billed service is closed with the seconds talked, through
+  // SendTariffRequest; fServiceOpen := false before the request goes out.
+  void CloseService(int32_t seconds, int32_t waitState, int32_t waitMs);
   void TalkTick();
   std::string GetAon();
   int32_t GetMaratory();
@@ -116,7 +129,7 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // The digits of the call as the log and the tariff service see them: a
   // digit taken as a PIN digit, or typed while the PIN was asked for, is a star.
   std::string MaskedDigits() const;
-  bool PlayEvent(int32_t event, uint8_t playFlag);
+  bool PlayEvent(tVoiceEvent event, tPlayMode mode);
   void SendDebugData();
   void LogEvent(const std::string& event, const std::string& detail = {}, const std::string& outcome = {},
                 const std::string& args = {}, const std::string& comment = {});
@@ -169,14 +182,14 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   std::string fTarifNumber;
   double fStarTime = 0;
   double fLastFixTime = 0;
-  int32_t fTalkPhase = 0;
-  int32_t fCallWarn = 0;
-  int32_t fOutWarn = 0;
+  tTalkPhase fTalkPhase = tpHostConnected;
+  tWarningPlay fCallWarn = wpPlaying;  // wpNotPlayed before every warning
+  tWarningPlay fOutWarn = wpPlaying;
   int32_t fAnswerTO = 0;
   int32_t fAnswerTO810 = 0;
   int32_t fAfterCloseState = 0;
   int32_t fAfterCloseTO = 0;
-  int32_t fRingback = 0;
+  tRingback fRingback = rbNone;
   std::string fServiceText;
   std::string fCallerNumber;
   std::string fSecondNumber;
@@ -188,10 +201,11 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // Per digit of fDigitLog, '1' when it is secret: it arrived while the PIN
   // was asked for or typed, or was taken as a PIN digit wherever it arrived.
   std::string fDigitSecret;
-  // Per character of fTypeAhead, the digit of fDigitLog it came from (-1: put
-  // there by the scenario), and the digit being handled now.
+  // Per character of fTypeAhead, the digit of fDigitLog it came from (kNoDigit:
+  // put there by the scenario), and the digit being handled now.
+  static constexpr int32_t kNoDigit = -1;
   std::vector<int32_t> fTypeAheadFrom;
-  int32_t fCurrentDigit = -1;
+  int32_t fCurrentDigit = kNoDigit;
   int32_t fRedirectionTO = 0;
   bool fPlayGoodbye = true;
   // MakeCall commands answered arPending whose completion has not come, the
@@ -203,7 +217,7 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   std::vector<int32_t> fPastLegs;
 
  private:
-  // fState := 0, so that the next GotoState runs the entry action again.
+  // fState := kNoState, so that the next GotoState runs the entry action again.
   void ForgetState();
   void MaratoryCheck();
   // The timers of the session stop and it leaves the call-hold queue.
@@ -219,7 +233,7 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // Plays the lines of fServiceText (or of a text given) one after another.
   void PlayServiceText(const std::string& text);
   // Reads a setting through GetHostParameter; the fallback when it fails.
-  int32_t Setting(int32_t parameter, int32_t fallback, int32_t width = 4);
+  int32_t Setting(tHostParameter parameter, int32_t fallback, int32_t width = 4);
 };
 
 // A tariff date-time as DD/MM/YYYY HH:MM:SS; empty outside the calendar (NaN,

@@ -14,9 +14,14 @@
 #include "tariff/scnTariffRecords.h"
 #include "scenario/scnDefaultScenario.h"
 #include "scenario/scnMilliseconds.h"
+#include "scenario/scnWaits.h"
 
 namespace {
-constexpr int32_t kEndEvents[] = {-1, -1, -1, 12, 9, 13, 14, 8, -1, 11, 16, 8};  // by end reason
+// The options of the scenario's MakeCall: flag A, flag B and the option value; their meaning is the host's.
+constexpr uint8_t kMakeCallFlagA = 1, kMakeCallFlagB = 0;
+constexpr int32_t kMakeCallOption = 1;
+// Numbers that begin with this wait AnswerTO810 for the answer instead of AnswerTO.
+constexpr const char* kAnswerTO810Prefix = "810";
 
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* fmt, ...) {
@@ -35,7 +40,7 @@ int32_t tAutoDefaultScenario::ProcessMessage(int32_t& code, void* record, int32_
     // The host closes the session: the outgoing leg and its bill are ended first.
     code = 0;
     SetError(errOut, aeNone);
-    EndCall(1, ssEmergencyClose, 60000);
+    EndCall(erHostClose, ssEmergencyClose, waits::kHostClose);
     return arOk;
   }
   return tAutoScenarioSession::ProcessMessage(code, record, context, tag, errOut);
@@ -45,12 +50,13 @@ int32_t tAutoDefaultScenario::DialOut(int32_t* errOut) {
   fConnectDigit = ' ';
   SetOutNode(-1);
   int32_t outNode = -1, error = aeNone;
-  const int32_t r = MakeCall(fCallNode, outNode, fAonIndex, fCallCategory, fDialNumber, 1, 0, 1, fSecondNumber, &error);
+  const int32_t r = MakeCall(fCallNode, outNode, fAonIndex, fCallCategory, fDialNumber, kMakeCallFlagA,
+                             kMakeCallFlagB, kMakeCallOption, fSecondNumber, &error);
   SetOutNode(outNode);  // whatever the host wrote: a leg it allocated is ours to give back
   if (r == arPending) {
     ++fMakeCallsPending;
     fDialTime = Now();
-    GotoState(ssDialOut, 10000);
+    GotoState(ssDialOut, waits::kDial);
   } else {
     DropOutNode();  // an answer at once is a refusal, with or without a leg
     ClearTypeAhead();
@@ -58,7 +64,7 @@ int32_t tAutoDefaultScenario::DialOut(int32_t* errOut) {
       OnOutBusy();
     } else {
       LogEvent("Нет свободных линий");
-      EndCall(7, ssWaitChoice, fDefaultTO);
+      EndCall(erLineFailed, ssWaitChoice, fDefaultTO);
     }
   }
   SetError(errOut, error);
@@ -91,10 +97,18 @@ void tAutoDefaultScenario::DropOutNode() {
   SetOutNode(-1);
 }
 
+void tAutoDefaultScenario::CloseService(int32_t seconds, int32_t waitState, int32_t waitMs) {
+  uint8_t record[tar::CloseServiceRecord::kSize];
+  PrepareTarCloseService(record, nullptr);
+  wire::PutI32(record, tar::CloseServiceRecord::kSeconds, seconds);
+  fServiceOpen = false;  // closed exactly once, whatever the reply
+  SendTariffRequest(tar::kCloseService, record, waitState, waitMs);
+}
+
 void tAutoDefaultScenario::OnOutBusy() {
   LogEvent("Out node", "", "Busy");
   Hold(fCallNode, nullptr);
-  EndCall(4, ssWaitChoice, fDefaultTO);
+  EndCall(erBusy, ssWaitChoice, fDefaultTO);
 }
 
 int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_t* errOut) {
@@ -130,10 +144,10 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
     OnOutBusy();
   } else if (error == aeNoFreeLines) {
     LogEvent("Нет свободных линий", Format("Number=\"%s\",AONIndex=%d", fDialNumber.c_str(), fAonIndex));
-    EndCall(7, ssWaitChoice, fDefaultTO);
+    EndCall(erLineFailed, ssWaitChoice, fDefaultTO);
   } else if (error == aeBadNumber) {
     LogEvent(Format("Некорректный номер для набора: Number=\"%s\"", fDialNumber.c_str()));
-    EndCall(10, ssWaitNumber, fDefaultTO);
+    EndCall(erBadNumber, ssWaitNumber, fDefaultTO);
   } else {
     LogEvent(Format("Ошибка при выборе исходящей линии(0x%X).Повторный набор.", static_cast<unsigned>(error)));
     DialOut(nullptr);
@@ -151,12 +165,12 @@ int32_t tAutoDefaultScenario::OnDialing(void* r, int32_t, int32_t, int32_t* errO
   }
   LogEvent("Out node", "", "Dialing");
   if (fState == ssDialOut) {
-    // The ringback: event 10 to the caller, event 17 on the line.
+    // The ringback: the dialling prompt to the caller, its own on the line.
     Hold(fCallNode, nullptr);
-    PlayEvent(10, 1);
+    PlayEvent(veDialling, pmHoldAtEnd);
     fStarTime = 0;
-    PlayVoice(fOutNode, fVoices.GetEventPhrase(17).c_str(), 0, nullptr);
-    const int32_t seconds = fDialNumber.compare(0, 3, "810") == 0 ? fAnswerTO810 : fAnswerTO;
+    PlayVoice(fOutNode, fVoices.GetEventPhrase(veOutDialling).c_str(), pmPlay, nullptr);
+    const int32_t seconds = fDialNumber.rfind(kAnswerTO810Prefix, 0) == 0 ? fAnswerTO810 : fAnswerTO;
     GotoState(ssWaitAnswer, SecondsToMs(seconds));
   } else if (fState != ssWaitAnswer) {
     Release(fOutNode, nullptr);
@@ -165,17 +179,17 @@ int32_t tAutoDefaultScenario::OnDialing(void* r, int32_t, int32_t, int32_t* errO
 }
 
 void tAutoDefaultScenario::HeldWhileRinging() {
-  if (fRingback == 0) {
-    if (!fVoices.GetEventPhrase(18).empty()) {
-      PlayEvent(18, 0);
-      fRingback = 1;
+  if (fRingback == rbNone) {
+    if (!fVoices.GetEventPhrase(veRingback).empty()) {
+      PlayEvent(veRingback, pmPlay);
+      fRingback = rbPhrase;
     } else {
-      fRingback = 2;
+      fRingback = rbJoined;
     }
   } else {
-    fRingback = 2;  // the ringback phrase was interrupted
+    fRingback = rbJoined;  // the ringback phrase was interrupted
   }
-  if (fRingback == 2) Transit(fCallNode, fOutNode, nullptr);
+  if (fRingback == rbJoined) Transit(fCallNode, fOutNode, nullptr);
 }
 
 int32_t tAutoDefaultScenario::OnBusy(void* r, int32_t, int32_t, int32_t* errOut) {
@@ -195,8 +209,8 @@ int32_t tAutoDefaultScenario::OnLineEvent09(void* r, int32_t c, int32_t t, int32
     return arOk;
   }
   if (fState == ssWaitAnswer) {
-    if (fRingback == 1) Hold(fCallNode, nullptr);
-    fRingback = 2;
+    if (fRingback == rbPhrase) Hold(fCallNode, nullptr);
+    fRingback = rbJoined;
   } else if (fState == ssTalk) {
     return OnOffLine(r, c, t, errOut);
   }
@@ -217,13 +231,13 @@ int32_t tAutoDefaultScenario::OnAnswer(void* r, int32_t, int32_t, int32_t* errOu
 void tAutoDefaultScenario::ConnectTalk() {
   fConnectDigit = ' ';
   Connect(fCallNode, fOutNode, nullptr);
-  fTalkPhase = 1;
+  fTalkPhase = tpWaitTalk;
   // The first periodic bill falls due a fix period after the talk starts.
   fLastFixTime = Now();
-  GotoState(ssTalk, 5000);
+  GotoState(ssTalk, waits::kConnect);
   uint8_t record[tar::StartServiceRecord::kSize];
   PrepareTarStartService(record, nullptr);
-  SendTariffRequest(tar::kStartService, record, 0, 0);
+  SendTariffRequest(tar::kStartService, record, kSameState, 0);
 }
 
 int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* errOut) {
@@ -236,11 +250,11 @@ int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* e
       fLastFixTime = Now();
       fConnectTime = Now();
       fTalkSeconds = 0;
-      fTalkPhase = 0;
+      fTalkPhase = tpHostConnected;
       SetState(ssTalk);
     } else if (fState == ssTalk) {
-      if (fTalkPhase == 1) fTalkPhase = 2;
-      else if (fTalkPhase == 4) fTalkPhase = 5;
+      if (fTalkPhase == tpWaitTalk) fTalkPhase = tpTalking;
+      else if (fTalkPhase == tpWaitReconnect) fTalkPhase = tpWarned;
       SetState(ssTalk);
     } else {
       DropOutNode();
@@ -256,32 +270,32 @@ int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* e
                       (fOutNode >= 0 && (a == fOutNode || b == fOutNode));
     if (ours && fOutNode >= 0) {
       LogEvent("Connection", Format("Node=%d,OtherNode=%d", a, b), "Unexpected");
-      EndCall(7, ssWaitChoice, fDefaultTO);
+      EndCall(erLineFailed, ssWaitChoice, fDefaultTO);
     }
   }
   return arOk;
 }
 
 void tAutoDefaultScenario::HeldInTalk(bool callNode) {
-  if (fTalkPhase == 3) {
-    int32_t& mine = callNode ? fCallWarn : fOutWarn;
-    const int32_t other = callNode ? fOutWarn : fCallWarn;
-    if (mine < 0) {
-      PlayVoice(callNode ? fCallNode : fOutNode, fVoices.GetEventPhrase(15).c_str(), 1, nullptr);
-      mine = 0;
-    } else if (mine == 0) {  // the warning has ended on this side
-      mine = 1;
-      if (other == 1) {
+  if (fTalkPhase == tpWarning) {
+    tWarningPlay& mine = callNode ? fCallWarn : fOutWarn;
+    const tWarningPlay other = callNode ? fOutWarn : fCallWarn;
+    if (mine == wpNotPlayed) {
+      PlayVoice(callNode ? fCallNode : fOutNode, fVoices.GetEventPhrase(veTimeWarning).c_str(), pmHoldAtEnd, nullptr);
+      mine = wpPlaying;
+    } else if (mine == wpPlaying) {  // the warning has ended on this side
+      mine = wpDone;
+      if (other == wpDone) {
         Connect(fCallNode, fOutNode, nullptr);
-        fTalkPhase = 4;
-        GotoState(0, 10000);
+        fTalkPhase = tpWaitReconnect;
+        GotoState(kSameState, waits::kReconnectAfterWarning);
       }
     }
-  } else if (fTalkPhase == 5) {
+  } else if (fTalkPhase == tpWarned) {
     Connect(fCallNode, fOutNode, nullptr);
-    fTalkPhase = 4;
-    if (callNode) GotoState(0, 5000);
-    else GotoState(ssTalk, 5000);
+    fTalkPhase = tpWaitReconnect;
+    if (callNode) GotoState(kSameState, waits::kReconnect);
+    else GotoState(ssTalk, waits::kReconnect);
   }
 }
 
@@ -290,9 +304,9 @@ int32_t tAutoDefaultScenario::OnNoTransitToConnect(void* r, int32_t, int32_t, in
   if (check != arOk) return check;
   const int32_t node = wire::GetI32(r, evt::LineEvent::kNode);
   const bool ours = node == fCallNode || (fOutNode >= 0 && node == fOutNode);
-  if (ours && (fState == ssWaitAnswer || (fState == ssTalk && (fTalkPhase == 1 || fTalkPhase == 4)))) {
+  if (ours && (fState == ssWaitAnswer || (fState == ssTalk && (fTalkPhase == tpWaitTalk || fTalkPhase == tpWaitReconnect)))) {
     LogEvent("NoTransitToConnect", Format("CallNode=%d,OutNode=%d", fCallNode, fOutNode));
-    EndCall(11, ssWaitChoice, fDefaultTO);
+    EndCall(erNoTransit, ssWaitChoice, fDefaultTO);
   }
   return arOk;
 }
@@ -301,33 +315,29 @@ int32_t tAutoDefaultScenario::OnTalkDigit(char ch, int32_t* errOut) {
   SetError(errOut, aeNone);
   if (ch != '*') return arOk;
   const double now = Now();
-  if (fStarTime > 0 && std::llround((now - fStarTime) * 86400000.0) < static_cast<int64_t>(fStarInterval) * 1000) {
+  if (fStarTime > 0 && std::llround((now - fStarTime) * kMsPerDay) < static_cast<int64_t>(fStarInterval) * 1000) {
     ClearTypeAhead();
     Hold(fCallNode, nullptr);
     LogEvent("TalkTerminated", Format("DTMF=\"**\",Duration=%d)", fTalkSeconds));
-    EndCall(8, ssWaitChoice, fDefaultTO);
+    EndCall(erCallerEnded, ssWaitChoice, fDefaultTO);
   } else {
     fStarTime = now;  // the first of a pair
   }
   return arOk;
 }
 
-void tAutoDefaultScenario::EndCall(int32_t reason, int32_t nextState, int32_t timeoutMs) {
+void tAutoDefaultScenario::EndCall(tEndReason reason, int32_t nextState, int32_t timeoutMs) {
   fLastNumber = fNumber;
   DropOutNode();
-  const int32_t event = reason >= 0 && reason < 12 ? kEndEvents[reason] : -1;
-  if (event >= 0) {
+  const tVoiceEvent event = reason >= erHostClose && reason <= erLast ? EndReasonRow(reason).event : veNone;
+  if (event != veNone) {
     Hold(fCallNode, nullptr);
-    PlayEvent(event, 1);
+    PlayEvent(event, pmHoldAtEnd);
   }
   if (fServiceOpen) {
-    uint8_t record[tar::CloseServiceRecord::kSize];
-    PrepareTarCloseService(record, nullptr);
-    wire::PutI32(record, tar::CloseServiceRecord::kSeconds, fTalkSeconds);
     fAfterCloseState = nextState;
     fAfterCloseTO = timeoutMs;
-    fServiceOpen = false;  // closed exactly once, whatever the reply
-    SendTariffRequest(tar::kCloseService, record, ssTalkLogging, 120000);
+    CloseService(fTalkSeconds, ssTalkLogging, waits::kTariffReply);
   } else {
     GotoState(nextState, timeoutMs);
   }
@@ -344,13 +354,13 @@ int32_t tAutoDefaultScenario::OnOffLine(void* r, int32_t, int32_t, int32_t* errO
     LogEvent("Call node", "", "Off line");
     RememberLeg(fCallNode);
     SetCallNode(-1);
-    EndCall(2, ssCloseOnHangupA, fDefaultTO);
+    EndCall(erCallerGone, ssCloseOnHangupA, fDefaultTO);
   } else if (node == fOutNode && node >= 0) {
     LogEvent("Out  node", "", "Off line");
     if (wire::GetU8(r, kFlag) != 0) return arOk;
-    if (fState == ssTalk) EndCall(3, ssWaitChoice, fDefaultTO);
-    else if (fState == ssDialOut || fState == ssWaitAnswer) EndCall(4, ssWaitChoice, fDefaultTO);
-    else EndCall(10, ssWaitChoice, fDefaultTO);
+    if (fState == ssTalk) EndCall(erConnectionLost, ssWaitChoice, fDefaultTO);
+    else if (fState == ssDialOut || fState == ssWaitAnswer) EndCall(erBusy, ssWaitChoice, fDefaultTO);
+    else EndCall(erBadNumber, ssWaitChoice, fDefaultTO);
   } else {
     ReleaseStray(node);
   }
@@ -367,13 +377,13 @@ int32_t tAutoDefaultScenario::OnNodeError(void* r, int32_t, int32_t, int32_t* er
     LogEvent("Call node", "", "Error", code);
     Release(fCallNode, nullptr);
     RememberLeg(fCallNode);
-    EndCall(2, ssEmergencyClose, fDefaultTO);
+    EndCall(erCallerGone, ssEmergencyClose, fDefaultTO);
   } else if (node == fOutNode && node >= 0) {
     LogEvent("Out node", "", "Error", code);
     Release(fOutNode, nullptr);
     RememberLeg(fOutNode);
     SetOutNode(-1);
-    EndCall(7, ssWaitChoice, fDefaultTO);
+    EndCall(erLineFailed, ssWaitChoice, fDefaultTO);
   } else {
     ReleaseStray(node);
   }
@@ -396,15 +406,9 @@ void tAutoDefaultScenario::StopTimersAndQueue() {
 
 void tAutoDefaultScenario::Terminate() {
   if (fCloseRequested) return;  // already ended
-  if (fServiceOpen) {
-    // A session that ends with its outgoing call still billed (the host's
-    // shutdown, say) bills the seconds talked before it lets go.
-    uint8_t record[tar::CloseServiceRecord::kSize];
-    PrepareTarCloseService(record, nullptr);
-    wire::PutI32(record, tar::CloseServiceRecord::kSeconds, fTalkSeconds);
-    fServiceOpen = false;
-    SendTariffRequest(tar::kCloseService, record, 0, 0);
-  }
+  // A session that ends with its outgoing call still billed (the host's
+  // shutdown, say) bills the seconds talked before it lets go.
+  if (fServiceOpen) CloseService(fTalkSeconds, kSameState, 0);
   DropOutNode();
   if (fCallNode >= 0) {
     ReleaseLeg(fCallNode);
@@ -414,20 +418,20 @@ void tAutoDefaultScenario::Terminate() {
     // A leg that a pending MakeCall brings is ours to give back: the session
     // waits for the completion, at most for the rest of the dial wait.
     fEndAfterDial = true;
-    const int64_t waited = std::llround((Now() - fDialTime) * 86400000.0);
-    GotoState(0, static_cast<int32_t>(std::clamp<int64_t>(10000 - waited, 1, 10000)));
+    const int64_t waited = std::llround((Now() - fDialTime) * kMsPerDay);
+    GotoState(kSameState, static_cast<int32_t>(std::clamp<int64_t>(waits::kDial - waited, 1, waits::kDial)));
     return;
   }
   if (fTarOpenPending) {
     // The tariff session is still being opened: its reply brings the id to
     // close, and ends the session then (or the wait for it runs out).
-    GotoState(ssCloseTarSession, 120000);
+    GotoState(ssCloseTarSession, waits::kTariffReply);
     return;
   }
   if (TarSessionOpen()) {
     uint8_t record[tar::CloseSessionRecord::kSize];
     PrepareTarCloseSession(record, nullptr);
-    SendTariffRequest(tar::kCloseSession, record, ssCloseTarSession, 120000);
+    SendTariffRequest(tar::kCloseSession, record, ssCloseTarSession, waits::kTariffReply);
     return;
   }
   LogEvent("Digits dialed", "DTMF=\"" + MaskedDigits() + "\"");
@@ -438,25 +442,25 @@ void tAutoDefaultScenario::Terminate() {
 // ---- The talk tick: counting, the cut-off, the warning, periodic billing.
 void tAutoDefaultScenario::TalkTick() {
   if (fState != ssTalk) return;
-  if (fTalkPhase == 2 || fTalkPhase == 5) ++fTalkSeconds;
+  if (fTalkPhase == tpTalking || fTalkPhase == tpWarned) ++fTalkSeconds;
   if (fTalkSeconds >= fMaxDuration) {
     Hold(fCallNode, nullptr);
-    EndCall(5, ssWaitChoice, fDefaultTO);
+    EndCall(erTimeUsedUp, ssWaitChoice, fDefaultTO);
     return;
   }
-  if (fTalkPhase == 2 && fMaxDuration < fTalkSeconds + fWarnTime) {
-    if (!fVoices.GetEventPhrase(15).empty()) {
-      fCallWarn = -1;
-      fOutWarn = -1;
-      fTalkPhase = 3;
-      GotoState(ssTalk, 10000);
+  if (fTalkPhase == tpTalking && fMaxDuration < fTalkSeconds + fWarnTime) {
+    if (!fVoices.GetEventPhrase(veTimeWarning).empty()) {
+      fCallWarn = wpNotPlayed;
+      fOutWarn = wpNotPlayed;
+      fTalkPhase = tpWarning;
+      GotoState(ssTalk, waits::kWarning);
       Hold(fCallNode, nullptr);
     } else {
-      fTalkPhase = 5;
+      fTalkPhase = tpWarned;
     }
   }
   // Compared in whole milliseconds: the same answer on every floating-point unit.
-  if (std::llround((Now() - fLastFixTime) * 86400000.0) > static_cast<int64_t>(fFixPeriod) * 1000) FixService();
+  if (std::llround((Now() - fLastFixTime) * kMsPerDay) > static_cast<int64_t>(fFixPeriod) * 1000) FixService();
 }
 
 void tAutoDefaultScenario::FixService() {
@@ -465,5 +469,5 @@ void tAutoDefaultScenario::FixService() {
   PrepareTarFixService(record, nullptr);
   wire::PutI32(record, tar::FixServiceRecord::kSeconds, fTalkSeconds);
   fLastFixTime = Now();
-  SendTariffRequest(tar::kFixService, record, 0, 0);
+  SendTariffRequest(tar::kFixService, record, kSameState, 0);
 }

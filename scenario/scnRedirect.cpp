@@ -5,13 +5,14 @@
 #include "session/scnEventRecords.h"
 #include "tariff/scnTariffRecords.h"
 #include "scenario/scnDefaultScenario.h"
+#include "scenario/scnWaits.h"
 
 int32_t tAutoDefaultScenario::OnRedirectList(void* r, int32_t* errOut) {
   using namespace evt::RedirectListEvent;
   const int32_t check = CheckRecordSize(r, kMinSize, errOut);
   if (check != arOk) {
     LogEvent("Bad redirect list");
-    GotoState(ssCloseSession, 10000);
+    GotoState(ssCloseSession, waits::kFarewell);
     return check;
   }
   fRedirNodes.clear();
@@ -39,7 +40,7 @@ void tAutoDefaultScenario::CloseTarSessionThen(int32_t state, int32_t) {
   if (TarSessionOpen()) {
     uint8_t record[tar::CloseSessionRecord::kSize];
     PrepareTarCloseSession(record, nullptr);
-    SendTariffRequest(tar::kCloseSession, record, state, 120000);
+    SendTariffRequest(tar::kCloseSession, record, state, waits::kTariffReply);
     return;
   }
   LogEvent("Error on Redirect operation");
@@ -74,13 +75,9 @@ int32_t tAutoDefaultScenario::OnRedirectConfirm(void* r, int32_t* errOut) {
 }
 
 void tAutoDefaultScenario::FinishRedirected() {
-  KillTimer(fTickTimer, nullptr);
-  fTickTimer = 0;
-  if (fStateTimer != 0) {
-    KillTimer(fStateTimer, nullptr);
-    fStateTimer = 0;
-  }
-  QueueLeave(QueueKey(), nullptr, nullptr);
+  // The hold timer too: a call handed over right after the queue let it in
+  // still has it running, and no later tick of this session would stop it.
+  StopTimersAndQueue();
   SetFinished(true);  // the call and its tariff session now belong to the other scenario
   tAutoScenarioSession::Terminate();
 }
@@ -118,7 +115,7 @@ int32_t tAutoDefaultScenario::OnCallRedirected(void* r, int32_t* errOut) {
     fCallPhase = cpWaitCallHold;
     if (!answered) Answer(fCallNode, nullptr);
     Hold(fCallNode, nullptr);
-    GotoState(0, 10000);
+    GotoState(kSameState, waits::kCallHeld);
   }
   ConfirmRedirect(true, redirectId, nullptr);
   SetError(errOut, aeNone);

@@ -6,18 +6,19 @@
 #include "session/scnCommandRecords.h"
 #include "scenario/scnDefaultScenario.h"
 #include "scenario/scnMilliseconds.h"
+#include "scenario/scnWaits.h"
 
 std::string tAutoDefaultScenario::GetStateName(int32_t state) const { return StateDisplayName(state); }
 
 void tAutoDefaultScenario::SetState(int32_t state) {
-  if (state == 0) return;
+  if (state == kSameState) return;
   if (fStateTimer != 0) {
     KillTimer(fStateTimer, nullptr);
     fStateTimer = 0;
   }
   const int32_t old = fState;
   {
-    platform::LockGuard hold(fDebugLock);
+    platform::LockGuard lock(fDebugLock);
     fState = state;
   }
   LogEvent("StateChange", "State=\"" + GetStateName(state) + "\"");
@@ -51,19 +52,19 @@ void tAutoDefaultScenario::EnterState(int32_t state) {
       fRepeats = 0;
       break;
     case ssCallHeld:
-      PlayEvent(3, 1);
-      if (fHoldTimer == 0) SetTimer(fHoldTimer, 1000, true, nullptr);
+      PlayEvent(veQueued, pmHoldAtEnd);
+      if (fHoldTimer == 0) SetTimer(fHoldTimer, waits::kTick, true, nullptr);
       fHoldTicks = 0;
       break;
     case ssLanguageChoice:
       if (fRepeats > fRepeatCount) {
         Hold(fCallNode, nullptr);
-        GotoState(ssCloseSession, 10000);
+        GotoState(ssCloseSession, waits::kFarewell);
       }
       fRepeats = fRepeats + 1;
       break;
     case ssWaitPin:
-      if (fTypeAhead.empty()) PlayEvent(4, 1);
+      if (fTypeAhead.empty()) PlayEvent(vePinPrompt, pmHoldAtEnd);
       SetPin(std::string());
       break;
     case ssEnterPin:
@@ -73,10 +74,10 @@ void tAutoDefaultScenario::EnterState(int32_t state) {
       break;
     case ssWaitChoice:
       if (fLastNumber.empty()) GotoState(ssWaitNumber, fNumberTO);
-      else if (fTypeAhead.empty()) PlayEvent(6, 1);
+      else if (fTypeAhead.empty()) PlayEvent(veChoiceMenu, pmHoldAtEnd);
       break;
     case ssWaitNumber:
-      if (fTypeAhead.empty()) PlayEvent(7, 1);
+      if (fTypeAhead.empty()) PlayEvent(veNumberPrompt, pmHoldAtEnd);
       SetNumber(std::string());
       break;
     case ssEnterNumber:
@@ -90,19 +91,19 @@ void tAutoDefaultScenario::EnterState(int32_t state) {
       break;
     case ssWaitAnswer:
       fRepeats = 0;
-      fRingback = 0;
+      fRingback = rbNone;
       break;
     case ssTalk:
       fRepeats = 0;
-      if (fTalkPhase == 0) {
-        fTalkPhase = 2;
-        fCallWarn = -1;
-        fOutWarn = -1;
+      if (fTalkPhase == tpHostConnected) {
+        fTalkPhase = tpTalking;
+        fCallWarn = wpNotPlayed;
+        fOutWarn = wpNotPlayed;
       }
       break;
     case ssCloseSession:
       fRepeats = 0;
-      if (fPlayGoodbye && !PlayEvent(1, 1)) Hold(fCallNode, nullptr);
+      if (fPlayGoodbye && !PlayEvent(veFarewell, pmHoldAtEnd)) Hold(fCallNode, nullptr);
       break;
     case ssEmergencyClose:
     case ssCloseOnHangupA:
@@ -111,7 +112,7 @@ void tAutoDefaultScenario::EnterState(int32_t state) {
       break;
     case ssWaitRedirectList:
       RequestRedirectList(nullptr);
-      GotoState(ssWaitRedirectList, 3000);
+      GotoState(ssWaitRedirectList, waits::kRedirectList);
       break;
     case ssRedirect:
       GotoState(ssRedirect, SecondsToMs(fRedirectionTO));
@@ -122,19 +123,19 @@ void tAutoDefaultScenario::EnterState(int32_t state) {
 }
 
 void tAutoDefaultScenario::ForgetState() {
-  platform::LockGuard hold(fDebugLock);
-  fState = 0;
+  platform::LockGuard lock(fDebugLock);
+  fState = kNoState;
 }
 
 void tAutoDefaultScenario::ReenterState(int32_t state) {
   const int32_t remembered = fState;
   {
-    platform::LockGuard hold(fDebugLock);
-    fState = -1;
+    platform::LockGuard lock(fDebugLock);
+    fState = kReentering;
   }
   SetState(state);
-  if (fState == -1) {
-    platform::LockGuard hold(fDebugLock);
+  if (fState == kReentering) {
+    platform::LockGuard lock(fDebugLock);
     fState = remembered;
   }
 }
@@ -144,7 +145,7 @@ void tAutoDefaultScenario::GotoState(int32_t state, int32_t timeoutMs) {
   // An entry action that ended the session has stopped its timers: none starts again.
   if (fCloseRequested) return;
   // An entry action or a replayed digit that moved on has started its own timer.
-  if ((fState == state || state == 0) && timeoutMs != 0) {
+  if ((fState == state || state == kSameState) && timeoutMs != 0) {
     if (fStateTimer != 0) {
       KillTimer(fStateTimer, nullptr);
       fStateTimer = 0;
@@ -154,24 +155,24 @@ void tAutoDefaultScenario::GotoState(int32_t state, int32_t timeoutMs) {
 }
 
 void tAutoDefaultScenario::SetNumber(const std::string& number) {
-  platform::LockGuard hold(fDebugLock);
+  platform::LockGuard lock(fDebugLock);
   fNumber = number;
   fDialNumber = number;
   fTarifNumber = number;
 }
 
 void tAutoDefaultScenario::SetCallNode(int32_t node) {
-  platform::LockGuard hold(fDebugLock);
+  platform::LockGuard lock(fDebugLock);
   fCallNode = node;
 }
 
 void tAutoDefaultScenario::SetOutNode(int32_t node) {
-  platform::LockGuard hold(fDebugLock);
+  platform::LockGuard lock(fDebugLock);
   fOutNode = node;
 }
 
 void tAutoDefaultScenario::SetPin(const std::string& pin) {
-  platform::LockGuard hold(fDebugLock);
+  platform::LockGuard lock(fDebugLock);
   fPin = pin;
 }
 
@@ -187,7 +188,7 @@ void tAutoDefaultScenario::ClearTypeAhead() {
 }
 
 void tAutoDefaultScenario::SyncTypeAhead() {
-  if (fTypeAheadFrom.size() != fTypeAhead.size()) fTypeAheadFrom.assign(fTypeAhead.size(), -1);
+  if (fTypeAheadFrom.size() != fTypeAhead.size()) fTypeAheadFrom.assign(fTypeAhead.size(), kNoDigit);
 }
 
 std::string tAutoDefaultScenario::MaskedDigits() const {
@@ -197,16 +198,16 @@ std::string tAutoDefaultScenario::MaskedDigits() const {
   return digits;
 }
 
-bool tAutoDefaultScenario::PlayEvent(int32_t event, uint8_t playFlag) {
+bool tAutoDefaultScenario::PlayEvent(tVoiceEvent event, tPlayMode mode) {
   const std::string items = fVoices.GetEventPhrase(event);
-  const int32_t r = PlayVoice(fCallNode, items.c_str(), playFlag, nullptr);
+  const int32_t r = PlayVoice(fCallNode, items.c_str(), mode, nullptr);
   return r == arOk || r == arPending;
 }
 
 int32_t tAutoDefaultScenario::GetDebugText(char* buffer, int32_t& size, int32_t* errOut) {
   std::string text;
   {
-    platform::LockGuard hold(fDebugLock);
+    platform::LockGuard lock(fDebugLock);
     tParamList lines(BaseDebugLines());
     lines.SetValue("SessionACT", std::to_string(fSessionNumber));
     lines.SetValue("State", GetStateName(fState));

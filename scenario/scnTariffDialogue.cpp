@@ -10,6 +10,7 @@
 #include "core/scnWire.h"
 #include "tariff/scnTariffRecords.h"
 #include "scenario/scnDefaultScenario.h"
+#include "scenario/scnWaits.h"
 
 using namespace tar;
 
@@ -18,17 +19,38 @@ int32_t Code(const void* r) { return wire::GetI32(r, Header::kResult); }
 uint32_t ProcTime(const void* r) { return wire::GetU32(r, Header::kProcTime); }
 bool Failed(const void* r) { return wire::GetI32(r, Header::kFailed) != 0; }
 
+// The option value every tariff request of the scenario carries.
+constexpr int32_t kRequestOption = 1;
+
+// The TarAuthorize result codes the dialogue tells apart; any other refusal
+// is a wrong PIN.
+enum tAuthorizeCode : int32_t {
+  acCardNotValid31 = -31,  // the card is not valid
+  acCardNotValid8 = -8,
+  acCardNotValid4 = -4,
+  acEmptyAccount = -3,     // its announcement, then the farewell
+  acBlocked = -13,         // the account is blocked
+  acNoRetry = -11,         // a wrong PIN that allows no further attempt
+};
+
+// Money in the replies is a 64-bit count of ten-thousandths.
+constexpr double kMoneyScale = 10000.0;
+// A last service older than this many days (a century) is no date at all.
+constexpr double kLastServiceDays = 36500;
+// The most lines one account announcement has: the voice file's word is not trusted forever.
+constexpr int32_t kMaxServiceLines = 1000;
+// The most digits of the call the TarCloseSession record carries.
+constexpr uint32_t kDigitsChars = 300;
+// The service kind of the scenario's billed call.
+constexpr int32_t kMtrServiceKind = 11;
+// The blocks the scenario zeroes after the fields it fills in, and their length.
+constexpr uint32_t kMtrZeroBlock = 133, kStartZeroBlock = 149, kFixZeroBlock = 73, kZeroBlockBytes = 1024;
+
 // The platform's general floating-point text form, normalised.
-std::string General(double v) {
+std::string GeneralNumberText(double v) {
   char b[64];
   std::snprintf(b, sizeof b, "%.15g", v);
   return numtext::NormalizeNumberText(b);
-}
-
-// The PIN scenario's own authorisation record: 133 bytes and the
-// credentials block.
-namespace AuthorizePin {
-constexpr uint32_t kSize = 311, kZero56 = 56, kCredLength = 178, kPinChars = 63, kZero198 = 198;
 }
 }  // namespace
 
@@ -37,15 +59,15 @@ int32_t tAutoDefaultScenario::SendTariffRequest(int32_t code, void* record, int3
   int32_t error = aeNone, r = arFailed;
   if (send) {
     switch (code) {
-      case kOpenSession: r = TarOpenSession(record, 1, &error); break;
-      case kAuthorize: r = TarAuthorize(record, 1, &error); break;
-      case kGetAccountInfo: r = TarGetAccountInfo(record, 1, &error); break;
-      case kConvertNumber: r = TarConvertNumber(record, 1, &error); break;
-      case kCreateMTRService: r = TarCreateMTRService(record, 1, &error); break;
-      case kStartService: r = TarStartService(record, 1, &error); break;
-      case kFixService: r = TarFixService(record, 1, &error); break;
-      case kCloseService: r = TarCloseService(record, 1, &error); break;
-      case kCloseSession: r = TarCloseSession(record, 1, &error); break;
+      case kOpenSession: r = TarOpenSession(record, kRequestOption, &error); break;
+      case kAuthorize: r = TarAuthorize(record, kRequestOption, &error); break;
+      case kGetAccountInfo: r = TarGetAccountInfo(record, kRequestOption, &error); break;
+      case kConvertNumber: r = TarConvertNumber(record, kRequestOption, &error); break;
+      case kCreateMTRService: r = TarCreateMTRService(record, kRequestOption, &error); break;
+      case kStartService: r = TarStartService(record, kRequestOption, &error); break;
+      case kFixService: r = TarFixService(record, kRequestOption, &error); break;
+      case kCloseService: r = TarCloseService(record, kRequestOption, &error); break;
+      case kCloseSession: r = TarCloseSession(record, kRequestOption, &error); break;
       default: SetError(errOut, aeNotSupported); return arFailed;
     }
   }
@@ -90,18 +112,18 @@ int32_t tAutoDefaultScenario::PrepareTarAuthorize(void* record, int32_t* errOut)
     return arFailed;
   }
   auto* r = static_cast<uint8_t*>(record);
-  InitRecord(r, AuthorizePin::kSize);
+  InitRecord(r, AuthorizePinRecord::kSize);
   wire::PutF64(r, kTime, Now());
-  wire::PutU32(r, AuthorizePin::kZero56, 0);
+  wire::PutU32(r, AuthorizePinRecord::kZero56, 0);
   wire::PutI32(r, kMinusOne, -1);
   int32_t size = kCallerNumberWidth;
-  if (GetHostParameter(8, r + kCallerNumber, size, nullptr) != arOk) std::memset(r + kCallerNumber, 0, kCallerNumberWidth);
+  if (GetHostParameter(hpAon, r + kCallerNumber, size, nullptr) != arOk) std::memset(r + kCallerNumber, 0, kCallerNumberWidth);
   wire::PutU32(r, kCredKind, kCredPin);
-  wire::PutU32(r, kCredLength, AuthorizePin::kCredLength);
+  wire::PutU32(r, kCredLength, AuthorizePinRecord::kCredLength);
   wire::PutU32(r, kCredOffset, kCredentials);
   // The PIN travels here and nowhere else.
-  wire::PutText(r, kCredentials, AuthorizePin::kPinChars, fPin);
-  wire::PutU32(r, AuthorizePin::kZero198, 0);
+  wire::PutText(r, kCredentials, AuthorizePinRecord::kPinChars, fPin);
+  wire::PutU32(r, AuthorizePinRecord::kZero198, 0);
   SetError(errOut, aeNone);
   return arOk;
 }
@@ -112,11 +134,11 @@ int32_t tAutoDefaultScenario::PrepareTarCreateMTRService(void* record, int32_t* 
   if (r != arOk) return r;
   auto* p = static_cast<uint8_t*>(record);
   wire::PutU32(p, kZero48, 0);
-  wire::PutI32(p, kServiceKind, 11);
+  wire::PutI32(p, kServiceKind, kMtrServiceKind);
   wire::PutF64(p, kTime, Now());
   wire::PutI32(p, kOutNode, fOutNode);
   wire::PutText(p, kNumber, kTextChars, fTarifNumber);
-  std::memset(p + 133, 0, 1024);
+  std::memset(p + kMtrZeroBlock, 0, kZeroBlockBytes);
   return r;
 }
 
@@ -132,8 +154,8 @@ int32_t tAutoDefaultScenario::OnTarOpenSession(void* record, int32_t* errOut) {
     }
     Answer(fCallNode, nullptr);
     Hold(fCallNode, nullptr);
-    PlayEvent(2, 2);
-    GotoState(ssCloseSession, 10000);
+    PlayEvent(veUnavailable, pmUnavailable);
+    GotoState(ssCloseSession, waits::kFarewell);
     return arOk;
   }
   if (fState == ssCall || fState == ssCallHeld) {
@@ -168,35 +190,35 @@ int32_t tAutoDefaultScenario::OnTarAuthorize(void* record, int32_t* errOut) {
   SetPin(std::string());
   ClearTypeAhead();
   Hold(fCallNode, nullptr);
-  if (code == -31 || code == -8 || code == -4) {
-    PlayEvent(50, 1);
-    GotoState(ssCloseSession, 30000);
-  } else if (code == -3) {
+  if (code == acCardNotValid31 || code == acCardNotValid8 || code == acCardNotValid4) {
+    PlayEvent(veCardNotValid, pmHoldAtEnd);
+    GotoState(ssCloseSession, waits::kRefusalFarewell);
+  } else if (code == acEmptyAccount) {
     // The account is empty: its announcement, then the farewell.
     tParamList vars;
     vars.SetValue("ACCOUNT.KIND", "0");
     vars.SetValue("ACCOUNT.CURR", "0");
     vars.SetValue("ACCOUNT.SUMM", numtext::FloatToText(0, numtext::kFormatFixed, 15, 3));
-    for (int32_t i = 0; i < 1000; ++i) {
+    for (int32_t i = 0; i < kMaxServiceLines; ++i) {
       const std::string phrase = fVoices.GetKeyedPhrase("Service", vars, i);
       if (phrase.empty()) break;
-      PlayVoice(fCallNode, phrase.c_str(), 1, nullptr);
+      PlayVoice(fCallNode, phrase.c_str(), pmHoldAtEnd, nullptr);
     }
-    GotoState(ssCloseSession, 30000);
-  } else if (code == -13) {
-    if (PlayEvent(19, 1)) {
+    GotoState(ssCloseSession, waits::kRefusalFarewell);
+  } else if (code == acBlocked) {
+    if (PlayEvent(veBlocked, pmHoldAtEnd)) {
       fPlayGoodbye = false;
-      GotoState(ssCloseSession, 30000);
+      GotoState(ssCloseSession, waits::kRefusalFarewell);
     } else {
-      GotoState(ssCloseOnHangupA, 30000);
+      GotoState(ssCloseOnHangupA, waits::kRefusalFarewell);
     }
   } else {
-    PlayEvent(5, 1);
+    PlayEvent(vePinRefused, pmHoldAtEnd);
     fRepeats = 0;
     fPinErrors = fPinErrors + 1;
-    if (fPinErrors <= fMaxPinErrors && code != -11) GotoState(ssWaitPin, fFirstPinTO);
+    if (fPinErrors <= fMaxPinErrors && code != acNoRetry) GotoState(ssWaitPin, fFirstPinTO);
     else if (fRedirOnWrongPin) SetState(ssWaitRedirectList);
-    else GotoState(ssCloseSession, 10000);
+    else GotoState(ssCloseSession, waits::kFarewell);
   }
   SetError(errOut, code);
   return arOk;
@@ -213,9 +235,9 @@ int32_t tAutoDefaultScenario::OnTarGetAccountInfo(void* record, int32_t* errOut)
     return arOk;
   }
   const int32_t kind = wire::GetI32(record, kKind), currency = wire::GetI32(record, kCurrency);
-  const double balance = static_cast<double>(wire::GetI64(record, kBalance)) / 10000.0;
+  const double balance = static_cast<double>(wire::GetI64(record, kBalance)) / kMoneyScale;
   char args[160];
-  std::snprintf(args, sizeof args, "KIND=%d,CURR=%d,SUMM=%s", kind, currency, General(balance).c_str());
+  std::snprintf(args, sizeof args, "KIND=%d,CURR=%d,SUMM=%s", kind, currency, GeneralNumberText(balance).c_str());
   LogReplyOk(ProcTime(record), "TarGetAccountInfo", "", args);
   try {
     tParamList vars;
@@ -223,15 +245,15 @@ int32_t tAutoDefaultScenario::OnTarGetAccountInfo(void* record, int32_t* errOut)
     vars.SetValue("ACCOUNT.CURR", std::to_string(currency));
     vars.SetValue("ACCOUNT.SUMM", numtext::CurrencyToText(balance, numtext::kFormatNumber, 2));
     const double last = wire::GetF64(record, kLastTime);
-    if (wire::GetU8(record, kLastValid) != 0 && last > Now() - 36500) {
+    if (wire::GetU8(record, kLastValid) != 0 && last > Now() - kLastServiceDays) {
       vars.SetValue("ACCOUNT.LASTSERVTIME", numtext::FloatToText(last, numtext::kFormatFixed, 12, 6));
       vars.SetValue("ACCOUNT.LASTSERVCURR", std::to_string(wire::GetI32(record, kLastCurrency)));
       vars.SetValue("ACCOUNT.LASTSERVPAY", numtext::CurrencyToText(
-                                               static_cast<double>(wire::GetI64(record, kLastPayment)) / 10000.0,
+                                               static_cast<double>(wire::GetI64(record, kLastPayment)) / kMoneyScale,
                                                numtext::kFormatNumber, 2));
     }
     fServiceText.clear();
-    for (int32_t i = 0; i < 1000; ++i) {
+    for (int32_t i = 0; i < kMaxServiceLines; ++i) {
       const std::string phrase = fVoices.GetKeyedPhrase("Service", vars, i);
       if (phrase.empty()) break;
       if (!fServiceText.empty()) fServiceText += "\r\n";
@@ -256,7 +278,7 @@ int32_t tAutoDefaultScenario::OnTarConvertNumber(void* record, int32_t* errOut) 
     tarif = std::string(wire::GetText(record, kTariffReplacement, kTextWidth)) + rest;
   }
   {
-    platform::LockGuard hold(fDebugLock);
+    platform::LockGuard lock(fDebugLock);
     fDialNumber = dial;
     fTarifNumber = tarif;
   }
@@ -267,7 +289,7 @@ int32_t tAutoDefaultScenario::OnTarConvertNumber(void* record, int32_t* errOut) 
       wire::PutI32(mtr, Header::kFailed, 1);
       wire::PutI32(mtr, Header::kResult, aeBadSize);
     }
-    SendTariffRequest(kCreateMTRService, mtr, ssTarification, 120000, nullptr, prepared);
+    SendTariffRequest(kCreateMTRService, mtr, ssTarification, waits::kTariffReply, nullptr, prepared);
   } else {
     RejectNumber();
   }
@@ -298,13 +320,13 @@ int32_t tAutoDefaultScenario::PrepareTarStartService(void* record, int32_t* errO
   wire::PutF64(p, kStartTime, now);
   wire::PutU32(p, kZero76, 0);
   wire::PutText(p, kNumber, kTextChars, fTarifNumber);
-  std::memset(p + 149, 0, 1024);
+  std::memset(p + kStartZeroBlock, 0, kZeroBlockBytes);
   return r;
 }
 
 int32_t tAutoDefaultScenario::PrepareTarFixService(void* record, int32_t* errOut) {
   const int32_t r = tAutoScenarioSession::PrepareTarFixService(record, errOut);
-  if (r == arOk) std::memset(static_cast<uint8_t*>(record) + 73, 0, 1024);
+  if (r == arOk) std::memset(static_cast<uint8_t*>(record) + kFixZeroBlock, 0, kZeroBlockBytes);
   return r;
 }
 
@@ -320,7 +342,7 @@ int32_t tAutoDefaultScenario::PrepareTarCloseSession(void* record, int32_t* errO
   wire::PutI64(record, Header::kTarSessionId, fTarSessionId);
   // The digits of the call, the PIN's masked: the PIN travels only in the
   // authorisation request.
-  wire::PutText(record, CloseSessionRecord::kText, 300, MaskedDigits());
+  wire::PutText(record, CloseSessionRecord::kText, kDigitsChars, MaskedDigits());
   return r;
 }
 
@@ -337,7 +359,7 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
     if (fState == ssTarification) {
       fLastNumber.clear();
       Hold(fCallNode, nullptr);
-      PlayEvent(16, 1);
+      PlayEvent(veBadNumber, pmHoldAtEnd);
       GotoState(ssWaitChoice, fDefaultTO);
     }
     return arOk;
@@ -347,11 +369,12 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
   std::snprintf(args, sizeof args, "Amount=%d,FixPeriod=%d", seconds, fix);
   LogReplyOk(ProcTime(record), "TarCreateMTRService", "Number=\"" + number + "\"", args);
   if (fState != ssTarification) {
-    // The caller gave up meanwhile: the service is closed at once.
+    // The caller gave up meanwhile: the service is closed at once. It never
+    // became the session's open service, so fServiceOpen stays as it is.
     uint8_t close[CloseServiceRecord::kSize];
     PrepareTarCloseService(close, nullptr);
     wire::PutI32(close, CloseServiceRecord::kSeconds, 0);
-    SendTariffRequest(kCloseService, close, 0, 0);
+    SendTariffRequest(kCloseService, close, kSameState, 0);
     return arOk;
   }
   Hold(fCallNode, nullptr);
@@ -359,17 +382,17 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
   if (seconds > 0 && !TrimView(fDialNumber).empty()) {
     fTermTime = wire::GetF64(record, kTermTime);
     fMaxDuration = seconds;
-    fFixPeriod = fix < 30 ? 30 : fix;
+    fFixPeriod = fix < talk::kMinFixPeriod ? talk::kMinFixPeriod : fix;
     fLastNumber = fNumber;
     return DialOut(errOut);
   }
   fLastNumber.clear();
   if (seconds > 0) {
     LogEvent("Некорректный номер для набора");
-    EndCall(10, ssWaitChoice, fDefaultTO);
+    EndCall(erBadNumber, ssWaitChoice, fDefaultTO);
   } else {
     LogEvent("Не достаточно денег для разговора");
-    EndCall(6, ssWaitChoice, fDefaultTO);
+    EndCall(erNoMoney, ssWaitChoice, fDefaultTO);
   }
   return arOk;
 }
@@ -385,7 +408,7 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
     Hold(fCallNode, nullptr);
     fMaxDuration = 0;
     fTermTime = Now();
-    EndCall(6, ssWaitChoice, fDefaultTO);
+    EndCall(erNoMoney, ssWaitChoice, fDefaultTO);
     SetError(errOut, Code(record));
     return arOk;
   }
@@ -401,7 +424,7 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
       fMaxDuration = 0;
       fTermTime = Now();
       fTalkSeconds = 0;
-      EndCall(6, ssWaitChoice, fDefaultTO);
+      EndCall(erNoMoney, ssWaitChoice, fDefaultTO);
     }
   }
   return arOk;
@@ -410,7 +433,7 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
 int32_t tAutoDefaultScenario::OnTarFixService(void* record, int32_t* errOut) {
   using namespace FixServiceRecord;
   const int32_t base = tAutoScenarioSession::OnTarFixService(record, errOut);
-  if (base != arOk || fState != ssTalk || (fTalkPhase != 2 && fTalkPhase != 5)) return base;
+  if (base != arOk || fState != ssTalk || (fTalkPhase != tpTalking && fTalkPhase != tpWarned)) return base;
   const int32_t seconds = wire::GetI32(record, kSeconds);
   if (Failed(record)) {
     LogReplyFail(ProcTime(record), "TarFixService", Code(record), "Amount=" + std::to_string(seconds));
@@ -419,7 +442,7 @@ int32_t tAutoDefaultScenario::OnTarFixService(void* record, int32_t* errOut) {
   }
   fMaxDuration = wire::GetI32(record, kMaxDur);
   fTermTime = wire::GetF64(record, kTermTime);
-  if (fTalkSeconds + fWarnTime < fMaxDuration) fTalkPhase = 2;  // the warning is due again
+  if (fTalkSeconds + fWarnTime < fMaxDuration) fTalkPhase = tpTalking;  // the warning is due again
   char args[160];
   std::snprintf(args, sizeof args, "Amount=%d,MaxDur=%d,TermTime=\"%s\")", seconds, fMaxDuration,
                 TariffDateTimeText(fTermTime).c_str());
@@ -437,7 +460,7 @@ int32_t tAutoDefaultScenario::OnTarCloseService(void* record, int32_t* errOut) {
   } else {
     char args[120];
     std::snprintf(args, sizeof args, "Pay=%s, Curr=%d)",
-                  General(static_cast<double>(wire::GetI64(record, kPayment)) / 10000.0).c_str(),
+                  GeneralNumberText(static_cast<double>(wire::GetI64(record, kPayment)) / kMoneyScale).c_str(),
                   wire::GetI32(record, kCurrency));
     LogReplyOk(ProcTime(record), "TarCloseService", amount, args);
   }

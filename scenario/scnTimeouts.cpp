@@ -4,6 +4,7 @@
 
 #include "core/scnRecord.h"
 #include "scenario/scnDefaultScenario.h"
+#include "scenario/scnWaits.h"
 
 int32_t tAutoDefaultScenario::OnTimer(int32_t timerId, int32_t* errOut) {
   SetError(errOut, aeNone);
@@ -38,7 +39,7 @@ void tAutoDefaultScenario::StateTimeout() {
       GotoState(state, timeoutMs);
     } else {
       Hold(fCallNode, nullptr);
-      GotoState(ssCloseSession, 10000);
+      GotoState(ssCloseSession, waits::kFarewell);
     }
   };
   switch (fState) {
@@ -74,7 +75,7 @@ void tAutoDefaultScenario::StateTimeout() {
       LogEvent("DTMFTimeout", stateDetail);
       if (fRepeats > fRepeatCount) {
         Hold(fCallNode, nullptr);
-        GotoState(ssCloseSession, 10000);
+        GotoState(ssCloseSession, waits::kFarewell);
       } else {
         ForgetState();
         GotoState(ssLanguageChoice, fDefaultTO);
@@ -91,7 +92,7 @@ void tAutoDefaultScenario::StateTimeout() {
         SetState(ssWaitRedirectList);
       } else {
         Hold(fCallNode, nullptr);
-        GotoState(ssCloseSession, 10000);
+        GotoState(ssCloseSession, waits::kFarewell);
       }
       break;
     case ssEnterPin:
@@ -114,24 +115,24 @@ void tAutoDefaultScenario::StateTimeout() {
     }
     case ssWaitAnswer:
       LogEvent("AnswerTimeout", stateDetail);
-      EndCall(9, ssWaitChoice, fDefaultTO);
+      EndCall(erNoAnswer, ssWaitChoice, fDefaultTO);
       break;
     case ssTalk:
       switch (fTalkPhase) {
-        case 1:
+        case tpWaitTalk:
           LogEvent("ConnectTimeout", "State=\"WaitTalk\"");
           Hold(fCallNode, nullptr);
-          EndCall(3, ssWaitChoice, fDefaultTO);
+          EndCall(erConnectionLost, ssWaitChoice, fDefaultTO);
           break;
-        case 3:  // the warning took too long: the parties are joined again
+        case tpWarning:  // the warning took too long: the parties are joined again
           LogEvent("ConnectTimeout", "State=\"WarningTalk\"");
           Connect(fCallNode, fOutNode, nullptr);
-          fTalkPhase = 4;
-          GotoState(ssTalk, 10000);
+          fTalkPhase = tpWaitReconnect;
+          GotoState(ssTalk, waits::kReconnectAfterWarning);
           break;
-        case 4:
+        case tpWaitReconnect:
           LogEvent("ConnectTimeout", "State=\"WaitReconnect\"");
-          EndCall(5, ssWaitChoice, fDefaultTO);
+          EndCall(erTimeUsedUp, ssWaitChoice, fDefaultTO);
           break;
         default: break;
       }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -163,37 +164,47 @@ std::vector<std::string> SettingRow(const std::string& key, int number) {
   return {};
 }
 
+// The numbers of an enumeration in a header, by name: "hpDefaultTO = 1,".
+std::map<std::string, int> Enumerators(const std::string& header, const std::string& prefix) {
+  std::map<std::string, int> out;
+  const std::regex row("\\b(" + prefix + R"([A-Za-z0-9]+) = (-?[0-9]+),)");
+  for (auto it = std::sregex_iterator(header.begin(), header.end(), row); it != std::sregex_iterator(); ++it)
+    out[(*it)[1]] = std::stoi((*it)[2]);
+  return out;
+}
+
 TEST(OperatorGuide, TheSettingsTableIsTheCodes) {
   const std::string src = Read(kSource + "/scenario/scnDefaultScenario.cpp");
+  const auto numbers = Enumerators(Read(kSource + "/scenario/scnSettings.h"), "hp");
+  ASSERT_GE(numbers.size(), 20u);
+  // One row per setting: number, key, rule, blank line, defaults line, default value, fallback, field.
+  const std::regex row(
+      R"re(\{(hp\w+), (?:nullptr|"(\w+)"), Rule::\w+, (?:true|false), (\d+), (?:nullptr|"(-?\d+)"), (-?\d+), (\w+)\()re");
   std::map<int, std::string> keys;
-  const std::regex row(R"re(\{(\d+), "(\w+)", Rule::)re");
-  for (auto it = std::sregex_iterator(src.begin(), src.end(), row); it != std::sregex_iterator(); ++it) {
-    keys[std::stoi((*it)[1])] = (*it)[2];
-    EXPECT_FALSE(SettingRow("`" + std::string((*it)[2]) + "`", std::stoi((*it)[1])).empty()) << (*it)[2];
+  int rows = 0, defaults = 0, fallbacks = 0;
+  for (auto it = std::sregex_iterator(src.begin(), src.end(), row); it != std::sregex_iterator(); ++it, ++rows) {
+    ASSERT_TRUE(numbers.count((*it)[1])) << (*it)[1];
+    const int number = numbers.at((*it)[1]);
+    const std::string key = (*it)[2];
+    if (!key.empty()) {
+      keys[number] = key;
+      EXPECT_FALSE(SettingRow("`" + key + "`", number).empty()) << key;
+    }
+    const auto cells = SettingRow(key.empty() ? "host parameter" : "`" + key + "`", number);
+    if (std::stoi((*it)[3]) > 0) {  // a line of the defaults text
+      ++defaults;
+      ASSERT_GE(cells.size(), 4u) << key;
+      EXPECT_EQ(cells[2], "`" + std::string((*it)[4]) + "`") << "defaults text of " << key;
+    }
+    if ((*it)[6] != "NoField") {  // read by Start, with this fallback
+      ++fallbacks;
+      ASSERT_GE(cells.size(), 4u) << "parameter " << number;
+      EXPECT_EQ(cells[3], "`" + std::string((*it)[5]) + "`") << "fallback of parameter " << number;
+    }
   }
+  EXPECT_EQ(rows, static_cast<int>(numbers.size()));
   EXPECT_GE(keys.size(), 16u);
-  // The defaults text.
-  const std::regex def(R"re(\{"(\w+)", "(-?\d+)"\})re");
-  int defaults = 0;
-  for (auto it = std::sregex_iterator(src.begin(), src.end(), def); it != std::sregex_iterator(); ++it, ++defaults) {
-    int number = -1;
-    for (const auto& [n, k] : keys)
-      if (k == (*it)[1]) number = n;
-    const auto cells = SettingRow("`" + std::string((*it)[1]) + "`", number);
-    ASSERT_GE(cells.size(), 4u) << (*it)[1];
-    EXPECT_EQ(cells[2], "`" + std::string((*it)[2]) + "`") << "defaults text of " << (*it)[1];
-  }
   EXPECT_EQ(defaults, 13);
-  // The fallbacks of Start, and the numbers only the host answers.
-  const std::regex fallback(R"(Setting\((\d+), (-?\d+)(?:, 1)?\))");
-  const std::string start = src.substr(src.find("::Start("));
-  int fallbacks = 0;
-  for (auto it = std::sregex_iterator(start.begin(), start.end(), fallback); it != std::sregex_iterator(); ++it, ++fallbacks) {
-    const int number = std::stoi((*it)[1]);
-    const auto cells = SettingRow(keys.count(number) ? "`" + keys[number] + "`" : "host parameter", number);
-    ASSERT_GE(cells.size(), 4u) << "parameter " << number;
-    EXPECT_EQ(cells[3], "`" + std::string((*it)[2]) + "`") << "fallback of parameter " << number;
-  }
   EXPECT_GE(fallbacks, 18);
   // Keys read by name.
   for (const auto& s : ScenarioSources()) {
@@ -208,18 +219,17 @@ TEST(OperatorGuide, TheSettingsTableIsTheCodes) {
 
 // Every voice event the scenario plays is in vcstool's table and the guide's.
 TEST(OperatorGuide, EveryVoiceEventIsKnown) {
+  const auto events = Enumerators(Read(kSource + "/scenario/scnVoiceEvents.h"), "ve");
+  const std::string reasons = Read(kSource + "/scenario/scnEndReasons.h");
   std::set<int> played;
-  for (const auto& s : ScenarioSources()) {
-    const std::regex use(R"((?:PlayEvent|GetEventPhrase)\((\d+))");
-    for (auto it = std::sregex_iterator(s.text.begin(), s.text.end(), use); it != std::sregex_iterator(); ++it)
-      played.insert(std::stoi((*it)[1]));
-    const auto table = s.text.find("kEndEvents[] = {");
-    if (table != std::string::npos) {
-      std::istringstream list(s.text.substr(table + 16, s.text.find('}', table) - table - 16));
-      for (std::string v; std::getline(list, v, ',');)
-        if (std::stoi(v) >= 0) played.insert(std::stoi(v));
+  auto use = [&](const std::string& text, const std::regex& named) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), named); it != std::sregex_iterator(); ++it) {
+      EXPECT_TRUE(events.count((*it)[1])) << (*it)[1] << " is no voice event";
+      if (events.count((*it)[1]) && events.at((*it)[1]) >= 0) played.insert(events.at((*it)[1]));
     }
-  }
+  };
+  for (const auto& s : ScenarioSources()) use(s.text, std::regex(R"((?:PlayEvent|GetEventPhrase)\((ve\w+))"));
+  use(reasons, std::regex(R"(\{er\w+, (ve\w+),)"));  // the prompts of the end reasons
   EXPECT_GE(played.size(), 20u);
   for (int e : played) {
     EXPECT_NE(vcs::FindVoiceEvent(e), nullptr) << "event " << e << " is not in vcstool's table";
