@@ -205,7 +205,7 @@ void Host::CommitTrace() {
 }
 
 void Host::Schedule(int64_t ms, int32_t session, std::function<void()> action) {
-  Scheduled s{ms, 0, 0, session};
+  Scheduled s = Item(ms, session, Does::Run);
   s.action = std::move(action);
   Schedule(std::move(s));
 }
@@ -370,8 +370,7 @@ void Host::Deliver(int32_t session, int32_t code, Bytes record, bool checkOpen) 
 
 void Host::DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes record) {
   std::lock_guard<std::recursive_mutex> hold(fLock);
-  Scheduled s{fNow + delayMs, 0, 0, session, Does::Deliver, code, std::move(record)};
-  Schedule(std::move(s));
+  Schedule(Item(fNow + delayMs, session, Does::Deliver, code, std::move(record)));
 }
 
 void Host::FireTimer(int32_t id) {
@@ -382,7 +381,7 @@ void Host::FireTimer(int32_t id) {
   SetU32(r.data(), kTimerEventId, static_cast<uint32_t>(id));
   const int32_t session = t->second.session;
   if (t->second.periodic)
-    Schedule(Scheduled{fNow + std::max<uint32_t>(t->second.interval, 1), 0, 0, session, Does::FireTimer, id});
+    Schedule(Item(fNow + std::max<uint32_t>(t->second.interval, 1), session, Does::FireTimer, id));
   else EraseTimer(t);
   Deliver(session, evt::kTimer, std::move(r));
 }
@@ -475,7 +474,7 @@ void Host::Press(const std::string& name, const std::string& digits) {
     SetI32(rec.data(), kDgNode, node);
     SetI32(rec.data(), kDgCode, static_cast<int32_t>(code));
     SetI32(rec.data(), kDgKind, 1);
-    Schedule(Scheduled{at, 0, 0, session, Does::Deliver, evt::kDigit, std::move(rec)});
+    Schedule(Item(at, session, Does::Deliver, evt::kDigit, std::move(rec)));
     at += fConfig.digitGapMs;
   }
 }
@@ -662,7 +661,7 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       const uint32_t interval = U32(rec, kTimerInterval);
       fTimers[id] = Timer{session, interval, static_cast<uint8_t*>(rec)[kTimerPeriodic] != 0};
       fSessionTimers[session].insert(id);
-      Schedule(Scheduled{fNow + std::max<uint32_t>(interval, 1), 0, 0, session, Does::FireTimer, id});
+      Schedule(Item(fNow + std::max<uint32_t>(interval, 1), session, Does::FireTimer, id));
       return kOk;
     }
     case cmd::kKillTimer: {

@@ -184,6 +184,10 @@ class Host {
       return window != o.window ? window > o.window : sub > o.sub;
     }
   };
+  static Scheduled Item(int64_t ms, int32_t session, Does does, int32_t code = 0, Bytes record = {}) {
+    Scheduled s{ms, 0, 0, session, does, code, std::move(record), {}};
+    return s;
+  }
   static constexpr int32_t kEverySession = INT32_MIN;
   // One action of the run and what it and the plug-in's answers to its
   // events traced.
