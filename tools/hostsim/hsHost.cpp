@@ -615,9 +615,24 @@ std::string Host::Words(const std::vector<uint16_t>& items) const {
 }
 
 int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
+  switch (static_cast<uint32_t>(code) & 0xFFFF0000u) {
+    case 0x20020000u: return OnTimerCommand(session, code, rec, err);
+    case 0x20030000u: return OnLineCommand(session, code, rec, err);
+    case 0x20040000u: return OnTariff(session, code, rec, err);
+    case 0x20050000u: return OnQueueCommand(session, code, rec, err);
+    default:
+      if (code == cmd::kRedirectList || code == cmd::kRedirect || code == cmd::kConfirmRedirect)
+        return OnRedirectCommand(session, code, rec, err);
+      return OnSystemCommand(session, code, rec, err);
+  }
+}
+
+// The session's own: its end, log lines, debug text, host parameters, the probe's results.
+int32_t Host::OnSystemCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
   const uint32_t size = rec ? U32(rec, 0) : 0;
   auto needs = [&](uint32_t min) { return rec != nullptr && size >= min; };
-  if ((code & 0xFFFF0000) == 0x20040000) return OnTariff(session, code, rec, err);
+  (void)size;
+  (void)err;
   switch (code) {
     case cmd::kClosed: {
       SessionEnded(session);
@@ -625,17 +640,17 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       return kOk;
     }
     case cmd::kLog: {
-      if (!needs(277)) return kFailed;
+      if (!needs(kLogRecordSize)) return kFailed;
       fLog.push_back({fNow, session, Text(rec, kLogLine, 265)});
       return kOk;
     }
     case cmd::kDebugData: {
-      if (!needs(5)) return kFailed;
+      if (!needs(kDebugMinSize)) return kFailed;
       fSessions[session].debug = Text(rec, kDebugText, size - 4);
       return kOk;
     }
     case cmd::kParameter: {
-      if (!needs(16)) return kFailed;
+      if (!needs(kParRecordSize)) return kFailed;
       const int32_t id = I32(rec, kParId);
       auto* buffer = reinterpret_cast<char*>(static_cast<uintptr_t>(U32(rec, kParBuffer)));
       const uint32_t room = U32(rec, kParSize);
@@ -654,8 +669,26 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       *err = kErrNotAnswered;
       return kFailed;
     }
+    case host::kProbeResult: {
+      if (!needs(kProbeResultSize)) return kFailed;
+      fProbeResults[session].push_back({I32(rec, host::kResResult), I32(rec, host::kResError), I32(rec, host::kResOut1),
+                                        I32(rec, host::kResOut2)});
+      return kOk;
+    }
+    default:
+      return kOk;
+  }
+}
+
+// Timers in the host's time.
+int32_t Host::OnTimerCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
+  const uint32_t size = rec ? U32(rec, 0) : 0;
+  auto needs = [&](uint32_t min) { return rec != nullptr && size >= min; };
+  (void)size;
+  (void)err;
+  switch (code) {
     case cmd::kSetTimer: {
-      if (!needs(13)) return kFailed;
+      if (!needs(kTimerRecordSize)) return kFailed;
       const int32_t id = fNextTimer++;
       SetU32(rec, kTimerId, static_cast<uint32_t>(id));
       const uint32_t interval = U32(rec, kTimerInterval);
@@ -665,13 +698,25 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       return kOk;
     }
     case cmd::kKillTimer: {
-      if (!needs(13)) return kFailed;
+      if (!needs(kTimerRecordSize)) return kFailed;
       auto t = fTimers.find(I32(rec, kTimerId));
       if (t == fTimers.end()) return kOk;
       t->second.alive = false;
       EraseTimer(t);
       return kOk;
     }
+    default:
+      return kOk;
+  }
+}
+
+// Call legs and voice: answer, hold, play, connect, release, dial out.
+int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
+  const uint32_t size = rec ? U32(rec, 0) : 0;
+  auto needs = [&](uint32_t min) { return rec != nullptr && size >= min; };
+  (void)size;
+  (void)err;
+  switch (code) {
     case cmd::kAnswer:
     case cmd::kRelease:
     case cmd::kDisconnect:
@@ -773,10 +818,22 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
         StartOutgoing(session, out, std::move(copy));
       return kPending;
     }
+    default:
+      return kOk;
+  }
+}
+
+// The call-hold queue.
+int32_t Host::OnQueueCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
+  const uint32_t size = rec ? U32(rec, 0) : 0;
+  auto needs = [&](uint32_t min) { return rec != nullptr && size >= min; };
+  (void)size;
+  (void)err;
+  switch (code) {
     case cmd::kQueueEnter:
     case cmd::kQueueGetPlace:
     case cmd::kQueueLeave: {
-      if (!needs(12)) return kFailed;
+      if (!needs(kQueueRecordSize)) return kFailed;
       auto& members = fQueueMembers[I32(rec, kQueueKey)];
       auto it = std::find(members.begin(), members.end(), session);
       if (code == cmd::kQueueEnter && it == members.end()) {
@@ -793,18 +850,30 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       if (code == cmd::kQueueLeave) members.erase(it);
       return kOk;
     }
+    default:
+      return kOk;
+  }
+}
+
+// Redirect between sessions: the list of targets, the redirect and its confirmation.
+int32_t Host::OnRedirectCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
+  const uint32_t size = rec ? U32(rec, 0) : 0;
+  auto needs = [&](uint32_t min) { return rec != nullptr && size >= min; };
+  (void)size;
+  (void)err;
+  switch (code) {
     case cmd::kRedirectList: {
-      Bytes r = Record(8 + 12 * static_cast<uint32_t>(fConfig.redirectTargets.size()));
-      SetU32(r.data(), 4, static_cast<uint32_t>(fConfig.redirectTargets.size()));
+      Bytes r = Record(kRlEntries + kRlEntrySize * static_cast<uint32_t>(fConfig.redirectTargets.size()));
+      SetU32(r.data(), kRlCount, static_cast<uint32_t>(fConfig.redirectTargets.size()));
       for (std::size_t i = 0; i < fConfig.redirectTargets.size(); ++i) {
-        SetI32(r.data(), 12 + 12 * i, fConfig.redirectTargets[i].first);
-        SetI32(r.data(), 16 + 12 * i, fConfig.redirectTargets[i].second);
+        SetI32(r.data(), kRlEntries + kRlEntrySize * i + kRlTarget, fConfig.redirectTargets[i].first);
+        SetI32(r.data(), kRlEntries + kRlEntrySize * i + kRlParameter, fConfig.redirectTargets[i].second);
       }
       DeliverLater(0, session, evt::kRedirectList, std::move(r));
       return kOk;
     }
     case cmd::kRedirect: {
-      if (!needs(50)) return kFailed;
+      if (!needs(kRedirectRecordSize)) return kFailed;
       const int32_t target = I32(rec, kRdTarget);
       auto sc = fConfig.redirectScenario.find(target);
       if (sc == fConfig.redirectScenario.end()) return kFailed;
@@ -834,7 +903,7 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       return kPending;
     }
     case cmd::kConfirmRedirect: {
-      if (!needs(9)) return kFailed;
+      if (!needs(kConfirmSize)) return kFailed;
       auto redirect = fRedirects.find(U32(rec, kRcRedirectId));
       if (redirect == fRedirects.end()) return kFailed;
       const uint8_t outcome = static_cast<uint8_t*>(rec)[kRcOutcome];
@@ -845,15 +914,9 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
           if (other.leg == redirect->second.leg && other.from == redirect->second.from) other.taken = true;
         if (Node* n = FindNode(redirect->second.leg)) n->session = session;
       }
-      Bytes r = Record(9);
+      Bytes r = Record(kConfirmSize);
       r[kRcOutcome] = outcome;
       DeliverLater(0, redirect->second.from, evt::kRedirectConfirm, std::move(r));
-      return kOk;
-    }
-    case host::kProbeResult: {
-      if (!needs(20)) return kFailed;
-      fProbeResults[session].push_back({I32(rec, host::kResResult), I32(rec, host::kResError), I32(rec, host::kResOut1),
-                                        I32(rec, host::kResOut2)});
       return kOk;
     }
     default:
