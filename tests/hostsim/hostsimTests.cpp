@@ -8,6 +8,7 @@
 
 #include "hostWire.h"
 #include "hsHost.h"
+#include "hsHostParameters.h"
 #include "hsScript.h"
 #include "../common/testPaths.h"
 
@@ -312,6 +313,42 @@ TEST(Scripts, TwoEventsAtOnceTraceTheSameEveryRun) {
     const auto again = RunScript(text.str(), o);
     ASSERT_EQ(again.output, first.output) << "run " << run;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A host parameter given by name reaches the scenario as the one given by
+// its number; an unknown name is a script error.
+TEST(Scripts, HostParametersByNameOrNumber) {
+  EXPECT_EQ(HostParameterNumber("FixPeriod"), 11);
+  EXPECT_EQ(HostParameterNumber("ExtRedirectionTO"), 34);
+  EXPECT_EQ(HostParameterNumber("0x0B"), 11);
+  std::vector<std::string> outputs;
+  for (const char* given : {"param FixPeriod 45\n", "param 11 45\n"}) {
+    const auto r =
+        RunProbeScript(std::string(given) + "trace on\nat 0\ncall a from 100\nat 1\nprobe a 38 11 4\nprobe a 2 1\nat 5\nclose a\nrun 10\n");
+    EXPECT_TRUE(r.failures.empty()) << given;
+    outputs.push_back(r.output);
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+  const auto bad = RunProbeScript("param NoSuchParameter 1\n");
+  EXPECT_FALSE(bad.parsed);
+  EXPECT_TRUE(FailureHolds(bad, "unknown host parameter NoSuchParameter"));
+}
+
+// The README's table of the script format is what the reader knows.
+TEST(Scripts, ReadmeTableIsTheScriptReference) {
+  std::ifstream in(std::string(PINCALL_SOURCE_DIR) + "/README.md", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::ostringstream reference;
+  PrintScriptReference(reference);
+  const std::string readme = text.str();
+  const auto start = readme.find("| line | meaning |");
+  ASSERT_NE(start, std::string::npos);
+  EXPECT_EQ(readme.substr(start, reference.str().size()), reference.str());
 }
 
 }  // namespace

@@ -175,7 +175,19 @@ void Host::SetClock() {
 }
 
 void Host::WaitIdle() {
-  if (fConfig.virtualTime && fWaitIdle) fWaitIdle(60000);
+  if (!fConfig.virtualTime || !fWaitIdle) return;
+  // The worker usually drains in microseconds: ask again and again for a
+  // while, without sleeping, then let the plug-in's own wait take over.
+  for (int asked = 0; asked < 20000; ++asked) {
+    if (fWaitIdle(0)) return;
+    for (int k = 0; k < 32; ++k) {
+#if defined(__i386__) || defined(__x86_64__)
+      __builtin_ia32_pause();
+#endif
+    }
+    if (asked > 2000) std::this_thread::yield();
+  }
+  fWaitIdle(60000);
 }
 
 void Host::Note(const std::string& line) {
@@ -187,12 +199,18 @@ void Host::Note(const std::string& line) {
 
 void Host::CommitTrace() {
   for (auto& w : fWindows)
-    for (auto& line : w.trace) fTrace.push_back(std::move(line));
+    for (auto& line : w.trace)
+      if (!line.empty()) fTrace.push_back(std::move(line));  // an emptied line: its event never counted
   fWindows.clear();
 }
 
 void Host::Schedule(int64_t ms, int32_t session, std::function<void()> action) {
-  Scheduled s{ms, 0, 0, session, std::move(action)};
+  Scheduled s = Item(ms, session, Does::Run);
+  s.action = std::move(action);
+  Schedule(std::move(s));
+}
+
+void Host::Schedule(Scheduled s) {
   if (fContext >= 0) {
     Window& w = fWindows[static_cast<std::size_t>(fContext)];
     s.window = w.id;
@@ -220,41 +238,51 @@ void Host::AtFor(const std::string& name, int64_t ms, std::function<void()> acti
 
 // An action may run before the plug-in has answered the events already
 // given to it only when nothing it reads can change by those answers: same
-// instant, another session, and scheduled before any of them was delivered.
+// instant, scheduled before any of them was delivered, and another session
+// or only an event to deliver (whether its session is still open is known
+// after the answers; see Flush).
 bool Host::MustFlushBefore(const Scheduled& next) const {
   if (fOutbox.empty()) return false;
   if (!fConfig.batchDelivery || next.ms > fNow || next.session == kEverySession) return true;
   if (next.window >= fOutboxFirstWindow) return true;
-  return fOutboxSessions.count(next.session) != 0;
+  return next.does != Does::Deliver && fOutboxSessions.count(next.session) != 0;
 }
 
 void Host::Flush() {
   std::unique_lock<std::recursive_mutex> hold(fLock);
-  std::vector<Outgoing> out;
-  out.swap(fOutbox);
-  fOutboxSessions.clear();
-  fOutboxFirstWindow = UINT64_MAX;
-  // Runs of events for distinct sessions go together: what the plug-in sends
-  // in answer then names the event it answers by its session.
-  std::size_t i = 0;
-  while (i < out.size()) {
-    fAnswering.clear();
-    std::size_t j = i;
-    for (; j < out.size() && fAnswering.emplace(out[j].session, out[j].window).second; ++j) {
-    }
+  if (!fOutbox.empty()) {
+    fAnswering.swap(fOutbox);
+    fOutboxSessions.clear();
+    fOutboxFirstWindow = UINT64_MAX;
+    fClosedBy.clear();
+    // All of them at once, then one wait: the worker delivers them in this
+    // order, as it would one by one.
     fFlushing = true;
-    for (std::size_t k = i; k < j; ++k) {
+    for (std::size_t k = 0; k < fAnswering.size(); ++k) {
+      Outgoing& o = fAnswering[k];
       int32_t err = 0;
-      (*fPlugin)->autoProcessMessage(out[k].session, out[k].code, out[k].record.empty() ? nullptr : out[k].record.data(),
-                                     0, -1, &err);
+      (*fPlugin)->autoProcessMessage(o.session, o.code, o.record.empty() ? nullptr : o.record.data(),
+                                     static_cast<int32_t>(k + 1), -1, &err);
     }
     hold.unlock();
     WaitIdle();
     hold.lock();
     fFlushing = false;
-    i = j;
+    for (std::size_t k = 0; k < fAnswering.size(); ++k) {
+      Outgoing& o = fAnswering[k];
+      auto closed = o.checkOpen ? fClosedBy.find(o.session) : fClosedBy.end();
+      if (closed != fClosedBy.end() && closed->second < k) {
+        // Given after an event that closed its session: it never reached
+        // a session, as if it had waited for that answer.
+        if (o.traceLine >= 0) fWindows[static_cast<std::size_t>(o.window)].trace[static_cast<std::size_t>(o.traceLine)].clear();
+        continue;
+      }
+      if (o.code == tar::kOpenSession - tar::kReplyOffset && o.record.size() >= tar::kSession + 8)
+        fTariff.OpenReplyReceived(I64(o.record.data(), tar::kSession));
+    }
+    fAnswering.clear();
+    fClosedBy.clear();
   }
-  fAnswering.clear();
   CommitTrace();
 }
 
@@ -287,7 +315,15 @@ void Host::RunUntil(int64_t untilMs) {
       fWindows.push_back(Window{++fLastWindow, 0, {}});
       fContext = static_cast<int>(fWindows.size()) - 1;
     }
-    next.action();
+    switch (next.does) {
+      case Does::Deliver: {
+        const bool unanswered = fOutboxSessions.count(next.session) != 0;
+        Deliver(next.session, next.code, std::move(next.record), unanswered);
+        break;
+      }
+      case Does::FireTimer: FireTimer(next.code); break;
+      case Does::Run: next.action(); break;
+    }
     fContext = -1;
     if (fOutbox.empty() && fWindows.size() > 4096) CommitTrace();
   }
@@ -299,7 +335,7 @@ void Host::RunUntil(int64_t untilMs) {
   }
 }
 
-void Host::Deliver(int32_t session, int32_t code, Bytes record) {
+void Host::Deliver(int32_t session, int32_t code, Bytes record, bool checkOpen) {
   std::lock_guard<std::recursive_mutex> hold(fLock);
   auto it = fSessions.find(session);
   if (it == fSessions.end() || !it->second.open) return;
@@ -311,14 +347,16 @@ void Host::Deliver(int32_t session, int32_t code, Bytes record) {
     fWindows.push_back(Window{++fLastWindow, 0, {}});
     fContext = static_cast<int>(fWindows.size()) - 1;
   }
+  int traceLine = -1;
   if (fTraceOn) {
     const std::string fields = Decode(code, record.data(), static_cast<uint32_t>(record.size()));
     Note("event " + Hex(code) + " to session " + std::to_string(session) + " (" + std::to_string(record.size()) +
          " bytes)" + (fields.empty() ? "" : ": " + fields));
+    if (fContext >= 0) traceLine = static_cast<int>(fWindows[static_cast<std::size_t>(fContext)].trace.size()) - 1;
   }
-  if (code == tar::kOpenSession - tar::kReplyOffset && record.size() >= tar::kSession + 8)
-    fTariff.OpenReplyReceived(I64(record.data(), tar::kSession));
   if (!fConfig.virtualTime) {
+    if (code == tar::kOpenSession - tar::kReplyOffset && record.size() >= tar::kSession + 8)
+      fTariff.OpenReplyReceived(I64(record.data(), tar::kSession));
     int32_t err = 0;
     (*fPlugin)->autoProcessMessage(session, code, record.empty() ? nullptr : record.data(), 0, -1, &err);
     return;
@@ -326,14 +364,13 @@ void Host::Deliver(int32_t session, int32_t code, Bytes record) {
   const uint64_t window = fWindows[static_cast<std::size_t>(fContext)].id;
   if (fOutbox.empty() || window < fOutboxFirstWindow) fOutboxFirstWindow = window;
   ++fOutboxSessions[session];
-  fOutbox.push_back(Outgoing{session, code, std::move(record), fContext});
+  fOutbox.push_back(Outgoing{session, code, std::move(record), fContext, checkOpen, traceLine});
   if (outside != -2) fContext = outside;
 }
 
 void Host::DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes record) {
   std::lock_guard<std::recursive_mutex> hold(fLock);
-  Schedule(fNow + delayMs, session,
-           [this, session, code, r = std::move(record)]() mutable { Deliver(session, code, std::move(r)); });
+  Schedule(Item(fNow + delayMs, session, Does::Deliver, code, std::move(record)));
 }
 
 void Host::FireTimer(int32_t id) {
@@ -344,7 +381,7 @@ void Host::FireTimer(int32_t id) {
   SetU32(r.data(), kTimerEventId, static_cast<uint32_t>(id));
   const int32_t session = t->second.session;
   if (t->second.periodic)
-    Schedule(fNow + std::max<uint32_t>(t->second.interval, 1), session, [this, id] { FireTimer(id); });
+    Schedule(Item(fNow + std::max<uint32_t>(t->second.interval, 1), session, Does::FireTimer, id));
   else EraseTimer(t);
   Deliver(session, evt::kTimer, std::move(r));
 }
@@ -406,7 +443,7 @@ int Host::OpenCall(const std::string& name, const std::string& from, const std::
   fCallNodeOf[name] = node;
   uint32_t handle = 0;
   int32_t err = 0;
-  Note("open session " + std::to_string(number) + " of \"" + scenario + "\" for " + name);
+  if (fTraceOn) Note("open session " + std::to_string(number) + " of \"" + scenario + "\" for " + name);
   const int32_t r = (*fPlugin)->autoOpenSession(&handle, number, scenario.c_str(), params.c_str(), &Callback, &err);
   if (r != kOk) {
     fSessions[number].open = false;
@@ -437,7 +474,7 @@ void Host::Press(const std::string& name, const std::string& digits) {
     SetI32(rec.data(), kDgNode, node);
     SetI32(rec.data(), kDgCode, static_cast<int32_t>(code));
     SetI32(rec.data(), kDgKind, 1);
-    Schedule(at, session, [this, session, r = std::move(rec)]() mutable { Deliver(session, evt::kDigit, std::move(r)); });
+    Schedule(Item(at, session, Does::Deliver, evt::kDigit, std::move(rec)));
     at += fConfig.digitGapMs;
   }
 }
@@ -449,7 +486,7 @@ void Host::HangUp(const std::string& name) {
   Node& node = fNodes[n->second];
   node.offLine = true;
   node.partyHungUp = true;
-  Note(name + " hangs up");
+  if (fTraceOn) Note(name + " hangs up");
   Deliver(node.session, evt::kOffLine, LineEvent(node.id));
 }
 
@@ -528,7 +565,7 @@ void Host::CloseSession(const std::string& name) {
   if (s != fSessionByName.end()) Deliver(s->second, evt::kClose, {});
 }
 
-int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, void* record, int32_t, int32_t,
+int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, void* record, int32_t context, int32_t,
                                     int32_t* errOut) {
   Host* h = gHost;
   if (h == nullptr) return kFailed;
@@ -538,9 +575,14 @@ int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, voi
   // that event's action.
   const int outer = h->fContext;
   if (h->fFlushing) {
-    auto a = h->fAnswering.find(session);
-    if (a != h->fAnswering.end()) h->fContext = a->second;
-    else if (h->fContext < 0 && !h->fWindows.empty()) h->fContext = static_cast<int>(h->fWindows.size()) - 1;
+    int32_t index = 0;
+    std::memcpy(&index, &context, 4);
+    if (index > 0 && static_cast<std::size_t>(index) <= h->fAnswering.size()) {
+      h->fContext = h->fAnswering[static_cast<std::size_t>(index) - 1].window;
+      if (code == cmd::kClosed) h->fClosedBy.emplace(session, static_cast<std::size_t>(index) - 1);
+    } else if (h->fContext < 0 && !h->fWindows.empty()) {
+      h->fContext = static_cast<int>(h->fWindows.size()) - 1;
+    }
   }
   int32_t err = kErrNone;
   int32_t r = kFailed;
@@ -573,27 +615,42 @@ std::string Host::Words(const std::vector<uint16_t>& items) const {
 }
 
 int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
+  switch (static_cast<uint32_t>(code) & 0xFFFF0000u) {
+    case 0x20020000u: return OnTimerCommand(session, code, rec, err);
+    case 0x20030000u: return OnLineCommand(session, code, rec, err);
+    case 0x20040000u: return OnTariff(session, code, rec, err);
+    case 0x20050000u: return OnQueueCommand(session, code, rec, err);
+    default:
+      if (code == cmd::kRedirectList || code == cmd::kRedirect || code == cmd::kConfirmRedirect)
+        return OnRedirectCommand(session, code, rec, err);
+      return OnSystemCommand(session, code, rec, err);
+  }
+}
+
+// The session's own: its end, log lines, debug text, host parameters, the probe's results.
+int32_t Host::OnSystemCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
   const uint32_t size = rec ? U32(rec, 0) : 0;
   auto needs = [&](uint32_t min) { return rec != nullptr && size >= min; };
-  if ((code & 0xFFFF0000) == 0x20040000) return OnTariff(session, code, rec, err);
+  (void)size;
+  (void)err;
   switch (code) {
     case cmd::kClosed: {
       SessionEnded(session);
-      Note("session " + std::to_string(session) + " closed");
+      if (fTraceOn) Note("session " + std::to_string(session) + " closed");
       return kOk;
     }
     case cmd::kLog: {
-      if (!needs(277)) return kFailed;
-      fLog.push_back({fNow, session, FromCp1251(Text(rec, kLogLine, 265))});
+      if (!needs(kLogRecordSize)) return kFailed;
+      fLog.push_back({fNow, session, Text(rec, kLogLine, 265)});
       return kOk;
     }
     case cmd::kDebugData: {
-      if (!needs(5)) return kFailed;
-      fSessions[session].debug = FromCp1251(Text(rec, kDebugText, size - 4));
+      if (!needs(kDebugMinSize)) return kFailed;
+      fSessions[session].debug = Text(rec, kDebugText, size - 4);
       return kOk;
     }
     case cmd::kParameter: {
-      if (!needs(16)) return kFailed;
+      if (!needs(kParRecordSize)) return kFailed;
       const int32_t id = I32(rec, kParId);
       auto* buffer = reinterpret_cast<char*>(static_cast<uintptr_t>(U32(rec, kParBuffer)));
       const uint32_t room = U32(rec, kParSize);
@@ -612,24 +669,54 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       *err = kErrNotAnswered;
       return kFailed;
     }
+    case host::kProbeResult: {
+      if (!needs(kProbeResultSize)) return kFailed;
+      fProbeResults[session].push_back({I32(rec, host::kResResult), I32(rec, host::kResError), I32(rec, host::kResOut1),
+                                        I32(rec, host::kResOut2)});
+      return kOk;
+    }
+    default:
+      return kOk;
+  }
+}
+
+// Timers in the host's time.
+int32_t Host::OnTimerCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
+  const uint32_t size = rec ? U32(rec, 0) : 0;
+  auto needs = [&](uint32_t min) { return rec != nullptr && size >= min; };
+  (void)size;
+  (void)err;
+  switch (code) {
     case cmd::kSetTimer: {
-      if (!needs(13)) return kFailed;
+      if (!needs(kTimerRecordSize)) return kFailed;
       const int32_t id = fNextTimer++;
       SetU32(rec, kTimerId, static_cast<uint32_t>(id));
       const uint32_t interval = U32(rec, kTimerInterval);
       fTimers[id] = Timer{session, interval, static_cast<uint8_t*>(rec)[kTimerPeriodic] != 0};
       fSessionTimers[session].insert(id);
-      Schedule(fNow + std::max<uint32_t>(interval, 1), session, [this, id] { FireTimer(id); });
+      Schedule(Item(fNow + std::max<uint32_t>(interval, 1), session, Does::FireTimer, id));
       return kOk;
     }
     case cmd::kKillTimer: {
-      if (!needs(13)) return kFailed;
+      if (!needs(kTimerRecordSize)) return kFailed;
       auto t = fTimers.find(I32(rec, kTimerId));
       if (t == fTimers.end()) return kOk;
       t->second.alive = false;
       EraseTimer(t);
       return kOk;
     }
+    default:
+      return kOk;
+  }
+}
+
+// Call legs and voice: answer, hold, play, connect, release, dial out.
+int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
+  const uint32_t size = rec ? U32(rec, 0) : 0;
+  auto needs = [&](uint32_t min) { return rec != nullptr && size >= min; };
+  (void)size;
+  (void)err;
+  switch (code) {
     case cmd::kAnswer:
     case cmd::kRelease:
     case cmd::kDisconnect:
@@ -679,7 +766,7 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       const uint8_t mode = static_cast<uint8_t*>(rec)[kLineMode];
       const std::string words = Words(items);
       fHeard[n->out ? "callee " + n->caller : n->caller].push_back(words);
-      Note("play to " + n->caller + ": " + words);
+      if (fTraceOn) Note("play to " + n->caller + ": " + words);
       const int64_t start = std::max(fNow, n->playEnd);
       n->playEnd = start + static_cast<int64_t>(items.size()) * fConfig.itemMs;
       const int32_t id = n->id;
@@ -731,10 +818,22 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
         StartOutgoing(session, out, std::move(copy));
       return kPending;
     }
+    default:
+      return kOk;
+  }
+}
+
+// The call-hold queue.
+int32_t Host::OnQueueCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
+  const uint32_t size = rec ? U32(rec, 0) : 0;
+  auto needs = [&](uint32_t min) { return rec != nullptr && size >= min; };
+  (void)size;
+  (void)err;
+  switch (code) {
     case cmd::kQueueEnter:
     case cmd::kQueueGetPlace:
     case cmd::kQueueLeave: {
-      if (!needs(12)) return kFailed;
+      if (!needs(kQueueRecordSize)) return kFailed;
       auto& members = fQueueMembers[I32(rec, kQueueKey)];
       auto it = std::find(members.begin(), members.end(), session);
       if (code == cmd::kQueueEnter && it == members.end()) {
@@ -751,18 +850,30 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       if (code == cmd::kQueueLeave) members.erase(it);
       return kOk;
     }
+    default:
+      return kOk;
+  }
+}
+
+// Redirect between sessions: the list of targets, the redirect and its confirmation.
+int32_t Host::OnRedirectCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
+  const uint32_t size = rec ? U32(rec, 0) : 0;
+  auto needs = [&](uint32_t min) { return rec != nullptr && size >= min; };
+  (void)size;
+  (void)err;
+  switch (code) {
     case cmd::kRedirectList: {
-      Bytes r = Record(8 + 12 * static_cast<uint32_t>(fConfig.redirectTargets.size()));
-      SetU32(r.data(), 4, static_cast<uint32_t>(fConfig.redirectTargets.size()));
+      Bytes r = Record(kRlEntries + kRlEntrySize * static_cast<uint32_t>(fConfig.redirectTargets.size()));
+      SetU32(r.data(), kRlCount, static_cast<uint32_t>(fConfig.redirectTargets.size()));
       for (std::size_t i = 0; i < fConfig.redirectTargets.size(); ++i) {
-        SetI32(r.data(), 12 + 12 * i, fConfig.redirectTargets[i].first);
-        SetI32(r.data(), 16 + 12 * i, fConfig.redirectTargets[i].second);
+        SetI32(r.data(), kRlEntries + kRlEntrySize * i + kRlTarget, fConfig.redirectTargets[i].first);
+        SetI32(r.data(), kRlEntries + kRlEntrySize * i + kRlParameter, fConfig.redirectTargets[i].second);
       }
       DeliverLater(0, session, evt::kRedirectList, std::move(r));
       return kOk;
     }
     case cmd::kRedirect: {
-      if (!needs(50)) return kFailed;
+      if (!needs(kRedirectRecordSize)) return kFailed;
       const int32_t target = I32(rec, kRdTarget);
       auto sc = fConfig.redirectScenario.find(target);
       if (sc == fConfig.redirectScenario.end()) return kFailed;
@@ -792,7 +903,7 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       return kPending;
     }
     case cmd::kConfirmRedirect: {
-      if (!needs(9)) return kFailed;
+      if (!needs(kConfirmSize)) return kFailed;
       auto redirect = fRedirects.find(U32(rec, kRcRedirectId));
       if (redirect == fRedirects.end()) return kFailed;
       const uint8_t outcome = static_cast<uint8_t*>(rec)[kRcOutcome];
@@ -803,15 +914,9 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
           if (other.leg == redirect->second.leg && other.from == redirect->second.from) other.taken = true;
         if (Node* n = FindNode(redirect->second.leg)) n->session = session;
       }
-      Bytes r = Record(9);
+      Bytes r = Record(kConfirmSize);
       r[kRcOutcome] = outcome;
       DeliverLater(0, redirect->second.from, evt::kRedirectConfirm, std::move(r));
-      return kOk;
-    }
-    case host::kProbeResult: {
-      if (!needs(20)) return kFailed;
-      fProbeResults[session].push_back({I32(rec, host::kResResult), I32(rec, host::kResError), I32(rec, host::kResOut1),
-                                        I32(rec, host::kResOut2)});
       return kOk;
     }
     default:
@@ -840,7 +945,7 @@ void Host::StartOutgoing(int32_t session, int32_t out, Bytes record) {
     }
     callee.kind = Callee::Answers;
   }
-  Note("dial " + number);
+  if (fTraceOn) Note("dial " + number);
   int32_t failure = 0;
   if (callee.kind == Callee::NoFreeLines) failure = kErrNoFreeLines;
   if (callee.kind == Callee::BadNumber) failure = kErrBadNumber;
@@ -879,7 +984,7 @@ int32_t Host::OnTariff(int32_t session, int32_t code, void* rec, int32_t* err) {
   const double now = fConfig.baseDay + (fConfig.startMs + fNow) / 86400000.0;
   if (code == tar::kStartService && size >= 64) fServiceLeg[I32(r.data(), 48)] = I32(r.data(), 60);
   const int32_t result = fTariff.Answer(code, r, now);
-  Note("tariff " + Hex(code) + " of session " + std::to_string(session) + " -> " + std::to_string(result));
+  if (fTraceOn) Note("tariff " + Hex(code) + " of session " + std::to_string(session) + " -> " + std::to_string(result));
   // Faults: this request answered late, or the service no longer answering.
   const auto late = fConfig.delay.find(code);
   const bool never = fConfig.tariffNever || (fConfig.tariffStopMs >= 0 && fNow >= fConfig.tariffStopMs);
@@ -898,6 +1003,12 @@ int32_t Host::OnTariff(int32_t session, int32_t code, void* rec, int32_t* err) {
   const int64_t after = late != fConfig.delay.end() ? late->second : fConfig.tariffDelayMs + fConfig.tariffLateMs;
   if (!never) DeliverLater(after, session, code - tar::kReplyOffset, std::move(r));
   return kPending;
+}
+
+const std::vector<Host::LogLine>& Host::Log() const {
+  std::lock_guard<std::recursive_mutex> hold(fLock);
+  for (; fLogConverted < fLog.size(); ++fLogConverted) fLog[fLogConverted].text = FromCp1251(fLog[fLogConverted].text);
+  return fLog;
 }
 
 std::vector<std::string> Host::Heard(const std::string& name) const {
@@ -957,7 +1068,7 @@ bool Host::Ended(const std::string& name) const {
 std::string Host::DebugText(const std::string& name) const {
   std::lock_guard<std::recursive_mutex> hold(fLock);
   auto it = fSessionByName.find(name);
-  return it == fSessionByName.end() ? std::string() : fSessions.at(it->second).debug;
+  return it == fSessionByName.end() ? std::string() : FromCp1251(fSessions.at(it->second).debug);
 }
 
 std::string Host::Summary() const {
@@ -980,9 +1091,9 @@ std::string Host::Summary() const {
 std::string Host::Collected() const {
   std::lock_guard<std::recursive_mutex> hold(fLock);
   std::string all;
-  for (const auto& l : fLog) all += l.text + "\n";
+  for (const auto& l : Log()) all += l.text + "\n";
   for (const auto& t : fTrace) all += t + "\n";
-  for (const auto& [n, s] : fSessions) all += s.debug + "\n";
+  for (const auto& [n, s] : fSessions) all += FromCp1251(s.debug) + "\n";
   return all;
 }
 

@@ -102,7 +102,8 @@ class Host {
     int32_t session;
     std::string text;  // UTF-8
   };
-  const std::vector<LogLine>& Log() const { return fLog; }
+  // Log lines arrive in the plug-in's code page and are converted when read.
+  const std::vector<LogLine>& Log() const;
   const std::vector<std::string>& Trace() const { return fTrace; }
   std::vector<std::string> Heard(const std::string& name) const;
   std::string HeardText(const std::string& name) const;
@@ -150,7 +151,7 @@ class Host {
     std::string scenario;
     uint32_t handle = 0;
     bool open = true;
-    std::string debug;
+    std::string debug;  // as the plug-in sent it (Windows-1251)
   };
   struct Redirect {
     int32_t from;  // the sending session
@@ -167,16 +168,26 @@ class Host {
   // scheduled them, then of scheduling within it; what the plug-in's answer
   // to an event schedules belongs to the window that delivered the event.
   // So the order does not depend on when the host waits for the plug-in.
+  // Most actions deliver one event or fire one timer: those carry their
+  // data here, without a closure.
+  enum class Does : uint8_t { Run, Deliver, FireTimer };
   struct Scheduled {
     int64_t ms;
     uint64_t window, sub;
     int32_t session;  // kEverySession: may depend on any session's answers
+    Does does = Does::Run;
+    int32_t code = 0;  // Deliver: the event; FireTimer: the timer
+    Bytes record;
     std::function<void()> action;
     bool operator<(const Scheduled& o) const {
       if (ms != o.ms) return ms > o.ms;
       return window != o.window ? window > o.window : sub > o.sub;
     }
   };
+  static Scheduled Item(int64_t ms, int32_t session, Does does, int32_t code = 0, Bytes record = {}) {
+    Scheduled s{ms, 0, 0, session, does, code, std::move(record), {}};
+    return s;
+  }
   static constexpr int32_t kEverySession = INT32_MIN;
   // One action of the run and what it and the plug-in's answers to its
   // events traced.
@@ -185,20 +196,32 @@ class Host {
     uint64_t nextSub = 0;
     std::vector<std::string> trace;
   };
-  // An event waiting to go to the plug-in.
+  // An event waiting to go to the plug-in. An event given while events of
+  // its session still wait was given without knowing their answers: it
+  // counts only if none of them closed the session (`checkOpen`), and its
+  // trace line (`traceLine` in its window) goes if one did.
   struct Outgoing {
     int32_t session, code;
     Bytes record;
     int window;
+    bool checkOpen = false;
+    int traceLine = -1;
   };
 
   static int32_t HOST_STDCALL Callback(uint32_t handle, int32_t session, int32_t code, void* record, int32_t ctx,
                                        int32_t tag, int32_t* errOut);
   int32_t OnCommand(int32_t session, int32_t code, void* record, int32_t* errOut);
+  // One handler per command family.
+  int32_t OnSystemCommand(int32_t session, int32_t code, void* record, int32_t* errOut);
+  int32_t OnTimerCommand(int32_t session, int32_t code, void* record, int32_t* errOut);
+  int32_t OnLineCommand(int32_t session, int32_t code, void* record, int32_t* errOut);
+  int32_t OnQueueCommand(int32_t session, int32_t code, void* record, int32_t* errOut);
+  int32_t OnRedirectCommand(int32_t session, int32_t code, void* record, int32_t* errOut);
   int32_t OnTariff(int32_t session, int32_t code, void* record, int32_t* errOut);
-  void Deliver(int32_t session, int32_t code, Bytes record);
+  void Deliver(int32_t session, int32_t code, Bytes record, bool checkOpen = false);
   void DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes record);
   void Schedule(int64_t ms, int32_t session, std::function<void()> action);  // fLock held
+  void Schedule(Scheduled s);                                                // fLock held, ms and session set
   void SetClock();
   void WaitIdle();
   // Hands the waiting events to the plug-in and waits for its answers.
@@ -230,7 +253,11 @@ class Host {
   std::map<int32_t, int> fOutboxSessions;  // session -> events waiting
   uint64_t fOutboxFirstWindow = 0;         // the oldest window with an event waiting
   bool fFlushing = false;
-  std::map<int32_t, int> fAnswering;  // while flushing: session -> window of its event
+  // While flushing: the events in the plug-in's hands. Each goes with its
+  // index + 1 as the message context, which the plug-in's commands carry
+  // back, so a command is traced under the event it answers.
+  std::vector<Outgoing> fAnswering;
+  std::map<int32_t, std::size_t> fClosedBy;  // while flushing: session -> index of the event that closed it
   int64_t fNow = 0;
   int64_t fRealStart = 0;  // microseconds of the system's steady clock
   std::map<int32_t, SessionState> fSessions;
@@ -246,7 +273,8 @@ class Host {
   std::map<int32_t, int32_t> fServiceLeg;                 // service id -> its out node
   int32_t fNextNode = 1, fNextTimer = 1, fNextSession = 1;
   uint32_t fNextRedirect = 1;
-  std::vector<LogLine> fLog;
+  mutable std::vector<LogLine> fLog;
+  mutable std::size_t fLogConverted = 0;  // lines of fLog already in UTF-8
   std::vector<std::string> fTrace;
   std::vector<std::string> fShown;
   std::vector<std::string> fLeaks;

@@ -78,7 +78,10 @@ int main(int argc, char** argv) {
     else if (a == "--soak-out" && i + 1 < argc) soak.outDir = argv[++i];
     else if (a == "--soak-tolerate" && i + 1 < argc) soak.tolerated = list(argv[++i]);
     else if (a == "--soak-replay" && i + 1 < argc) replay = argv[++i];
-    else if (a == "--trace") options.trace = true;
+    else if (a == "--script-reference") {
+      hs::PrintScriptReference(std::cout);
+      return 0;
+    } else if (a == "--trace") options.trace = true;
     else if (a == "--progress") options.progress = true;
     else if (a == "--message-by-message") options.messageByMessage = true;
     else if (a == "--examples" && i + 1 < argc) options.examplesDir = argv[++i];
@@ -97,7 +100,8 @@ int main(int argc, char** argv) {
   if (!replay.empty()) script = replay;
   if (script.empty()) {
     std::fprintf(stderr,
-                 "usage: hostsim [--trace] [--progress] [--message-by-message] [--examples DIR/] [--plugins DIR/] [--sequence FILE.md] SCRIPT | --check DIR\n"
+                 "usage: hostsim --script-reference\n"
+                 "       hostsim [--trace] [--progress] [--message-by-message] [--examples DIR/] [--plugins DIR/] [--sequence FILE.md] SCRIPT | --check DIR\n"
                  "       hostsim [--plugins DIR/] --soak CALLS [--seed S] [--faults LIST] [--soak-batch N]\n"
                  "               [--soak-out DIR/] [--soak-tolerate INVARIANTS] | --soak-replay SCRIPT\n");
     return 2;

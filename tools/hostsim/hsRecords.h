@@ -70,9 +70,10 @@ constexpr std::size_t kLineNode = 4, kLineSecond = 8, kLineItems = 12, kLineMode
 constexpr uint32_t kLineRecordSize = 77, kLineEventSize = 13;
 // Timer record and event.
 constexpr std::size_t kTimerPeriodic = 4, kTimerInterval = 5, kTimerId = 9, kTimerEventId = 4;
-constexpr uint32_t kTimerEventSize = 12;
+constexpr uint32_t kTimerRecordSize = 13, kTimerEventSize = 12;
 // Queue record.
 constexpr std::size_t kQueueKey = 4, kQueuePlace = 8;
+constexpr uint32_t kQueueRecordSize = 12;
 // MakeCall record, also the completion event.
 constexpr std::size_t kMcCallNode = 4, kMcResult = 12, kMcError = 16, kMcOutNode = 20, kMcNumber = 32,
                       kMcSecondNumber = 103;
@@ -88,15 +89,24 @@ constexpr std::size_t kAonNumber = 8;
 constexpr uint32_t kAonSize = 45;
 // Log record.
 constexpr std::size_t kLogTime = 4, kLogLine = 12;
+constexpr uint32_t kLogRecordSize = 277;
 // Parameter query.
 constexpr std::size_t kParId = 4, kParBuffer = 8, kParSize = 12;
+constexpr uint32_t kParRecordSize = 16;
 // Redirect record and arrival.
 constexpr std::size_t kRdTailOffset = 4, kRdTailLength = 8, kRdNode = 12, kRdTarget = 38, kRdTargetParameter = 42,
                       kRdRedirectId = 46;
+constexpr uint32_t kRedirectRecordSize = 50;
+// Redirect list event: a count, then one entry per target.
+constexpr std::size_t kRlCount = 4, kRlEntries = 8, kRlEntrySize = 12, kRlTarget = 4, kRlParameter = 8;
 // Redirect confirmation.
 constexpr std::size_t kRcOutcome = 4, kRcRedirectId = 5;
+constexpr uint32_t kConfirmSize = 9;
 // Debug data.
 constexpr std::size_t kDebugText = 4;
+constexpr uint32_t kDebugMinSize = 5;  // the size field and at least the terminator
+// The probe scenario's result record (its fields are the test host's).
+constexpr uint32_t kProbeResultSize = 20;
 
 // Tariff records: the common header and the fields the stand-in reads or answers.
 namespace tar {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "hostWire.h"
+#include "hsHostParameters.h"
 
 namespace hs {
 
@@ -77,10 +78,8 @@ void ParseFault(const std::vector<std::string>& w, HostConfig& config) {
   } else throw std::runtime_error("unknown fault " + kind);
 }
 
-}  // namespace
-
-ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
-  ScriptResult result;
+// What the script's lines set up, before the run.
+struct Reader {
   HostConfig config;
   std::string plugin = "test";
   std::string defaultScenario = "Default Scenario";
@@ -95,228 +94,344 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
   std::vector<std::function<void(Host&, std::vector<std::string>&)>> checks;
   std::vector<std::pair<int, std::string>> knownLeaks;  // line, text of a leak the script expects
   int64_t at = 0, runUntil = -1, last = 0;
-  bool trace = options.trace;
+  bool trace = false;
   int32_t processingTime = 15;
-
-  std::istringstream in(text);
-  std::string line;
+  const ScriptOptions* options = nullptr;
+  // The line being read.
   int lineNo = 0;
-  auto fail = [&](const std::string& why) {
-    result.parsed = false;
-    result.failures.push_back("line " + std::to_string(lineNo) + ": " + why);
-  };
-  while (std::getline(in, line)) {
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const auto w = Words(line);
-    if (w.empty()) continue;
-    const std::string& k = w[0];
-    auto arg = [&](std::size_t i) { return i < w.size() ? w[i] : std::string(); };
-    try {
-      if (k == "plugin") plugin = arg(1);
-      else if (k == "virtual") config.virtualTime = arg(1) != "off";
-      else if (k == "scenario") defaultScenario = arg(1);
-      else if (k == "catalog") config.catalog = LoadCatalog(options.examplesDir + arg(1));
-      else if (k == "item-ms") config.itemMs = Int(arg(1));
-      else if (k == "param") {
-        if (line.find('"') != std::string::npos) config.textParameters[Int(arg(1))] = arg(2);
-        else config.intParameters[Int(arg(1))] = Int(arg(2));
-      } else if (k == "queue-capacity") config.queueCapacity = Int(arg(1));
-      else if (k == "redirect-target") {
-        config.redirectTargets.push_back({Int(arg(1)), Int(arg(2))});
-        config.redirectScenario[Int(arg(1))] = arg(3).empty() ? defaultScenario : arg(3);
-      } else if (k == "callee") {
-        Callee c;
-        const std::string kind = arg(2);
-        if (kind == "answers") {
-          c.kind = Callee::Answers;
-          c.ringMs = Ms(arg(3));
-          if (arg(4) == "talk") c.talkMs = Ms(arg(5));
-        } else if (kind == "busy") {
-          c.kind = Callee::Busy;
-          c.ringMs = Ms(arg(3).empty() ? "1" : arg(3));
-        } else if (kind == "engaged") c.kind = Callee::Engaged;
-        else if (kind == "flaky") {
-          c.kind = Callee::Flaky;
-          c.failures = Int(arg(3));
-          c.ringMs = Ms(arg(4).empty() ? "2" : arg(4));
-        }
-        else if (kind == "noanswer") c.kind = Callee::NoAnswer;
-        else if (kind == "nofreelines") c.kind = Callee::NoFreeLines;
-        else if (kind == "badnumber") c.kind = Callee::BadNumber;
-        else if (kind == "lineerror") {
-          c.kind = Callee::LineError;
-          c.ringMs = Ms(arg(3).empty() ? "1" : arg(3));
-        } else throw std::runtime_error("unknown callee behaviour " + kind);
-        config.callees[arg(1)] = c;
-      } else if (k == "account") {
-        Account a;
-        a.pin = arg(1);
-        a.balance = Money(arg(2));
-        for (std::size_t i = 3; i + 1 < w.size(); i += 2) {
-          if (w[i] == "currency") a.currency = Int(w[i + 1]);
-          else if (w[i] == "kind") a.kind = Int(w[i + 1]);
-          else if (w[i] == "refuse") a.refusal = Int(w[i + 1]);
-          else if (w[i] == "wrong") a.wrongPins = Int(w[i + 1]);
-          else if (w[i] == "last" && i + 2 < w.size()) {
-            // The last service: its day number with the time as fraction, and its payment.
-            a.hasLastService = true;
-            a.lastServiceTime = std::stod(w[i + 1]);
-            a.lastPayment = Money(w[i + 2]);
-            ++i;
-          }
-        }
-        accounts.push_back(a);
-      } else if (k == "rate") {
-        rates.push_back({arg(1), Money(arg(2)), arg(3) == "fix" ? Int(arg(4)) : 60});
-      } else if (k == "convert") {
-        conversions.push_back({arg(1), arg(2), arg(3)});
-      } else if (k == "tariff") {
-        config.tariffAsync = arg(1) == "async";
-        if (!arg(2).empty()) config.tariffDelayMs = Int(arg(2));
-      } else if (k == "fault") ParseFault(w, config);
-      else if (k == "processing-time") {
-        processingTime = Int(arg(1));
-      } else if (k == "trace") trace = arg(1) != "off";
-      else if (k == "at") at = Ms(arg(1));
-      else if (k == "call") {
-        const std::string name = arg(1), from = arg(3);
-        std::string scenario = defaultScenario, params;
-        int32_t number = 0;
-        for (std::size_t i = 4; i + 1 < w.size(); i += 2) {
-          if (w[i] == "scenario") scenario = w[i + 1];
-          else if (w[i] == "params") params = Params(w[i + 1]);
-          else if (w[i] == "session") number = Int(w[i + 1]);  // a number the host may give again once free
-          else throw std::runtime_error("unknown call option " + w[i]);
-        }
-        actions.push_back({at, [=](Host& h) { h.OpenCall(name, from, scenario, params, number); }});
-      } else if (k == "press") {
-        const std::string name = arg(1), digits = arg(2);
-        actions.push_back({at, [=](Host& h) { h.Press(name, digits); }});
-      } else if (k == "after-prompt") {
-        // The caller acts when the next prompt he hears has ended.
-        const std::string name = arg(1), what = arg(2), digits = arg(3);
-        actions.push_back({at, [=](Host& h) {
-                             h.AfterPrompt(name, [&h, name, what, digits] {
-                               if (what == "press") h.Press(name, digits);
-                               else if (what == "hangup") h.HangUp(name);
-                               // "none": the caller only listens to that prompt
-                             });
-                           }});
-      } else if (k == "hangup-random") {
-        // A hang-up at a moment drawn from [from, to) seconds, the same for the same seed.
-        const std::string name = arg(1);
-        const int64_t from = Ms(arg(2)), to = Ms(arg(3));
-        uint32_t seed = static_cast<uint32_t>(Int(arg(4).empty() ? "1" : arg(4)));
-        seed = seed * 1664525u + 1013904223u;
-        const int64_t moment = from + (to > from ? static_cast<int64_t>(seed % static_cast<uint32_t>(to - from)) : 0);
-        actions.push_back({moment, [=](Host& h) { h.HangUp(name); }});
-      } else if (k == "topup") {
-        const std::string pin = arg(1);
-        const int64_t amount = Money(arg(2));
-        actions.push_back({at, [=](Host& h) { h.Tariff().TopUp(pin, amount); }});
-      } else if (k == "hangup") {
-        const std::string name = arg(1);
-        actions.push_back({at, [=](Host& h) { h.HangUp(name); }});
-      } else if (k == "close") {
-        const std::string name = arg(1);
-        actions.push_back({at, [=](Host& h) { h.CloseSession(name); }});
-      } else if (k == "event") {
-        const std::string name = arg(1);
-        const int32_t code = Int(arg(2));
-        std::vector<int32_t> values;
-        uint32_t size = 0;
-        for (std::size_t i = 3; i < w.size(); ++i) {
-          if (w[i].rfind("size=", 0) == 0) size = static_cast<uint32_t>(Int(w[i].substr(5)));
-          else values.push_back(Int(w[i]));
-        }
-        size = std::max<uint32_t>(size ? size : 13, 4 + 4 * static_cast<uint32_t>(values.size()));
-        Bytes r = Record(size);
-        for (std::size_t i = 0; i < values.size(); ++i) SetI32(r.data(), 4 + 4 * i, values[i]);
-        actions.push_back({at, [=](Host& h) { h.SendEvent(name, code, r); }});
-      } else if (k == "probe") {
-        // Makes the probe scenario of the test build run one operation.
-        const std::string name = arg(1);
-        Bytes r = Record(host::kRunSize);
-        SetI32(r.data(), host::kRunOp, Int(arg(2)));
-        std::size_t n = 0;
-        for (std::size_t i = 3; i < w.size(); ++i) {
-          if (w[i].rfind("text=", 0) == 0) PutText(r.data(), host::kRunText1, 256, w[i].substr(5));
-          else SetI32(r.data(), host::kRunArgs + 4 * n++, Int(w[i]));
-        }
-        actions.push_back({at, [=](Host& h) { h.SendEvent(name, host::kProbeRun, r); }});
-      } else if (k == "show-defaults") {
-        const std::string scenario = arg(1);
-        actions.push_back({at, [=](Host& h) { h.Show("defaults of \"" + scenario + "\"", h.ScenarioDefaults(scenario)); }});
-      } else if (k == "show-info") {
-        const std::string name = arg(1);
-        actions.push_back({at, [=](Host& h) { h.Show("session information of " + name, h.SessionInfo(name)); }});
-      } else if (k == "run") {
-        runUntil = Ms(arg(1));
-      } else if (k == "expect") {
-        const std::string what = arg(1), a2 = arg(2), a3 = arg(3);
-        const int at2 = lineNo;
-        auto where = [at2](const std::string& s) { return "line " + std::to_string(at2) + ": " + s; };
-        if (what == "log")
-          checks.push_back([=](Host& h, std::vector<std::string>& f) {
-            for (const auto& l : h.Log())
-              if (l.text.find(a2) != std::string::npos) return;
-            f.push_back(where("no log line holds \"" + a2 + "\""));
-          });
-        else if (what == "no-log")
-          checks.push_back([=](Host& h, std::vector<std::string>& f) {
-            for (const auto& l : h.Log())
-              if (l.text.find(a2) != std::string::npos) f.push_back(where("a log line holds \"" + a2 + "\""));
-          });
-        else if (what == "heard")
-          checks.push_back([=](Host& h, std::vector<std::string>& f) {
-            if (h.HeardText(a2).find(a3) == std::string::npos)
-              f.push_back(where(a2 + " did not hear \"" + a3 + "\" (heard: " + h.HeardText(a2) + ")"));
-          });
-        else if (what == "trace")
-          checks.push_back([=](Host& h, std::vector<std::string>& f) {
-            for (const auto& t : h.Trace())
-              if (t.find(a2) != std::string::npos) return;
-            f.push_back(where("no trace line holds \"" + a2 + "\""));
-          });
-        else if (what == "ended")
-          checks.push_back([=](Host& h, std::vector<std::string>& f) {
-            if (!h.Ended(a2)) f.push_back(where("the session of " + a2 + " did not end"));
-          });
-        else if (what == "open")
-          checks.push_back([=](Host& h, std::vector<std::string>& f) {
-            if (h.Ended(a2) || h.SessionOf(a2) < 0) f.push_back(where("the session of " + a2 + " is not open"));
-          });
-        else if (what == "billed")
-          checks.push_back([=](Host& h, std::vector<std::string>& f) {
-            for (const auto& s : h.Tariff().Services())
-              if (s.number == a2 && s.secondsBilled == Int(a3)) return;
-            f.push_back(where("no service to " + a2 + " billed " + a3 + " s"));
-          });
-        else if (what == "balance")
-          checks.push_back([=](Host& h, std::vector<std::string>& f) {
-            const Account* acc = h.Tariff().AccountByPin(a2);
-            if (!acc || acc->balance != Money(a3))
-              f.push_back(where("balance of the account is " + (acc ? MoneyText(acc->balance) : "unknown") + ", not " + a3));
-          });
-        else if (what == "leak")
-          knownLeaks.push_back({lineNo, a2});
-        else if (what == "services")
-          checks.push_back([=](Host& h, std::vector<std::string>& f) {
-            if (static_cast<int>(h.Tariff().Services().size()) != Int(a2))
-              f.push_back(where(std::to_string(h.Tariff().Services().size()) + " services, not " + a2));
-          });
-        else
-          throw std::runtime_error("unknown expectation " + what);
-      } else {
-        throw std::runtime_error("unknown command " + k);
-      }
-    } catch (const std::exception& e) {
-      fail(e.what());
+  std::string line;
+  std::vector<std::string> w;
+  std::string arg(std::size_t i) const { return i < w.size() ? w[i] : std::string(); }
+  void Act(std::function<void(Host&)> run) { actions.push_back({at, std::move(run)}); }
+  void Act(int64_t ms, std::function<void(Host&)> run) { actions.push_back({ms, std::move(run)}); }
+};
+
+void ReadCallee(Reader& r) {
+  Callee c;
+  const std::string kind = r.arg(2);
+  if (kind == "answers") {
+    c.kind = Callee::Answers;
+    c.ringMs = Ms(r.arg(3));
+    if (r.arg(4) == "talk") c.talkMs = Ms(r.arg(5));
+  } else if (kind == "busy") {
+    c.kind = Callee::Busy;
+    c.ringMs = Ms(r.arg(3).empty() ? "1" : r.arg(3));
+  } else if (kind == "engaged") c.kind = Callee::Engaged;
+  else if (kind == "flaky") {
+    c.kind = Callee::Flaky;
+    c.failures = Int(r.arg(3));
+    c.ringMs = Ms(r.arg(4).empty() ? "2" : r.arg(4));
+  } else if (kind == "noanswer") c.kind = Callee::NoAnswer;
+  else if (kind == "nofreelines") c.kind = Callee::NoFreeLines;
+  else if (kind == "badnumber") c.kind = Callee::BadNumber;
+  else if (kind == "lineerror") {
+    c.kind = Callee::LineError;
+    c.ringMs = Ms(r.arg(3).empty() ? "1" : r.arg(3));
+  } else throw std::runtime_error("unknown callee behaviour " + kind);
+  r.config.callees[r.arg(1)] = c;
+}
+
+void ReadAccount(Reader& r) {
+  const auto& w = r.w;
+  Account a;
+  a.pin = r.arg(1);
+  a.balance = Money(r.arg(2));
+  for (std::size_t i = 3; i + 1 < w.size(); i += 2) {
+    if (w[i] == "currency") a.currency = Int(w[i + 1]);
+    else if (w[i] == "kind") a.kind = Int(w[i + 1]);
+    else if (w[i] == "refuse") a.refusal = Int(w[i + 1]);
+    else if (w[i] == "wrong") a.wrongPins = Int(w[i + 1]);
+    else if (w[i] == "last" && i + 2 < w.size()) {
+      // The last service: its day number with the time as fraction, and its payment.
+      a.hasLastService = true;
+      a.lastServiceTime = std::stod(w[i + 1]);
+      a.lastPayment = Money(w[i + 2]);
+      ++i;
     }
-    last = std::max(last, at);
+  }
+  r.accounts.push_back(a);
+}
+
+void ReadCall(Reader& r) {
+  const auto& w = r.w;
+  const std::string name = r.arg(1), from = r.arg(3);
+  std::string scenario = r.defaultScenario, params;
+  int32_t number = 0;
+  for (std::size_t i = 4; i + 1 < w.size(); i += 2) {
+    if (w[i] == "scenario") scenario = w[i + 1];
+    else if (w[i] == "params") params = Params(w[i + 1]);
+    else if (w[i] == "session") number = Int(w[i + 1]);  // a number the host may give again once free
+    else throw std::runtime_error("unknown call option " + w[i]);
+  }
+  r.Act([=](Host& h) { h.OpenCall(name, from, scenario, params, number); });
+}
+
+void ReadEvent(Reader& r) {
+  const auto& w = r.w;
+  const std::string name = r.arg(1);
+  const int32_t code = Int(r.arg(2));
+  std::vector<int32_t> values;
+  uint32_t size = 0;
+  for (std::size_t i = 3; i < w.size(); ++i) {
+    if (w[i].rfind("size=", 0) == 0) size = static_cast<uint32_t>(Int(w[i].substr(5)));
+    else values.push_back(Int(w[i]));
+  }
+  size = std::max<uint32_t>(size ? size : 13, 4 + 4 * static_cast<uint32_t>(values.size()));
+  Bytes rec = Record(size);
+  for (std::size_t i = 0; i < values.size(); ++i) SetI32(rec.data(), 4 + 4 * i, values[i]);
+  r.Act([=](Host& h) { h.SendEvent(name, code, rec); });
+}
+
+void ReadProbe(Reader& r) {
+  // Makes the probe scenario of the test build run one operation.
+  const auto& w = r.w;
+  const std::string name = r.arg(1);
+  Bytes rec = Record(host::kRunSize);
+  SetI32(rec.data(), host::kRunOp, Int(r.arg(2)));
+  std::size_t n = 0;
+  for (std::size_t i = 3; i < w.size(); ++i) {
+    if (w[i].rfind("text=", 0) == 0) PutText(rec.data(), host::kRunText1, 256, w[i].substr(5));
+    else SetI32(rec.data(), host::kRunArgs + 4 * n++, Int(w[i]));
+  }
+  r.Act([=](Host& h) { h.SendEvent(name, host::kProbeRun, rec); });
+}
+
+void ReadExpect(Reader& r) {
+  const std::string what = r.arg(1), a2 = r.arg(2), a3 = r.arg(3);
+  const int at2 = r.lineNo;
+  auto where = [at2](const std::string& s) { return "line " + std::to_string(at2) + ": " + s; };
+  auto& checks = r.checks;
+  if (what == "log")
+    checks.push_back([=](Host& h, std::vector<std::string>& f) {
+      for (const auto& l : h.Log())
+        if (l.text.find(a2) != std::string::npos) return;
+      f.push_back(where("no log line holds \"" + a2 + "\""));
+    });
+  else if (what == "no-log")
+    checks.push_back([=](Host& h, std::vector<std::string>& f) {
+      for (const auto& l : h.Log())
+        if (l.text.find(a2) != std::string::npos) f.push_back(where("a log line holds \"" + a2 + "\""));
+    });
+  else if (what == "heard")
+    checks.push_back([=](Host& h, std::vector<std::string>& f) {
+      if (h.HeardText(a2).find(a3) == std::string::npos)
+        f.push_back(where(a2 + " did not hear \"" + a3 + "\" (heard: " + h.HeardText(a2) + ")"));
+    });
+  else if (what == "trace")
+    checks.push_back([=](Host& h, std::vector<std::string>& f) {
+      for (const auto& t : h.Trace())
+        if (t.find(a2) != std::string::npos) return;
+      f.push_back(where("no trace line holds \"" + a2 + "\""));
+    });
+  else if (what == "ended")
+    checks.push_back([=](Host& h, std::vector<std::string>& f) {
+      if (!h.Ended(a2)) f.push_back(where("the session of " + a2 + " did not end"));
+    });
+  else if (what == "open")
+    checks.push_back([=](Host& h, std::vector<std::string>& f) {
+      if (h.Ended(a2) || h.SessionOf(a2) < 0) f.push_back(where("the session of " + a2 + " is not open"));
+    });
+  else if (what == "billed")
+    checks.push_back([=](Host& h, std::vector<std::string>& f) {
+      for (const auto& s : h.Tariff().Services())
+        if (s.number == a2 && s.secondsBilled == Int(a3)) return;
+      f.push_back(where("no service to " + a2 + " billed " + a3 + " s"));
+    });
+  else if (what == "balance")
+    checks.push_back([=](Host& h, std::vector<std::string>& f) {
+      const Account* acc = h.Tariff().AccountByPin(a2);
+      if (!acc || acc->balance != Money(a3))
+        f.push_back(where("balance of the account is " + (acc ? MoneyText(acc->balance) : "unknown") + ", not " + a3));
+    });
+  else if (what == "leak")
+    r.knownLeaks.push_back({r.lineNo, a2});
+  else if (what == "services")
+    checks.push_back([=](Host& h, std::vector<std::string>& f) {
+      if (static_cast<int>(h.Tariff().Services().size()) != Int(a2))
+        f.push_back(where(std::to_string(h.Tariff().Services().size()) + " services, not " + a2));
+    });
+  else
+    throw std::runtime_error("unknown expectation " + what);
+}
+
+// The script's keywords: each with its arguments, its meaning (the script
+// reference prints these) and its reader.
+struct Keyword {
+  const char* word;
+  const char* synopsis;
+  const char* meaning;
+  void (*read)(Reader&);
+};
+
+const Keyword kKeywords[] = {
+    {"plugin", "`plugin test` / `plugin product` / `plugin PATH`", "which build to load (default: the test build)",
+     [](Reader& r) { r.plugin = r.arg(1); }},
+    {"virtual", "`virtual on` / `virtual off`", "virtual or real time",
+     [](Reader& r) { r.config.virtualTime = r.arg(1) != "off"; }},
+    {"scenario", "`scenario \"NAME\"`", "scenario of the calls that follow (default \"Default Scenario\")",
+     [](Reader& r) { r.defaultScenario = r.arg(1); }},
+    {"catalog", "`catalog FILE`", "words of the voice messages, relative to `--examples`",
+     [](Reader& r) { r.config.catalog = LoadCatalog(r.options->examplesDir + r.arg(1)); }},
+    {"item-ms", "`item-ms N`", "length of one voice item (default 1000)",
+     [](Reader& r) { r.config.itemMs = Int(r.arg(1)); }},
+    {"param", "`param N VALUE` / `param N \"TEXT\"` / `param NAME VALUE`",
+     "a numbered host parameter; a name stands for the number the PIN scenario asks for (table below)",
+     [](Reader& r) {
+       const int32_t id = HostParameterNumber(r.arg(1));
+       if (r.line.find('"') != std::string::npos) r.config.textParameters[id] = r.arg(2);
+       else r.config.intParameters[id] = Int(r.arg(2));
+     }},
+    {"queue-capacity", "`queue-capacity N`", "calls admitted by the call-hold queue before others wait",
+     [](Reader& r) { r.config.queueCapacity = Int(r.arg(1)); }},
+    {"redirect-target", "`redirect-target T P [\"SCENARIO\"]`",
+     "an entry of the redirect list and the scenario that receives it",
+     [](Reader& r) {
+       r.config.redirectTargets.push_back({Int(r.arg(1)), Int(r.arg(2))});
+       r.config.redirectScenario[Int(r.arg(1))] = r.arg(3).empty() ? r.defaultScenario : r.arg(3);
+     }},
+    {"callee",
+     "`callee NUMBER answers RING [talk SECONDS]` / `callee NUMBER busy RING` / `engaged` / `noanswer` / "
+     "`nofreelines` / `badnumber` / `lineerror RING` / `flaky N [RING]`",
+     "the called party rings, answers, and optionally hangs up after the talk; or a busy tone after dialling, the "
+     "call refused as busy (`aeBusy`), no answer, no free line, a bad number, a line error, N line selections "
+     "failing with an unexpected error before it answers; `*` stands for any number",
+     ReadCallee},
+    {"account", "`account PIN BALANCE [currency C] [kind K] [refuse CODE] [wrong N] [last DAY PAYMENT]`",
+     "a tariff account; BALANCE with up to four decimals; `refuse` answers every authorisation with that code, "
+     "`wrong` answers the first N as a wrong PIN, `last` gives a last service",
+     ReadAccount},
+    {"rate", "`rate PREFIX PRICE [fix SECONDS]`", "price per minute for numbers with that prefix, and the fix period",
+     [](Reader& r) { r.rates.push_back({r.arg(1), Money(r.arg(2)), r.arg(3) == "fix" ? Int(r.arg(4)) : 60}); }},
+    {"convert", "`convert PREFIX DIAL TARIFF`", "number conversion: the prefix and its replacements",
+     [](Reader& r) { r.conversions.push_back({r.arg(1), r.arg(2), r.arg(3)}); }},
+    {"tariff", "`tariff sync` / `tariff async MS`", "how the tariff service answers: at once or MS later",
+     [](Reader& r) {
+       r.config.tariffAsync = r.arg(1) == "async";
+       if (!r.arg(2).empty()) r.config.tariffDelayMs = Int(r.arg(2));
+     }},
+    {"processing-time", "`processing-time MS`", "the processing time the tariff service reports",
+     [](Reader& r) { r.processingTime = Int(r.arg(1)); }},
+    {"fault",
+     "`fault refuse CODE` / `fault tariff-never` / `fault tariff-late SECONDS` / `fault delay CODE MS` / "
+     "`fault tariff-stop AT` / `fault makecall-at-once [ERROR]`",
+     "injected faults: a command (tariff requests too) answered arFailed with an error and its record untouched; "
+     "tariff requests never answered, or answered late; a command answered arPending and completed MS later "
+     "(MakeCall: its whole line, the dialling report too); the tariff service no longer answering from AT seconds "
+     "on; MakeCall answered at once with a leg, arOk or arFailed with ERROR. A tariff session whose opening reply "
+     "never reached the scenario is expired by the tariff service 150 s after it opened (listed in the billing "
+     "summary)",
+     [](Reader& r) { ParseFault(r.w, r.config); }},
+    {"trace", "`trace on`", "include the trace in the output", [](Reader& r) { r.trace = r.arg(1) != "off"; }},
+    {"at", "`at SECONDS`", "time of the actions that follow", [](Reader& r) { r.at = Ms(r.arg(1)); }},
+    {"call", "`call NAME from NUMBER [scenario \"S\"] [params \"k=v\\|k=v\"] [session N]`",
+     "a call arrives; `session N` gives it that session number, also one whose session has just ended", ReadCall},
+    {"press", "`press NAME DIGITS`", "the caller presses keys",
+     [](Reader& r) {
+       const std::string name = r.arg(1), digits = r.arg(2);
+       r.Act([=](Host& h) { h.Press(name, digits); });
+     }},
+    {"hangup", "`hangup NAME`", "the caller hangs up",
+     [](Reader& r) {
+       const std::string name = r.arg(1);
+       r.Act([=](Host& h) { h.HangUp(name); });
+     }},
+    {"close", "`close NAME`", "the host closes the caller's session",
+     [](Reader& r) {
+       const std::string name = r.arg(1);
+       r.Act([=](Host& h) { h.CloseSession(name); });
+     }},
+    {"after-prompt", "`after-prompt NAME press DIGITS` / `after-prompt NAME hangup` / `after-prompt NAME none`",
+     "the caller acts when a prompt he hears has ended; several such lines wait for successive prompt ends",
+     [](Reader& r) {
+       const std::string name = r.arg(1), what = r.arg(2), digits = r.arg(3);
+       r.Act([=](Host& h) {
+         h.AfterPrompt(name, [&h, name, what, digits] {
+           if (what == "press") h.Press(name, digits);
+           else if (what == "hangup") h.HangUp(name);
+           // "none": the caller only listens to that prompt
+         });
+       });
+     }},
+    {"topup", "`topup PIN AMOUNT`", "money paid into an account at that moment",
+     [](Reader& r) {
+       const std::string pin = r.arg(1);
+       const int64_t amount = Money(r.arg(2));
+       r.Act([=](Host& h) { h.Tariff().TopUp(pin, amount); });
+     }},
+    {"hangup-random", "`hangup-random NAME FROM TO [SEED]`", "a hang-up at a repeatable random moment",
+     [](Reader& r) {
+       // A moment drawn from [from, to) seconds, the same for the same seed.
+       const std::string name = r.arg(1);
+       const int64_t from = Ms(r.arg(2)), to = Ms(r.arg(3));
+       uint32_t seed = static_cast<uint32_t>(Int(r.arg(4).empty() ? "1" : r.arg(4)));
+       seed = seed * 1664525u + 1013904223u;
+       const int64_t moment = from + (to > from ? static_cast<int64_t>(seed % static_cast<uint32_t>(to - from)) : 0);
+       r.Act(moment, [=](Host& h) { h.HangUp(name); });
+     }},
+    {"event", "`event NAME CODE [size=N] [I32 ...]`",
+     "a raw event to the caller's session (values from offset 4; at least 13 bytes)", ReadEvent},
+    {"probe", "`probe NAME OP [ARGS ...] [text=...]`", "the test build's probe scenario runs an operation", ReadProbe},
+    {"show-defaults", "`show-defaults \"SCENARIO\"`", "put a scenario's defaults text into the output",
+     [](Reader& r) {
+       const std::string scenario = r.arg(1);
+       r.Act([=](Host& h) { h.Show("defaults of \"" + scenario + "\"", h.ScenarioDefaults(scenario)); });
+     }},
+    {"show-info", "`show-info NAME`", "put a session's debug text into the output",
+     [](Reader& r) {
+       const std::string name = r.arg(1);
+       r.Act([=](Host& h) { h.Show("session information of " + name, h.SessionInfo(name)); });
+     }},
+    {"run", "`run SECONDS`", "run until then (default: the last action plus a minute)",
+     [](Reader& r) { r.runUntil = Ms(r.arg(1)); }},
+    {"expect",
+     "`expect log \"TEXT\"` / `expect no-log \"TEXT\"` / `expect heard NAME \"WORDS\"` / `expect trace \"TEXT\"` / "
+     "`expect ended NAME` / `expect open NAME` / `expect billed NUMBER SECONDS` / `expect balance PIN AMOUNT` / "
+     "`expect services N` / `expect leak \"TEXT\"`",
+     "a log line holds (or no line holds) the text; the caller heard the words; the trace holds the text; the "
+     "caller's session ended or is still open; billing; a known leak the run must show (see below), which is then "
+     "not reported",
+     ReadExpect},
+};
+
+const Keyword* FindKeyword(const std::string& word) {
+  for (const auto& k : kKeywords)
+    if (word == k.word) return &k;
+  return nullptr;
+}
+
+}  // namespace
+
+void PrintScriptReference(std::ostream& out) {
+  out << "| line | meaning |\n|---|---|\n";
+  for (const auto& k : kKeywords) out << "| " << k.synopsis << " | " << k.meaning << " |\n";
+  out << "\nHost parameter names of `param`:\n\n| name | number |\n|---|---|\n";
+  for (const auto& p : HostParameterNames()) out << "| `" << p.name << "` | " << p.number << " |\n";
+}
+
+ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
+  ScriptResult result;
+  Reader r;
+  r.trace = options.trace;
+  r.options = &options;
+  std::istringstream in(text);
+  while (std::getline(in, r.line)) {
+    ++r.lineNo;
+    if (!r.line.empty() && r.line.back() == '\r') r.line.pop_back();
+    r.w = Words(r.line);
+    if (r.w.empty()) continue;
+    try {
+      const Keyword* k = FindKeyword(r.w[0]);
+      if (!k) throw std::runtime_error("unknown command " + r.w[0]);
+      k->read(r);
+    } catch (const std::exception& e) {
+      result.parsed = false;
+      result.failures.push_back("line " + std::to_string(r.lineNo) + ": " + e.what());
+    }
+    r.last = std::max(r.last, r.at);
   }
   if (!result.parsed) return result;
+  HostConfig& config = r.config;
+  const std::string& plugin = r.plugin;
 
   config.pluginPath = options.pluginDir + (plugin == "test" ? host::TestPluginPath().substr(platform::ProgramDirectory().size())
                                             : plugin == "product" ? host::ProductPluginPath().substr(platform::ProgramDirectory().size())
@@ -327,16 +442,16 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
     for (const auto& p : host.Problems()) result.failures.push_back(p);
     return result;
   }
-  host.SetTrace(trace);
-  host.Tariff().SetProcessingTime(processingTime);
-  for (auto& a : accounts) host.Tariff().AddAccount(a);
-  for (auto& c : conversions) host.Tariff().AddConversion(c);
-  for (auto& r : rates) host.Tariff().AddRate(r);
-  for (auto& a : actions) {
+  host.SetTrace(r.trace);
+  host.Tariff().SetProcessingTime(r.processingTime);
+  for (auto& a : r.accounts) host.Tariff().AddAccount(a);
+  for (auto& c : r.conversions) host.Tariff().AddConversion(c);
+  for (auto& rate : r.rates) host.Tariff().AddRate(rate);
+  for (auto& a : r.actions) {
     auto run = a.run;
     host.At(a.ms, [&host, run] { run(host); });
   }
-  const int64_t until = runUntil >= 0 ? runUntil : last + 60000;
+  const int64_t until = r.runUntil >= 0 ? r.runUntil : r.last + 60000;
   if (options.progress) {
     for (int64_t t = 0; t < until; t += 60000) {
       host.RunUntil(std::min(until, t + 60000));
@@ -348,7 +463,7 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
   }
   // Assertions look at the run as it stands at its end, before the host
   // shuts the plug-in down.
-  for (auto& c : checks) c(host, result.failures);
+  for (auto& c : r.checks) c(host, result.failures);
   host.Finish();
   result.collected = host.Collected();
   // Billing loses nothing, whatever ended the calls.
@@ -357,7 +472,7 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
   // A leg or timer a session left behind is a fault; a script may name one it
   // knows of, and then that one must be there.
   std::vector<std::string> leaks = host.Leaks();
-  for (const auto& [where, text] : knownLeaks) {
+  for (const auto& [where, text] : r.knownLeaks) {
     const auto before = leaks.size();
     leaks.erase(std::remove_if(leaks.begin(), leaks.end(),
                                [&](const std::string& l) { return l.find(text) != std::string::npos; }),

@@ -26,5 +26,7 @@ struct ScriptOptions {
 };
 
 ScriptResult RunScript(const std::string& text, const ScriptOptions& options);
+// The script's keywords as the README's table, and the host parameter names.
+void PrintScriptReference(std::ostream& out);
 
 }  // namespace hs
