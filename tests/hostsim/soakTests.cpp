@@ -166,6 +166,16 @@ TEST(SoakCheck, EachInvariantFiresOnARunThatBreaksItAndOnlyThen) {
        {"billing: service 1286 billed 116 s, but its legs were connected 12 s"}, inv::kBilledWithinConnected},
       {"a leak the host reports", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
        {"session 1 ended with leg 2 not released"}, inv::kHostCheck},
+      {"a timer the host would not kill", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"leak: timer 4 of session 1 (120000 ms) still running when its session ended"}, nullptr,
+       "fault refuse 0x20020002\n"},
+      {"a timer leaked while only releases are refused", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"leak: timer 4 of session 1 (120000 ms) still running when its session ended"}, inv::kHostCheck,
+       "fault refuse 0x20030001\n"},
+      {"a leg the host would not release", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"leak: out leg 3 (7111) of session 1 never released"}, nullptr, "fault refuse 0x20030005\n"},
+      {"a leg leaked while only kills are refused", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"leak: out leg 3 (7111) of session 1 never released"}, inv::kHostCheck, "fault refuse 0x20020002\n"},
   };
   SoakPlan plan;
   plan.runMs = 100000;

@@ -361,6 +361,9 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
   // What the run itself reported.
   for (const auto& f : result.failures) {
     if (f.find("closed 0 times") != std::string::npos) continue;  // the trace says whether the plug-in knew of it
+    // The host's own leak check, where the host refused the kill or the release.
+    if (killsRefused && f.rfind("leak: timer ", 0) == 0) continue;
+    if (releasesRefused && f.rfind("leak: ", 0) == 0 && f.find(" leg ") != std::string::npos) continue;
     if (f.find("billing: service") == 0 && f.find(" closed ") != std::string::npos) report(inv::kServiceOnce, f);
     else if (f.find("billing: tariff session") == 0) report(inv::kTariffSessionOnce, f);
     else if (f.find("below zero") != std::string::npos) report(inv::kBalance, f);
