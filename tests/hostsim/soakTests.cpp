@@ -64,6 +64,8 @@ const std::string kDetected = "00.000 event 0x10030001 to session 1 (155 bytes):
 const std::string kClose = "50.000 command 0x20010001 of session 1 -> 0";
 const std::string kTarOpened = "01.000 command 0x20040002 of session 1: tariff session=256 result=0 failed=0 -> 0";
 const std::string kTarClosed = "40.000 command 0x20040063 of session 1: tariff session=256 result=0 failed=0 -> 0";
+const std::string kMakeCall = "10.000 command 0x20030006 of session 1: MakeCall node=1 number=\"7111\" -> 2";
+const std::string kLegGiven = "10.300 event 0x1003000D to session 1 (172 bytes): MakeCall done failed=0 error=0 out=2";
 std::string Log(const std::string& at, const std::string& text) {
   return at + " command 0x20010003 of session 1: WriteLog \"" + text + "\" -> 0";
 }
@@ -111,15 +113,26 @@ TEST(SoakCheck, EachInvariantFiresOnARunThatBreaksItAndOnlyThen) {
        {kOpen, kDetected, kTarOpened, "30.000 command 0x2004003C of session 1: tariff session=256 result=0 failed=0 -> 0", kTarClosed, kClose},
        {}, inv::kServiceOnce},
       {"an out leg never released",
-       {kOpen, kDetected, kTarOpened, "10.000 dial 7111", "10.000 command 0x20030006 of session 1: MakeCall node=1 number=\"7111\" -> 2", kTarClosed, kClose},
-       {}, inv::kOutLegReleased},
+       {kOpen, kDetected, kTarOpened, kMakeCall, "10.000 dial 7111", kLegGiven, kTarClosed, kClose}, {}, inv::kOutLegReleased},
       {"an out leg released",
-       {kOpen, kDetected, kTarOpened, "10.000 dial 7111", "10.000 command 0x20030006 of session 1: MakeCall node=1 number=\"7111\" -> 2",
+       {kOpen, kDetected, kTarOpened, kMakeCall, "10.000 dial 7111", kLegGiven,
         "20.000 command 0x20030001 of session 1: Release node=2 -> 0", kTarClosed, kClose},
        {}, nullptr},
       {"no leg for a number the host refuses",
-       {kOpen, kDetected, kTarOpened, "10.000 dial 7111", "10.000 command 0x20030006 of session 1: MakeCall node=1 number=\"7111\" -> 2", kTarClosed, kClose},
-       {}, nullptr, "callee 7111 nofreelines\n"},
+       {kOpen, kDetected, kTarOpened, kMakeCall, "10.000 dial 7111",
+        "10.300 event 0x1003000D to session 1 (172 bytes): MakeCall done failed=1 error=67108882 out=-1", kTarClosed, kClose},
+       {}, nullptr},
+      {"a leg the line refused before a late dial gave one",  // the host's notes of a late MakeCall follow it
+       {kOpen, kDetected, kTarOpened, kMakeCall, "10.000 dial 7111: line selection fails",
+        "10.300 event 0x1003000D to session 1 (172 bytes): MakeCall done failed=1 error=67109017 out=-1",
+        "10.300 command 0x20030006 of session 1: MakeCall node=1 number=\"7111\" -> 2", "10.300 dial 7111",
+        "10.600 event 0x1003000D to session 1 (172 bytes): MakeCall done failed=0 error=0 out=3",
+        "20.000 command 0x20030001 of session 1: Release node=3 -> 0", kTarClosed, kClose},
+       {}, nullptr},
+      {"a leg given at once, never released",
+       {kOpen, kDetected, kTarOpened, "10.000 dial 7111: answered at once with node 2",
+        "10.000 command 0x20030006 of session 1: MakeCall node=1 number=\"7111\" -> 0", kTarClosed, kClose},
+       {}, inv::kOutLegReleased},
       {"a timer left running",
        {kOpen, "00.000 command 0x20020001 of session 1: SetTimer interval=1000 periodic -> 0", kDetected, kTarOpened, kTarClosed, kClose},
        {}, inv::kTimerEnded},
