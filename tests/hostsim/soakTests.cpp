@@ -206,6 +206,15 @@ TEST(SoakCheck, AfterAShutdownMidCallOnlyWhatCannotWaitIsChecked) {
   plan.shutdownMidCall = true;
   EXPECT_TRUE(CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened})).empty());
   EXPECT_FALSE(CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened, kTarClosed, kTarClosed, kClose})).empty());
+  // The shutdown came while a MakeCall was pending: its leg never reached the
+  // plug-in; one it was given is still its to release.
+  const std::vector<std::string> leak = {"leak: out leg 2 (7111) of session 1 never released"};
+  EXPECT_TRUE(CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened, kMakeCall}, leak)).empty());
+  EXPECT_EQ(Kinds(CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened, kMakeCall, kLegGiven}, leak))),
+            std::vector<std::string>{inv::kHostCheck});
+  plan.shutdownMidCall = false;
+  EXPECT_EQ(Kinds(CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened, kMakeCall, kTarClosed, kClose}, leak))),
+            std::vector<std::string>{inv::kHostCheck});
 }
 
 TEST(SoakShrink, KeepsOnlyTheCallActionAndFaultTheFailureNeeds) {

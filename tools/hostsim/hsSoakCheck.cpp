@@ -371,6 +371,10 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
     // The host's own leak check, where the host refused the kill or the release.
     if (killsRefused && f.rfind("leak: timer ", 0) == 0) continue;
     if (releasesRefused && f.rfind("leak: ", 0) == 0 && f.find(" leg ") != std::string::npos) continue;
+    // The shutdown stops the host before a pending MakeCall completes: a leg
+    // the plug-in was never given is the host's to drop.
+    if (shutdown && f.rfind("leak: out leg ", 0) == 0 && !legs.count(static_cast<int32_t>(NumberAfter(f, "out leg "))))
+      continue;
     if (f.find("billing: service") == 0 && f.find(" closed ") != std::string::npos) report(inv::kServiceOnce, f);
     else if (f.find("billing: tariff session") == 0) report(inv::kTariffSessionOnce, f);
     else if (f.find("below zero") != std::string::npos) report(inv::kBalance, f);
