@@ -212,9 +212,14 @@ TEST(SoakCheck, AfterAShutdownMidCallOnlyWhatCannotWaitIsChecked) {
   EXPECT_TRUE(CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened, kMakeCall}, leak)).empty());
   EXPECT_EQ(Kinds(CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened, kMakeCall, kLegGiven}, leak))),
             std::vector<std::string>{inv::kHostCheck});
+  // Without a shutdown: a session that ended before its MakeCall's dial wait
+  // ran out left the leg behind; one that waited it out did not.
   plan.shutdownMidCall = false;
-  EXPECT_EQ(Kinds(CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened, kMakeCall, kTarClosed, kClose}, leak))),
+  const std::string closedEarly = "15.000 command 0x20010001 of session 1 -> 0";
+  EXPECT_EQ(Kinds(CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened, kMakeCall, "15.000 command 0x20040063 of "
+                                                   "session 1: tariff session=256 result=0 failed=0 -> 0", closedEarly}, leak))),
             std::vector<std::string>{inv::kHostCheck});
+  EXPECT_TRUE(CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened, kMakeCall, kTarClosed, kClose}, leak)).empty());
 }
 
 TEST(SoakShrink, KeepsOnlyTheCallActionAndFaultTheFailureNeeds) {

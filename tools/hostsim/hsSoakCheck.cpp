@@ -20,6 +20,7 @@ constexpr int32_t kTarOpen = 0x20040002, kTarCloseSession = 0x20040063, kTarCrea
                   kMakeCallDone = 0x1003000D, kDigitEvent = 0x10030002, kLog = 0x20010003,
                   kClosed = 0x20010001;
 constexpr int32_t kReply = 0x10000000;
+constexpr int64_t kDialWaitMs = 10000;  // how long the scenario waits for a MakeCall to complete
 
 const std::map<int32_t, std::string>& TariffNames() {
   static const std::map<int32_t, std::string> names = {
@@ -76,6 +77,8 @@ struct Instance {
   int openServices = 0;
   std::string pendingRefusal;  // a refused tariff request whose outcome the log has not named yet
   std::vector<std::string> logs;
+  std::vector<int64_t> makeCalls;  // when each pending MakeCall was sent
+  int completions = 0;             // MakeCall completions it was given
   int32_t fixPeriod = 60;
   long long lastFix = 0;
   int64_t lastFixMs = -1;  // the connection or the last TarFixService, on the clock
@@ -213,6 +216,7 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
         dialling[number] = q == std::string::npos ? std::string() : t.substr(q + 8, t.find('"', q + 8) - q - 8);
         if (atOnceLeg >= 0) legs[atOnceLeg] = Leg{number, atOnceNumber};
         atOnceLeg = -1;
+        if (r == 2) i->makeCalls.push_back(ms);
       }
       if (code == kRelease) {
         auto leg = legs.find(static_cast<int32_t>(NumberAfter(t, "Release node=")));
@@ -284,6 +288,7 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
       if (code == kTarOpen - kReply && tarOk && tarId >= 0) i->tarLearnt.insert(tarId);
       if (code == kTarCreateService - kReply && tarOk) ++i->openServices;
       if (code == kMakeCallDone) {
+        ++i->completions;
         const int32_t leg = static_cast<int32_t>(NumberAfter(t, " out="));
         if (leg >= 0) legs[leg] = Leg{number, dialling[number]};
       }
@@ -375,6 +380,20 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
     // the plug-in was never given is the host's to drop.
     if (shutdown && f.rfind("leak: out leg ", 0) == 0 && !legs.count(static_cast<int32_t>(NumberAfter(f, "out leg "))))
       continue;
+    // A completion later than the plug-in's dial wait finds its session gone:
+    // excused when every MakeCall left unanswered at the end had waited it out.
+    if (f.rfind("leak: out leg ", 0) == 0 && !legs.count(static_cast<int32_t>(NumberAfter(f, "out leg ")))) {
+      const int32_t number = static_cast<int32_t>(NumberAfter(f, " of session "));
+      const Instance* owner = nullptr;
+      for (const auto& i : instances)
+        if (i.number == number && i.closedAt >= 0) owner = &i;
+      if (owner && static_cast<int>(owner->makeCalls.size()) > owner->completions) {
+        bool waitedOut = true;
+        for (std::size_t k = static_cast<std::size_t>(owner->completions); k < owner->makeCalls.size(); ++k)
+          waitedOut &= owner->closedAt - owner->makeCalls[k] >= kDialWaitMs;
+        if (waitedOut) continue;
+      }
+    }
     if (f.find("billing: service") == 0 && f.find(" closed ") != std::string::npos) report(inv::kServiceOnce, f);
     else if (f.find("billing: tariff session") == 0) report(inv::kTariffSessionOnce, f);
     else if (f.find("below zero") != std::string::npos) report(inv::kBalance, f);
