@@ -116,7 +116,9 @@ void tAutoDefaultScenario::EnterState(int32_t state) {
       GotoState(ssWaitRedirectList, 3000);
       break;
     case ssRedirect:
-      GotoState(ssRedirect, SecondsToMs(fRedirectionTO));
+      // No wait (0, less, or not a number) would keep a redirect that no
+      // target confirms open for ever: it waits the setting's default then.
+      GotoState(ssRedirect, SecondsToMs(fRedirectionTO > 0 ? fRedirectionTO : 60));
       break;
     default:
       break;
