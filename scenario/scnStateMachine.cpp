@@ -1,4 +1,6 @@
 // States, the state timer, type-ahead, prompts and the debug text.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/scnRecord.h"
@@ -115,7 +117,9 @@ void tAutoDefaultScenario::EnterState(int32_t state) {
       GotoState(ssWaitRedirectList, waits::kRedirectList);
       break;
     case ssRedirect:
-      GotoState(ssRedirect, SecondsToMs(fRedirectionTO));
+      // No wait (0, less, or not a number) would keep a redirect that no
+      // target confirms open for ever: it waits the setting's default then.
+      GotoState(ssRedirect, SecondsToMs(fRedirectionTO > 0 ? fRedirectionTO : 60));
       break;
     default:
       break;
@@ -144,6 +148,13 @@ void tAutoDefaultScenario::GotoState(int32_t state, int32_t timeoutMs) {
   if (state != fState) SetState(state);
   // An entry action that ended the session has stopped its timers: none starts again.
   if (fCloseRequested) return;
+  if (fEndAfterDial) {
+    // The end is decided and waits for a pending MakeCall: whatever state it
+    // passes through, its timer stays the rest of the dial wait.
+    const int64_t waited = std::llround((Now() - fDialTime) * 86400000.0);
+    timeoutMs = static_cast<int32_t>(std::clamp<int64_t>(10000 - waited, 1, 10000));
+    state = 0;
+  }
   // An entry action or a replayed digit that moved on has started its own timer.
   if ((fState == state || state == kSameState) && timeoutMs != 0) {
     if (fStateTimer != 0) {

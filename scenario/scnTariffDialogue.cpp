@@ -188,6 +188,12 @@ int32_t tAutoDefaultScenario::OnTarAuthorize(void* record, int32_t* errOut) {
   LogReplyFail(ProcTime(record), "TarAuthorize", code, "");
   if (fState != ssOpenPin) return arOk;
   SetPin(std::string());
+  // What the caller typed while his PIN was checked was his next try at it:
+  // dropped with the refusal, it still never shows in clear.
+  SyncTypeAhead();
+  for (int32_t from : fTypeAheadFrom)
+    if (from >= 0 && static_cast<std::size_t>(from) < fDigitSecret.size())
+      fDigitSecret[static_cast<std::size_t>(from)] = '1';
   ClearTypeAhead();
   Hold(fCallNode, nullptr);
   if (code == acCardNotValid31 || code == acCardNotValid8 || code == acCardNotValid4) {

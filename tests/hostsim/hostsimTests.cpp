@@ -280,6 +280,18 @@ TEST(Leaks, EveryLegAndTimerLeftBehindIsAFailure) {
   EXPECT_NE(r.failures[0].find("no leak holds \"out leg\""), std::string::npos) << r.failures[0];
 }
 
+// A session ends only its own legs: a release or disconnect it sends for
+// another session's leg is refused, and that leg stays up for its owner.
+TEST(HostModel, ASessionCannotEndTheLegOfAnother) {
+  const auto r = RunProbeScript(
+      "trace on\nat 0\ncall a from 100\ncall b from 200\nat 1\nprobe b 2 1\nprobe b 2 2\nat 2\nprobe a 2 1\n"
+      "at 5\nclose a\nclose b\nrun 10\n"
+      "expect trace \"command 0x20030001 of session 2: Release node=1 -> 1\"\n"
+      "expect trace \"command 0x20030001 of session 2: Release node=2 -> 0\"\n"
+      "expect trace \"command 0x20030001 of session 1: Release node=1 -> 0\"\n");
+  EXPECT_TRUE(r.failures.empty()) << r.failures[0];
+}
+
 // A new call may come under the number of a session that has just ended:
 // its events reach the new session, and each caller's state is his own.
 TEST(Scripts, ANewCallUnderTheNumberOfOneThatEnded) {

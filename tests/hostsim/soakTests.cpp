@@ -64,6 +64,8 @@ const std::string kDetected = "00.000 event 0x10030001 to session 1 (155 bytes):
 const std::string kClose = "50.000 command 0x20010001 of session 1 -> 0";
 const std::string kTarOpened = "01.000 command 0x20040002 of session 1: tariff session=256 result=0 failed=0 -> 0";
 const std::string kTarClosed = "40.000 command 0x20040063 of session 1: tariff session=256 result=0 failed=0 -> 0";
+const std::string kMakeCall = "10.000 command 0x20030006 of session 1: MakeCall node=1 number=\"7111\" -> 2";
+const std::string kLegGiven = "10.300 event 0x1003000D to session 1 (172 bytes): MakeCall done failed=0 error=0 out=2";
 std::string Log(const std::string& at, const std::string& text) {
   return at + " command 0x20010003 of session 1: WriteLog \"" + text + "\" -> 0";
 }
@@ -111,15 +113,26 @@ TEST(SoakCheck, EachInvariantFiresOnARunThatBreaksItAndOnlyThen) {
        {kOpen, kDetected, kTarOpened, "30.000 command 0x2004003C of session 1: tariff session=256 result=0 failed=0 -> 0", kTarClosed, kClose},
        {}, inv::kServiceOnce},
       {"an out leg never released",
-       {kOpen, kDetected, kTarOpened, "10.000 dial 7111", "10.000 command 0x20030006 of session 1: MakeCall node=1 number=\"7111\" -> 2", kTarClosed, kClose},
-       {}, inv::kOutLegReleased},
+       {kOpen, kDetected, kTarOpened, kMakeCall, "10.000 dial 7111", kLegGiven, kTarClosed, kClose}, {}, inv::kOutLegReleased},
       {"an out leg released",
-       {kOpen, kDetected, kTarOpened, "10.000 dial 7111", "10.000 command 0x20030006 of session 1: MakeCall node=1 number=\"7111\" -> 2",
+       {kOpen, kDetected, kTarOpened, kMakeCall, "10.000 dial 7111", kLegGiven,
         "20.000 command 0x20030001 of session 1: Release node=2 -> 0", kTarClosed, kClose},
        {}, nullptr},
       {"no leg for a number the host refuses",
-       {kOpen, kDetected, kTarOpened, "10.000 dial 7111", "10.000 command 0x20030006 of session 1: MakeCall node=1 number=\"7111\" -> 2", kTarClosed, kClose},
-       {}, nullptr, "callee 7111 nofreelines\n"},
+       {kOpen, kDetected, kTarOpened, kMakeCall, "10.000 dial 7111",
+        "10.300 event 0x1003000D to session 1 (172 bytes): MakeCall done failed=1 error=67108882 out=-1", kTarClosed, kClose},
+       {}, nullptr},
+      {"a leg the line refused before a late dial gave one",  // the host's notes of a late MakeCall follow it
+       {kOpen, kDetected, kTarOpened, kMakeCall, "10.000 dial 7111: line selection fails",
+        "10.300 event 0x1003000D to session 1 (172 bytes): MakeCall done failed=1 error=67109017 out=-1",
+        "10.300 command 0x20030006 of session 1: MakeCall node=1 number=\"7111\" -> 2", "10.300 dial 7111",
+        "10.600 event 0x1003000D to session 1 (172 bytes): MakeCall done failed=0 error=0 out=3",
+        "20.000 command 0x20030001 of session 1: Release node=3 -> 0", kTarClosed, kClose},
+       {}, nullptr},
+      {"a leg given at once, never released",
+       {kOpen, kDetected, kTarOpened, "10.000 dial 7111: answered at once with node 2",
+        "10.000 command 0x20030006 of session 1: MakeCall node=1 number=\"7111\" -> 0", kTarClosed, kClose},
+       {}, inv::kOutLegReleased},
       {"a timer left running",
        {kOpen, "00.000 command 0x20020001 of session 1: SetTimer interval=1000 periodic -> 0", kDetected, kTarOpened, kTarClosed, kClose},
        {}, inv::kTimerEnded},
@@ -166,6 +179,16 @@ TEST(SoakCheck, EachInvariantFiresOnARunThatBreaksItAndOnlyThen) {
        {"billing: service 1286 billed 116 s, but its legs were connected 12 s"}, inv::kBilledWithinConnected},
       {"a leak the host reports", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
        {"session 1 ended with leg 2 not released"}, inv::kHostCheck},
+      {"a timer the host would not kill", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"leak: timer 4 of session 1 (120000 ms) still running when its session ended"}, nullptr,
+       "fault refuse 0x20020002\n"},
+      {"a timer leaked while only releases are refused", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"leak: timer 4 of session 1 (120000 ms) still running when its session ended"}, inv::kHostCheck,
+       "fault refuse 0x20030001\n"},
+      {"a leg the host would not release", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"leak: out leg 3 (7111) of session 1 never released"}, nullptr, "fault refuse 0x20030005\n"},
+      {"a leg leaked while only kills are refused", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"leak: out leg 3 (7111) of session 1 never released"}, inv::kHostCheck, "fault refuse 0x20020002\n"},
   };
   SoakPlan plan;
   plan.runMs = 100000;
@@ -183,6 +206,20 @@ TEST(SoakCheck, AfterAShutdownMidCallOnlyWhatCannotWaitIsChecked) {
   plan.shutdownMidCall = true;
   EXPECT_TRUE(CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened})).empty());
   EXPECT_FALSE(CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened, kTarClosed, kTarClosed, kClose})).empty());
+  // The shutdown came while a MakeCall was pending: its leg never reached the
+  // plug-in; one it was given is still its to release.
+  const std::vector<std::string> leak = {"leak: out leg 2 (7111) of session 1 never released"};
+  EXPECT_TRUE(CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened, kMakeCall}, leak)).empty());
+  EXPECT_EQ(Kinds(CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened, kMakeCall, kLegGiven}, leak))),
+            std::vector<std::string>{inv::kHostCheck});
+  // Without a shutdown: a session that ended before its MakeCall's dial wait
+  // ran out left the leg behind; one that waited it out did not.
+  plan.shutdownMidCall = false;
+  const std::string closedEarly = "15.000 command 0x20010001 of session 1 -> 0";
+  EXPECT_EQ(Kinds(CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened, kMakeCall, "15.000 command 0x20040063 of "
+                                                   "session 1: tariff session=256 result=0 failed=0 -> 0", closedEarly}, leak))),
+            std::vector<std::string>{inv::kHostCheck});
+  EXPECT_TRUE(CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened, kMakeCall, kTarClosed, kClose}, leak)).empty());
 }
 
 TEST(SoakShrink, KeepsOnlyTheCallActionAndFaultTheFailureNeeds) {

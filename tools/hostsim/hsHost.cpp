@@ -724,6 +724,13 @@ int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* e
       if (!needs(kLineRecordSize)) return kFailed;
       Node* n = FindNode(I32(rec, kLineNode));
       if (!n) return kFailed;
+      // A session ends only its own legs, and a call leg being handed to it;
+      // another session's leg stays up whatever a stray event made it think.
+      if ((code == cmd::kRelease || code == cmd::kDisconnect) && n->session != session) {
+        bool handed = false;
+        for (const auto& [rid, r] : fRedirects) handed |= r.leg == n->id && r.from == n->session;
+        if (!handed) return kFailed;
+      }
       if ((code == cmd::kRelease || code == cmd::kDisconnect) && n->out && n->connectedAt >= 0 && n->endedAt < 0)
         n->endedAt = fNow;
       if (code == cmd::kRelease || code == cmd::kDisconnect) {

@@ -17,9 +17,10 @@ namespace {
 constexpr int32_t kTarOpen = 0x20040002, kTarCloseSession = 0x20040063, kTarCreateService = 0x2004001E,
                   kTarCloseService = 0x2004003C, kMakeCall = 0x20030006, kRelease = 0x20030001,
                   kDisconnect = 0x20030005, kSetTimer = 0x20020001, kKillTimer = 0x20020002, kTimerEvent = 0x10020001,
-                  kDigitEvent = 0x10030002, kLog = 0x20010003,
+                  kMakeCallDone = 0x1003000D, kDigitEvent = 0x10030002, kLog = 0x20010003,
                   kClosed = 0x20010001;
 constexpr int32_t kReply = 0x10000000;
+constexpr int64_t kDialWaitMs = 10000;  // how long the scenario waits for a MakeCall to complete
 
 const std::map<int32_t, std::string>& TariffNames() {
   static const std::map<int32_t, std::string> names = {
@@ -76,6 +77,8 @@ struct Instance {
   int openServices = 0;
   std::string pendingRefusal;  // a refused tariff request whose outcome the log has not named yet
   std::vector<std::string> logs;
+  std::vector<int64_t> makeCalls;  // when each pending MakeCall was sent
+  int completions = 0;             // MakeCall completions it was given
   int32_t fixPeriod = 60;
   long long lastFix = 0;
   int64_t lastFixMs = -1;  // the connection or the last TarFixService, on the clock
@@ -100,10 +103,8 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
   std::vector<SoakFinding> found;
   auto report = [&](const char* invariant, const std::string& detail) { found.push_back({invariant, detail}); };
 
-  // Which dialled numbers the host gives a leg for, and which faults make
-  // a check meaningless (a host that refuses to release cannot be blamed on
-  // the plug-in).
-  std::set<std::string> noLeg;
+  // Which faults make a check meaningless (a host that refuses to release
+  // cannot be blamed on the plug-in).
   std::set<int32_t> refused;
   {
     std::istringstream in(script);
@@ -112,7 +113,6 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
       std::istringstream w(line);
       std::string k, a, b;
       w >> k >> a >> b;
-      if (k == "callee" && (b == "nofreelines" || b == "badnumber" || b == "engaged")) noLeg.insert(a);
       if (k == "fault" && a == "refuse") refused.insert(static_cast<int32_t>(std::strtoul(b.c_str(), nullptr, 0)));
     }
   }
@@ -124,9 +124,12 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
   std::map<int32_t, std::size_t> current;  // session number -> its latest instance
   std::map<int32_t, Leg> legs;
   std::map<int32_t, Timer> timers;
-  int32_t nextNode = 1, nextTimer = 1;
-  std::string lastDial;  // the host's note before the MakeCall it answers
-  bool lastDialFails = false;
+  int32_t nextTimer = 1;
+  // The legs the plug-in was given: by a MakeCall answered at once (the
+  // host's note comes just before the command) or by its completion.
+  int32_t atOnceLeg = -1;
+  std::string atOnceNumber;
+  std::map<int32_t, std::string> dialling;  // session -> the number of its last MakeCall
 
   auto instanceOf = [&](int32_t number) -> Instance* {
     auto it = current.find(number);
@@ -158,7 +161,6 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
     const std::string t = line.substr(15);
     auto sessionAfter = [&](const std::string& key) { return static_cast<int32_t>(NumberAfter(t, key, 0)); };
     if (t.rfind("open session ", 0) == 0) {
-      ++nextNode;  // the call leg
       const auto forPos = t.rfind(" for ");
       open(sessionAfter("open session "), forPos == std::string::npos ? "" : t.substr(forPos + 5));
     } else if (t.rfind("redirect: open session ", 0) == 0) {
@@ -166,9 +168,11 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
     } else if (t.rfind("open failed", 0) == 0) {
       if (!instances.empty()) instances.back().failedOpen = true;
     } else if (t.rfind("dial ", 0) == 0) {
-      const auto colon = t.find(':');
-      lastDial = t.substr(5, colon == std::string::npos ? std::string::npos : colon - 5);
-      lastDialFails = colon != std::string::npos;
+      const auto at = t.find(": answered at once with node ");
+      if (at != std::string::npos) {
+        atOnceNumber = t.substr(5, at - 5);
+        atOnceLeg = static_cast<int32_t>(NumberAfter(t, "with node "));
+      }
     } else if (t.rfind("refuse command 0x", 0) == 0) {
       const int32_t code = HexAt(t, 15);
       Instance* i = instanceOf(sessionAfter("of session "));
@@ -207,9 +211,12 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
                                         ") sent TarCloseService with no service open");
         else --i->openServices;
       }
-      if (code == kMakeCall && r == 2) {
-        const int32_t id = nextNode++;
-        if (!lastDialFails && !noLeg.count(lastDial)) legs[id] = Leg{number, lastDial};
+      if (code == kMakeCall) {
+        const auto q = t.find("number=\"");
+        dialling[number] = q == std::string::npos ? std::string() : t.substr(q + 8, t.find('"', q + 8) - q - 8);
+        if (atOnceLeg >= 0) legs[atOnceLeg] = Leg{number, atOnceNumber};
+        atOnceLeg = -1;
+        if (r == 2) i->makeCalls.push_back(ms);
       }
       if (code == kRelease) {
         auto leg = legs.find(static_cast<int32_t>(NumberAfter(t, "Release node=")));
@@ -280,6 +287,11 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
       const bool tarOk = t.find("result=0 failed=0") != std::string::npos;
       if (code == kTarOpen - kReply && tarOk && tarId >= 0) i->tarLearnt.insert(tarId);
       if (code == kTarCreateService - kReply && tarOk) ++i->openServices;
+      if (code == kMakeCallDone) {
+        ++i->completions;
+        const int32_t leg = static_cast<int32_t>(NumberAfter(t, " out="));
+        if (leg >= 0) legs[leg] = Leg{number, dialling[number]};
+      }
       if (code == kTimerEvent) {
         auto timer = timers.find(static_cast<int32_t>(NumberAfter(t, "timer id=")));
         if (timer != timers.end() && timer->second.firedAt < 0) timer->second.firedAt = ms;
@@ -361,6 +373,27 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
   // What the run itself reported.
   for (const auto& f : result.failures) {
     if (f.find("closed 0 times") != std::string::npos) continue;  // the trace says whether the plug-in knew of it
+    // The host's own leak check, where the host refused the kill or the release.
+    if (killsRefused && f.rfind("leak: timer ", 0) == 0) continue;
+    if (releasesRefused && f.rfind("leak: ", 0) == 0 && f.find(" leg ") != std::string::npos) continue;
+    // The shutdown stops the host before a pending MakeCall completes: a leg
+    // the plug-in was never given is the host's to drop.
+    if (shutdown && f.rfind("leak: out leg ", 0) == 0 && !legs.count(static_cast<int32_t>(NumberAfter(f, "out leg "))))
+      continue;
+    // A completion later than the plug-in's dial wait finds its session gone:
+    // excused when every MakeCall left unanswered at the end had waited it out.
+    if (f.rfind("leak: out leg ", 0) == 0 && !legs.count(static_cast<int32_t>(NumberAfter(f, "out leg ")))) {
+      const int32_t number = static_cast<int32_t>(NumberAfter(f, " of session "));
+      const Instance* owner = nullptr;
+      for (const auto& i : instances)
+        if (i.number == number && i.closedAt >= 0) owner = &i;
+      if (owner && static_cast<int>(owner->makeCalls.size()) > owner->completions) {
+        bool waitedOut = true;
+        for (std::size_t k = static_cast<std::size_t>(owner->completions); k < owner->makeCalls.size(); ++k)
+          waitedOut &= owner->closedAt - owner->makeCalls[k] >= kDialWaitMs;
+        if (waitedOut) continue;
+      }
+    }
     if (f.find("billing: service") == 0 && f.find(" closed ") != std::string::npos) report(inv::kServiceOnce, f);
     else if (f.find("billing: tariff session") == 0) report(inv::kTariffSessionOnce, f);
     else if (f.find("below zero") != std::string::npos) report(inv::kBalance, f);
