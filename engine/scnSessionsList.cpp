@@ -13,12 +13,6 @@ constexpr int32_t kShutdownBroadcast = 0x1001000C;
 constexpr unsigned kWaitMs = 20;
 constexpr uint32_t kScenarioEntrySize = 262;
 constexpr std::size_t kScenarioNameChars = 253;
-
-struct Unlocker {
-  tAutoSessionsList& list;
-  explicit Unlocker(tAutoSessionsList& l) : list(l) { list.Lock(); }
-  ~Unlocker() { list.Unlock(); }
-};
 }  // namespace
 
 tAutoSessionsList::tAutoSessionsList() : fThread(&tAutoSessionsList::WorkerBody, this) {}
@@ -31,7 +25,7 @@ tAutoSessionsList::~tAutoSessionsList() {
   fThread.Join();
   fShuttingDown = true;
   {
-    Unlocker hold(*this);
+    platform::LockGuard hold(fLock);
     while (!fSessions.empty()) {
       tAutoScenarioSession* s = fSessions.front().session;
       EraseEntry(fSessions.begin());
@@ -58,7 +52,7 @@ void tAutoSessionsList::WorkerLoop() {
       bool taken = false;
       tAutoScenarioSession* session = nullptr;
       {
-        Unlocker hold(*this);
+        platform::LockGuard hold(fLock);
         if (!fQueue.empty()) {
           msg = fQueue.front();
           fQueue.pop_front();
@@ -86,7 +80,7 @@ void tAutoSessionsList::Deliver(QueuedMessage& msg, tAutoScenarioSession* sessio
     session->ProcessMessage(code, msg.Record(), msg.context, msg.tag, &scratch);
     if (session->fCloseRequested) {
       {
-        Unlocker hold(*this);
+        platform::LockGuard hold(fLock);
         RemoveSession(session);
       }
       DestroySession(session);
@@ -144,7 +138,7 @@ void tAutoSessionsList::EraseEntry(EntryList::iterator it) {
 }
 
 void tAutoSessionsList::RemoveSession(tAutoScenarioSession* session) {
-  Unlocker hold(*this);
+  platform::LockGuard hold(fLock);
   IndexSlot* slot = fSessionIndex.Find(session->fSessionNumber);
   if (slot == nullptr) return;
   for (auto it = slot->entry; it != fSessions.end(); ++it)
@@ -161,7 +155,7 @@ const tAutoScenarioClass* tAutoSessionsList::FindClass(const std::string& name) 
 }
 
 int32_t tAutoSessionsList::RegisterScenarioClass(const tAutoScenarioClass* cls) {
-  Unlocker hold(*this);
+  platform::LockGuard hold(fLock);
   if (cls == nullptr) return aeBadScenarioClass;
   try {
     std::string name = cls->GetScenarioName();
@@ -176,7 +170,7 @@ int32_t tAutoSessionsList::RegisterScenarioClass(const tAutoScenarioClass* cls) 
 int32_t tAutoSessionsList::OpenSession(int32_t sessionNumber, const std::string& scenarioName,
                                        const std::string& params, tAutoHostCallback callback,
                                        uint32_t* outHandle, int32_t* errOut) {
-  Unlocker hold(*this);
+  platform::LockGuard hold(fLock);
   *outHandle = 0;
   const tAutoScenarioClass* cls = FindClass(scenarioName);
   if (cls == nullptr) {
@@ -223,7 +217,7 @@ int32_t tAutoSessionsList::SubmitMessage(int32_t sessionNumber, int32_t messageC
 
 int32_t tAutoSessionsList::Enqueue(int32_t sessionNumber, int32_t messageCode, const void* record, int32_t context,
                                    int32_t tag, int32_t* errOut, bool& wake) {
-  Unlocker hold(*this);
+  platform::LockGuard hold(fLock);
   // Host threads may submit their first messages at the same moment: the
   // worker is started under the lock, once.
   if (fThread.Suspended()) fThread.Resume();
@@ -277,7 +271,7 @@ int32_t tAutoSessionsList::Enqueue(int32_t sessionNumber, int32_t messageCode, c
 
 int32_t tAutoSessionsList::GetSessionInfo(int32_t sessionNumber, char* buffer, int32_t* size,
                                           int32_t* errOut) {
-  Unlocker hold(*this);
+  platform::LockGuard hold(fLock);
   tAutoScenarioSession* session = FindSession(sessionNumber);
   if (session == nullptr) {
     SetError(errOut, aeUnknownSession);
@@ -300,7 +294,7 @@ int32_t tAutoSessionsList::GetSessionInfo(int32_t sessionNumber, char* buffer, i
 }
 
 int32_t tAutoSessionsList::GetPerformanceInfo(void* record, int32_t* errOut) {
-  Unlocker hold(*this);
+  platform::LockGuard hold(fLock);
   if (record == nullptr) {
     SetError(errOut, aeBadSize);
     return arFailed;
@@ -325,7 +319,7 @@ int32_t tAutoSessionsList::GetPerformanceInfo(void* record, int32_t* errOut) {
 }
 
 int32_t tAutoSessionsList::EnumScenarios(void* entries, uint32_t* count, int32_t* errOut) {
-  Unlocker hold(*this);
+  platform::LockGuard hold(fLock);
   uint32_t capacity = 0;
   if (count == nullptr) {
     SetError(errOut, aeBadSize);
@@ -371,7 +365,7 @@ int32_t tAutoSessionsList::EnumScenarios(void* entries, uint32_t* count, int32_t
 
 int32_t tAutoSessionsList::GetScenarioText(ScenarioText which, const char* scenarioName, char* buffer,
                                            uint32_t* size, int32_t* errOut) {
-  Unlocker hold(*this);
+  platform::LockGuard hold(fLock);
   std::string name;
   if (scenarioName != nullptr && !platform::GuardedReadText(scenarioName, name)) {
     SetError(errOut, aeException);
@@ -410,6 +404,6 @@ int32_t tAutoSessionsList::GetScenarioText(ScenarioText which, const char* scena
 
 
 bool tAutoSessionsList::Idle() {
-  Unlocker hold(*this);
+  platform::LockGuard hold(fLock);
   return fQueue.empty() && !fDelivering.load(std::memory_order_acquire);
 }
