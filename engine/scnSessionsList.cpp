@@ -11,6 +11,11 @@
 namespace {
 constexpr int32_t kShutdownBroadcast = 0x1001000C;
 constexpr unsigned kWaitMs = 20;
+// How long the worker, after a message, waits on the processor for the next
+// one before it sleeps: at a few thousand messages a second the next one
+// usually comes within that, and taking it costs no sleep and wake-up (two
+// round trips through the Wine server under Wine). An idle worker sleeps.
+constexpr unsigned kSpinUs = 200;
 constexpr uint32_t kScenarioEntrySize = 262;
 constexpr std::size_t kScenarioNameChars = 253;
 }  // namespace
@@ -43,31 +48,31 @@ tAutoSessionsList::~tAutoSessionsList() {
 void tAutoSessionsList::WorkerBody(void* self) { static_cast<tAutoSessionsList*>(self)->WorkerLoop(); }
 
 void tAutoSessionsList::WorkerLoop() {
+  bool busy = false;
   while (!fTerminate.load(std::memory_order_acquire)) {
-    if (!fQueueSignal.Wait(kWaitMs)) continue;
-    // One wake-up drains the queue: while messages wait, the worker takes
-    // them one after another without a trip through the semaphore.
-    while (!fTerminate.load(std::memory_order_acquire)) {
-      QueuedMessage msg{};
-      bool taken = false;
-      tAutoScenarioSession* session = nullptr;
-      {
-        platform::LockGuard hold(fLock);
-        if (!fQueue.empty()) {
-          msg = fQueue.front();
-          fQueue.pop_front();
-          taken = true;
-          session = FindInstance(msg.sessionNumber, msg.instance);
-          fDelivering = true;
-        } else {
-          fWorkerAsleep = true;
-        }
-      }
-      if (!taken) break;
-      if (session != nullptr) Deliver(msg, session);
-      fDelivering.store(false, std::memory_order_release);
-      FreeRecord(msg.heap);
+    if (!fQueueSignal.Wait(kWaitMs, busy ? kSpinUs : 0)) {
+      busy = false;
+      continue;
     }
+    busy = true;
+    if (fTerminate.load(std::memory_order_acquire)) break;
+    QueuedMessage msg{};
+    bool taken = false;
+    tAutoScenarioSession* session = nullptr;
+    {
+      platform::LockGuard hold(fLock);
+      if (!fQueue.empty()) {
+        msg = fQueue.front();
+        fQueue.pop_front();
+        taken = true;
+        session = FindInstance(msg.sessionNumber, msg.instance);
+        fDelivering = true;
+      }
+    }
+    if (!taken) continue;
+    if (session != nullptr) Deliver(msg, session);
+    fDelivering.store(false, std::memory_order_release);
+    FreeRecord(msg.heap);
   }
 }
 
@@ -207,16 +212,17 @@ int32_t tAutoSessionsList::OpenSession(int32_t sessionNumber, const std::string&
 
 int32_t tAutoSessionsList::SubmitMessage(int32_t sessionNumber, int32_t messageCode, const void* record,
                                          int32_t context, int32_t tag, int32_t* errOut) {
-  bool wake = false;
-  const int32_t result = Enqueue(sessionNumber, messageCode, record, context, tag, errOut, wake);
-  // Outside the lock: under Wine a release is a server round trip, and the
-  // worker must not wait for it to take the message.
-  if (wake) fQueueSignal.Release();
+  int queued = 0;
+  const int32_t result = Enqueue(sessionNumber, messageCode, record, context, tag, errOut, queued);
+  // Outside the lock: a release that wakes a sleeping worker is a system
+  // call (a server round trip under Wine), and the worker must not wait for
+  // it to take the message.
+  for (; queued > 0; --queued) fQueueSignal.Release();
   return result;
 }
 
 int32_t tAutoSessionsList::Enqueue(int32_t sessionNumber, int32_t messageCode, const void* record, int32_t context,
-                                   int32_t tag, int32_t* errOut, bool& wake) {
+                                   int32_t tag, int32_t* errOut, int& queued) {
   platform::LockGuard hold(fLock);
   // Host threads may submit their first messages at the same moment: the
   // worker is started under the lock, once.
@@ -226,7 +232,7 @@ int32_t tAutoSessionsList::Enqueue(int32_t sessionNumber, int32_t messageCode, c
     for (auto it = fSessions.begin(); it != fSessions.end(); ++it) {
       if (it->number == -1) continue;
       try {
-        Enqueue(it->number, messageCode, record, context, tag, nullptr, wake);
+        Enqueue(it->number, messageCode, record, context, tag, nullptr, queued);
       } catch (...) {
       }
     }
@@ -255,15 +261,11 @@ int32_t tAutoSessionsList::Enqueue(int32_t sessionNumber, int32_t messageCode, c
       if (!platform::GuardedCopy(copy, record, bytes)) throw 0;
     }
     fQueue.push_back(msg);
+    ++queued;
   } catch (...) {
     FreeRecord(msg.heap);
     SetError(errOut, aeException);
     return arException;
-  }
-  // Only a worker that found the queue empty sleeps on the semaphore.
-  if (fWorkerAsleep) {
-    fWorkerAsleep = false;
-    wake = true;
   }
   SetError(errOut, aeNone);
   return arPending;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/scnGuardedCopy.h"
+#include "platform/scnOsSemaphore.h"
 #include "platform/scnPlatform.h"
 #include "platform/scnVirtualClock.h"
 
@@ -43,14 +44,15 @@ void Thread::Join() {
   if (fImpl->thread.joinable()) fImpl->thread.join();
 }
 
-// ---- Semaphore
-struct Semaphore::Impl {
+// ---- The system's semaphore under Semaphore's count
+struct detail::OsSemaphore::Impl {
   std::counting_semaphore<0x7FFFFFFF> sem{0};
 };
-Semaphore::Semaphore() : fImpl(new Impl) {}
-Semaphore::~Semaphore() { delete fImpl; }
-void Semaphore::Release() { fImpl->sem.release(); }
-bool Semaphore::Wait(unsigned ms) {
+detail::OsSemaphore::OsSemaphore() : fImpl(new Impl) {}
+detail::OsSemaphore::~OsSemaphore() { delete fImpl; }
+void detail::OsSemaphore::Release() { fImpl->sem.release(); }
+bool detail::OsSemaphore::Wait(unsigned ms) {
+  if (ms == 0) return fImpl->sem.try_acquire();
   return fImpl->sem.try_acquire_for(std::chrono::milliseconds(ms));
 }
 

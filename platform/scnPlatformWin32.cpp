@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "platform/scnGuardedCopy.h"
+#include "platform/scnOsSemaphore.h"
 #include "platform/scnPlatform.h"
 #include "platform/scnVirtualClock.h"
 
@@ -49,17 +50,17 @@ void Thread::Join() {
   if (fImpl->handle && !fImpl->suspended) WaitForSingleObject(fImpl->handle, INFINITE);
 }
 
-// ---- Semaphore
-struct Semaphore::Impl {
+// ---- The system's semaphore under Semaphore's count
+struct detail::OsSemaphore::Impl {
   HANDLE handle;
 };
-Semaphore::Semaphore() : fImpl(new Impl{CreateSemaphoreA(nullptr, 0, 0x7FFFFFFF, nullptr)}) {}
-Semaphore::~Semaphore() {
+detail::OsSemaphore::OsSemaphore() : fImpl(new Impl{CreateSemaphoreA(nullptr, 0, 0x7FFFFFFF, nullptr)}) {}
+detail::OsSemaphore::~OsSemaphore() {
   if (fImpl->handle) CloseHandle(fImpl->handle);
   delete fImpl;
 }
-void Semaphore::Release() { ReleaseSemaphore(fImpl->handle, 1, nullptr); }
-bool Semaphore::Wait(unsigned ms) { return WaitForSingleObject(fImpl->handle, ms) == WAIT_OBJECT_0; }
+void detail::OsSemaphore::Release() { ReleaseSemaphore(fImpl->handle, 1, nullptr); }
+bool detail::OsSemaphore::Wait(unsigned ms) { return WaitForSingleObject(fImpl->handle, ms) == WAIT_OBJECT_0; }
 
 // ---- Lock
 struct Lock::Impl {
