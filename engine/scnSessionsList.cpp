@@ -26,6 +26,7 @@ tAutoSessionsList* tAutoSessionsList::Create() { return new tAutoSessionsList();
 
 tAutoSessionsList::~tAutoSessionsList() {
   fTerminate = true;
+  fQueueSignal.Release();  // a sleeping worker sees the request now, not after its wait
   fThread.Resume();
   fThread.Join();
   fShuttingDown = true;
