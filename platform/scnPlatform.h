@@ -92,7 +92,8 @@ void Beep();
 
 // A clock that a test host sets instead of the system's: milliseconds since
 // the local day `baseDay` (days since 1899-12-30) began. Only the test build
-// of the plug-in exposes it; -1 turns it off.
+// of the plug-in exposes it; a negative count turns it off. Whole days, and
+// milliseconds below 2^44.
 void SetVirtualClock(double baseDay, int64_t milliseconds);
 
 // Memory access that survives an invalid caller pointer: a fault makes the

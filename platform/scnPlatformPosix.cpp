@@ -112,7 +112,8 @@ constexpr long kDays1899To1970 = 25569;
 }  // namespace
 
 double LocalDateTime() {
-  if (const int64_t v = detail::gVirtualMs.load(); v >= 0) return detail::gVirtualBaseDay.load() + v / 86400000.0;
+  if (detail::VirtualTime vt; detail::ReadVirtualClock(vt))
+    return static_cast<double>(vt.day) + static_cast<double>(vt.milliseconds) / 86400000.0;
   struct timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   time_t t = ts.tv_sec;
@@ -125,7 +126,7 @@ double LocalDateTime() {
 }
 
 uint32_t TickCount() {
-  if (const int64_t v = detail::gVirtualMs.load(); v >= 0) return static_cast<uint32_t>(v);
+  if (detail::VirtualTime vt; detail::ReadVirtualClock(vt)) return static_cast<uint32_t>(vt.milliseconds);
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;

@@ -89,7 +89,8 @@ bool FileExists(const std::string& path) {
 }
 
 double LocalDateTime() {
-  if (const int64_t v = detail::gVirtualMs.load(); v >= 0) return detail::gVirtualBaseDay.load() + v / 86400000.0;
+  if (detail::VirtualTime vt; detail::ReadVirtualClock(vt))
+    return static_cast<double>(vt.day) + static_cast<double>(vt.milliseconds) / 86400000.0;
   SYSTEMTIME st;
   GetLocalTime(&st);
   FILETIME ft;
@@ -103,7 +104,7 @@ double LocalDateTime() {
 }
 
 uint32_t TickCount() {
-  if (const int64_t v = detail::gVirtualMs.load(); v >= 0) return static_cast<uint32_t>(v);
+  if (detail::VirtualTime vt; detail::ReadVirtualClock(vt)) return static_cast<uint32_t>(vt.milliseconds);
   return GetTickCount();
 }
 
