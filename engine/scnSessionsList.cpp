@@ -11,14 +11,13 @@
 namespace {
 constexpr int32_t kShutdownBroadcast = 0x1001000C;
 constexpr unsigned kWaitMs = 20;
+// How long the worker, after a message, waits on the processor for the next
+// one before it sleeps: at a few thousand messages a second the next one
+// usually comes within that, and taking it costs no sleep and wake-up (two
+// round trips through the Wine server under Wine). An idle worker sleeps.
+constexpr unsigned kSpinUs = 200;
 constexpr uint32_t kScenarioEntrySize = 262;
 constexpr std::size_t kScenarioNameChars = 253;
-
-struct Unlocker {
-  tAutoSessionsList& list;
-  explicit Unlocker(tAutoSessionsList& l) : list(l) { list.Lock(); }
-  ~Unlocker() { list.Unlock(); }
-};
 }  // namespace
 
 tAutoSessionsList::tAutoSessionsList() : fThread(&tAutoSessionsList::WorkerBody, this) {}
@@ -27,11 +26,12 @@ tAutoSessionsList* tAutoSessionsList::Create() { return new tAutoSessionsList();
 
 tAutoSessionsList::~tAutoSessionsList() {
   fTerminate = true;
+  fQueueSignal.Release();  // a sleeping worker sees the request now, not after its wait
   fThread.Resume();
   fThread.Join();
   fShuttingDown = true;
   {
-    Unlocker hold(*this);
+    platform::LockGuard hold(fLock);
     while (!fSessions.empty()) {
       tAutoScenarioSession* s = fSessions.front().session;
       EraseEntry(fSessions.begin());
@@ -49,31 +49,31 @@ tAutoSessionsList::~tAutoSessionsList() {
 void tAutoSessionsList::WorkerBody(void* self) { static_cast<tAutoSessionsList*>(self)->WorkerLoop(); }
 
 void tAutoSessionsList::WorkerLoop() {
+  bool busy = false;
   while (!fTerminate.load(std::memory_order_acquire)) {
-    if (!fQueueSignal.Wait(kWaitMs)) continue;
-    // One wake-up drains the queue: while messages wait, the worker takes
-    // them one after another without a trip through the semaphore.
-    while (!fTerminate.load(std::memory_order_acquire)) {
-      QueuedMessage msg{};
-      bool taken = false;
-      tAutoScenarioSession* session = nullptr;
-      {
-        Unlocker hold(*this);
-        if (!fQueue.empty()) {
-          msg = fQueue.front();
-          fQueue.pop_front();
-          taken = true;
-          session = FindInstance(msg.sessionNumber, msg.instance);
-          fDelivering = true;
-        } else {
-          fWorkerAsleep = true;
-        }
-      }
-      if (!taken) break;
-      if (session != nullptr) Deliver(msg, session);
-      fDelivering.store(false, std::memory_order_release);
-      FreeRecord(msg.heap);
+    if (!fQueueSignal.Wait(kWaitMs, busy ? kSpinUs : 0)) {
+      busy = false;
+      continue;
     }
+    busy = true;
+    if (fTerminate.load(std::memory_order_acquire)) break;
+    QueuedMessage msg{};
+    bool taken = false;
+    tAutoScenarioSession* session = nullptr;
+    {
+      platform::LockGuard hold(fLock);
+      if (!fQueue.empty()) {
+        msg = fQueue.front();
+        fQueue.pop_front();
+        taken = true;
+        session = FindInstance(msg.sessionNumber, msg.instance);
+        fDelivering = true;
+      }
+    }
+    if (!taken) continue;
+    if (session != nullptr) Deliver(msg, session);
+    fDelivering.store(false, std::memory_order_release);
+    FreeRecord(msg.heap);
   }
 }
 
@@ -86,7 +86,7 @@ void tAutoSessionsList::Deliver(QueuedMessage& msg, tAutoScenarioSession* sessio
     session->ProcessMessage(code, msg.Record(), msg.context, msg.tag, &scratch);
     if (session->fCloseRequested) {
       {
-        Unlocker hold(*this);
+        platform::LockGuard hold(fLock);
         RemoveSession(session);
       }
       DestroySession(session);
@@ -144,7 +144,7 @@ void tAutoSessionsList::EraseEntry(EntryList::iterator it) {
 }
 
 void tAutoSessionsList::RemoveSession(tAutoScenarioSession* session) {
-  Unlocker hold(*this);
+  platform::LockGuard hold(fLock);
   IndexSlot* slot = fSessionIndex.Find(session->fSessionNumber);
   if (slot == nullptr) return;
   for (auto it = slot->entry; it != fSessions.end(); ++it)
@@ -161,7 +161,7 @@ const tAutoScenarioClass* tAutoSessionsList::FindClass(const std::string& name) 
 }
 
 int32_t tAutoSessionsList::RegisterScenarioClass(const tAutoScenarioClass* cls) {
-  Unlocker hold(*this);
+  platform::LockGuard hold(fLock);
   if (cls == nullptr) return aeBadScenarioClass;
   try {
     std::string name = cls->GetScenarioName();
@@ -176,7 +176,7 @@ int32_t tAutoSessionsList::RegisterScenarioClass(const tAutoScenarioClass* cls) 
 int32_t tAutoSessionsList::OpenSession(int32_t sessionNumber, const std::string& scenarioName,
                                        const std::string& params, tAutoHostCallback callback,
                                        uint32_t* outHandle, int32_t* errOut) {
-  Unlocker hold(*this);
+  platform::LockGuard hold(fLock);
   *outHandle = 0;
   const tAutoScenarioClass* cls = FindClass(scenarioName);
   if (cls == nullptr) {
@@ -213,17 +213,18 @@ int32_t tAutoSessionsList::OpenSession(int32_t sessionNumber, const std::string&
 
 int32_t tAutoSessionsList::SubmitMessage(int32_t sessionNumber, int32_t messageCode, const void* record,
                                          int32_t context, int32_t tag, int32_t* errOut) {
-  bool wake = false;
-  const int32_t result = Enqueue(sessionNumber, messageCode, record, context, tag, errOut, wake);
-  // Outside the lock: under Wine a release is a server round trip, and the
-  // worker must not wait for it to take the message.
-  if (wake) fQueueSignal.Release();
+  int queued = 0;
+  const int32_t result = Enqueue(sessionNumber, messageCode, record, context, tag, errOut, queued);
+  // Outside the lock: a release that wakes a sleeping worker is a system
+  // call (a server round trip under Wine), and the worker must not wait for
+  // it to take the message.
+  for (; queued > 0; --queued) fQueueSignal.Release();
   return result;
 }
 
 int32_t tAutoSessionsList::Enqueue(int32_t sessionNumber, int32_t messageCode, const void* record, int32_t context,
-                                   int32_t tag, int32_t* errOut, bool& wake) {
-  Unlocker hold(*this);
+                                   int32_t tag, int32_t* errOut, int& queued) {
+  platform::LockGuard hold(fLock);
   // Host threads may submit their first messages at the same moment: the
   // worker is started under the lock, once.
   if (fThread.Suspended()) fThread.Resume();
@@ -232,7 +233,7 @@ int32_t tAutoSessionsList::Enqueue(int32_t sessionNumber, int32_t messageCode, c
     for (auto it = fSessions.begin(); it != fSessions.end(); ++it) {
       if (it->number == -1) continue;
       try {
-        Enqueue(it->number, messageCode, record, context, tag, nullptr, wake);
+        Enqueue(it->number, messageCode, record, context, tag, nullptr, queued);
       } catch (...) {
       }
     }
@@ -261,15 +262,11 @@ int32_t tAutoSessionsList::Enqueue(int32_t sessionNumber, int32_t messageCode, c
       if (!platform::GuardedCopy(copy, record, bytes)) throw 0;
     }
     fQueue.push_back(msg);
+    ++queued;
   } catch (...) {
     FreeRecord(msg.heap);
     SetError(errOut, aeException);
     return arException;
-  }
-  // Only a worker that found the queue empty sleeps on the semaphore.
-  if (fWorkerAsleep) {
-    fWorkerAsleep = false;
-    wake = true;
   }
   SetError(errOut, aeNone);
   return arPending;
@@ -277,7 +274,7 @@ int32_t tAutoSessionsList::Enqueue(int32_t sessionNumber, int32_t messageCode, c
 
 int32_t tAutoSessionsList::GetSessionInfo(int32_t sessionNumber, char* buffer, int32_t* size,
                                           int32_t* errOut) {
-  Unlocker hold(*this);
+  platform::LockGuard hold(fLock);
   tAutoScenarioSession* session = FindSession(sessionNumber);
   if (session == nullptr) {
     SetError(errOut, aeUnknownSession);
@@ -300,7 +297,7 @@ int32_t tAutoSessionsList::GetSessionInfo(int32_t sessionNumber, char* buffer, i
 }
 
 int32_t tAutoSessionsList::GetPerformanceInfo(void* record, int32_t* errOut) {
-  Unlocker hold(*this);
+  platform::LockGuard hold(fLock);
   if (record == nullptr) {
     SetError(errOut, aeBadSize);
     return arFailed;
@@ -325,7 +322,7 @@ int32_t tAutoSessionsList::GetPerformanceInfo(void* record, int32_t* errOut) {
 }
 
 int32_t tAutoSessionsList::EnumScenarios(void* entries, uint32_t* count, int32_t* errOut) {
-  Unlocker hold(*this);
+  platform::LockGuard hold(fLock);
   uint32_t capacity = 0;
   if (count == nullptr) {
     SetError(errOut, aeBadSize);
@@ -371,7 +368,7 @@ int32_t tAutoSessionsList::EnumScenarios(void* entries, uint32_t* count, int32_t
 
 int32_t tAutoSessionsList::GetScenarioText(ScenarioText which, const char* scenarioName, char* buffer,
                                            uint32_t* size, int32_t* errOut) {
-  Unlocker hold(*this);
+  platform::LockGuard hold(fLock);
   std::string name;
   if (scenarioName != nullptr && !platform::GuardedReadText(scenarioName, name)) {
     SetError(errOut, aeException);
@@ -410,6 +407,6 @@ int32_t tAutoSessionsList::GetScenarioText(ScenarioText which, const char* scena
 
 
 bool tAutoSessionsList::Idle() {
-  Unlocker hold(*this);
+  platform::LockGuard hold(fLock);
   return fQueue.empty() && !fDelivering.load(std::memory_order_acquire);
 }

@@ -51,9 +51,9 @@ class tAutoSessionsList {
   static void WorkerBody(void* self);
   void WorkerLoop();
   void Deliver(QueuedMessage& msg, tAutoScenarioSession* session);
-  // SubmitMessage under the lock; `wake` tells whether the worker sleeps and must be woken.
+  // SubmitMessage under the lock; adds to `queued` each message it queues.
   int32_t Enqueue(int32_t sessionNumber, int32_t messageCode, const void* record, int32_t context, int32_t tag,
-                  int32_t* errOut, bool& wake);
+                  int32_t* errOut, int& queued);
   void DestroySession(tAutoScenarioSession* session);
 
   struct SessionEntry {
@@ -89,7 +89,6 @@ class tAutoSessionsList {
   tSessionIndex<IndexSlot> fSessionIndex;
   std::vector<std::pair<std::string, const tAutoScenarioClass*>> fScenarioClasses;
   std::deque<QueuedMessage> fQueue;
-  platform::Semaphore fQueueSignal;  // released once for each wake-up of a sleeping worker
-  bool fWorkerAsleep = true;          // under the lock: the worker found the queue empty
+  platform::Semaphore fQueueSignal;  // released once for each queued message, and once to stop
   std::atomic<bool> fDelivering{false};  // set under the lock when a message is taken
 };

@@ -26,7 +26,9 @@ class Thread {
   Impl* fImpl;
 };
 
-// Counting semaphore: initial 0, maximum 0x7FFFFFFF.
+// Counting semaphore: initial 0, maximum 0x7FFFFFFF. A release or a wait
+// that finds a count costs no system call; the system is asked only to put a
+// waiter to sleep and to wake it.
 class Semaphore {
  public:
   Semaphore();
@@ -34,8 +36,11 @@ class Semaphore {
   Semaphore(const Semaphore&) = delete;
   Semaphore& operator=(const Semaphore&) = delete;
 
-  void Release();                  // by one
+  void Release();                    // by one
   bool Wait(unsigned milliseconds);  // true when a count was taken
+  // Waits for a count up to spinMicroseconds on the processor before it
+  // sleeps: a release within that time costs neither side a system call.
+  bool Wait(unsigned milliseconds, unsigned spinMicroseconds);
 
  private:
   struct Impl;
@@ -87,7 +92,8 @@ void Beep();
 
 // A clock that a test host sets instead of the system's: milliseconds since
 // the local day `baseDay` (days since 1899-12-30) began. Only the test build
-// of the plug-in exposes it; -1 turns it off.
+// of the plug-in exposes it; a negative count turns it off. Whole days, and
+// milliseconds below 2^44.
 void SetVirtualClock(double baseDay, int64_t milliseconds);
 
 // Memory access that survives an invalid caller pointer: a fault makes the

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/scnGuardedCopy.h"
+#include "platform/scnOsSemaphore.h"
 #include "platform/scnPlatform.h"
 #include "platform/scnVirtualClock.h"
 
@@ -43,14 +44,15 @@ void Thread::Join() {
   if (fImpl->thread.joinable()) fImpl->thread.join();
 }
 
-// ---- Semaphore
-struct Semaphore::Impl {
+// ---- The system's semaphore under Semaphore's count
+struct detail::OsSemaphore::Impl {
   std::counting_semaphore<0x7FFFFFFF> sem{0};
 };
-Semaphore::Semaphore() : fImpl(new Impl) {}
-Semaphore::~Semaphore() { delete fImpl; }
-void Semaphore::Release() { fImpl->sem.release(); }
-bool Semaphore::Wait(unsigned ms) {
+detail::OsSemaphore::OsSemaphore() : fImpl(new Impl) {}
+detail::OsSemaphore::~OsSemaphore() { delete fImpl; }
+void detail::OsSemaphore::Release() { fImpl->sem.release(); }
+bool detail::OsSemaphore::Wait(unsigned ms) {
+  if (ms == 0) return fImpl->sem.try_acquire();
   return fImpl->sem.try_acquire_for(std::chrono::milliseconds(ms));
 }
 
@@ -110,7 +112,8 @@ constexpr long kDays1899To1970 = 25569;
 }  // namespace
 
 double LocalDateTime() {
-  if (const int64_t v = detail::gVirtualMs.load(); v >= 0) return detail::gVirtualBaseDay.load() + v / 86400000.0;
+  if (detail::VirtualTime vt; detail::ReadVirtualClock(vt))
+    return static_cast<double>(vt.day) + static_cast<double>(vt.milliseconds) / 86400000.0;
   struct timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   time_t t = ts.tv_sec;
@@ -123,7 +126,7 @@ double LocalDateTime() {
 }
 
 uint32_t TickCount() {
-  if (const int64_t v = detail::gVirtualMs.load(); v >= 0) return static_cast<uint32_t>(v);
+  if (detail::VirtualTime vt; detail::ReadVirtualClock(vt)) return static_cast<uint32_t>(vt.milliseconds);
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;

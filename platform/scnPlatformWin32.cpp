@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "platform/scnGuardedCopy.h"
+#include "platform/scnOsSemaphore.h"
 #include "platform/scnPlatform.h"
 #include "platform/scnVirtualClock.h"
 
@@ -49,17 +50,17 @@ void Thread::Join() {
   if (fImpl->handle && !fImpl->suspended) WaitForSingleObject(fImpl->handle, INFINITE);
 }
 
-// ---- Semaphore
-struct Semaphore::Impl {
+// ---- The system's semaphore under Semaphore's count
+struct detail::OsSemaphore::Impl {
   HANDLE handle;
 };
-Semaphore::Semaphore() : fImpl(new Impl{CreateSemaphoreA(nullptr, 0, 0x7FFFFFFF, nullptr)}) {}
-Semaphore::~Semaphore() {
+detail::OsSemaphore::OsSemaphore() : fImpl(new Impl{CreateSemaphoreA(nullptr, 0, 0x7FFFFFFF, nullptr)}) {}
+detail::OsSemaphore::~OsSemaphore() {
   if (fImpl->handle) CloseHandle(fImpl->handle);
   delete fImpl;
 }
-void Semaphore::Release() { ReleaseSemaphore(fImpl->handle, 1, nullptr); }
-bool Semaphore::Wait(unsigned ms) { return WaitForSingleObject(fImpl->handle, ms) == WAIT_OBJECT_0; }
+void detail::OsSemaphore::Release() { ReleaseSemaphore(fImpl->handle, 1, nullptr); }
+bool detail::OsSemaphore::Wait(unsigned ms) { return WaitForSingleObject(fImpl->handle, ms) == WAIT_OBJECT_0; }
 
 // ---- Lock
 struct Lock::Impl {
@@ -88,7 +89,8 @@ bool FileExists(const std::string& path) {
 }
 
 double LocalDateTime() {
-  if (const int64_t v = detail::gVirtualMs.load(); v >= 0) return detail::gVirtualBaseDay.load() + v / 86400000.0;
+  if (detail::VirtualTime vt; detail::ReadVirtualClock(vt))
+    return static_cast<double>(vt.day) + static_cast<double>(vt.milliseconds) / 86400000.0;
   SYSTEMTIME st;
   GetLocalTime(&st);
   FILETIME ft;
@@ -102,7 +104,7 @@ double LocalDateTime() {
 }
 
 uint32_t TickCount() {
-  if (const int64_t v = detail::gVirtualMs.load(); v >= 0) return static_cast<uint32_t>(v);
+  if (detail::VirtualTime vt; detail::ReadVirtualClock(vt)) return static_cast<uint32_t>(vt.milliseconds);
   return GetTickCount();
 }
 

@@ -1,6 +1,8 @@
 // Sessions through the exports: opening, delivery order, broadcast, close
 // requests, shutdown and concurrent host threads.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -256,6 +258,27 @@ TEST_F(Sessions, FinalizeWithQueuedMessagesAndOpenSessions) {
   for (const auto& c : rec.Commands()) EXPECT_NE(c.code, kCmdSessionClosed) << "session " << c.session;
   EXPECT_EQ(Reports(1).size(), 1u) << "only the stall was delivered";
   EXPECT_TRUE(Reports(2).empty());
+}
+
+// The last autoFinalize wakes a sleeping worker instead of waiting out its
+// 20 ms wait on the queue semaphore.
+TEST_F(Sessions, FinalizeDoesNotWaitOutTheWorkersWait) {
+  auto fastest = std::chrono::steady_clock::duration::max();
+  for (int round = 0; round < 5; ++round) {
+    if (round > 0) {
+      rec.Clear();
+      Api().autoInitialize();
+    }
+    OpenProbe(1);
+    Send(1, 0x10030001);
+    ASSERT_TRUE(rec.WaitReports(1, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the worker has gone to sleep
+    const auto t0 = std::chrono::steady_clock::now();
+    Api().autoFinalize();
+    fastest = std::min(fastest, std::chrono::steady_clock::now() - t0);
+  }
+  fInitialized = false;
+  EXPECT_LT(fastest, std::chrono::milliseconds(10));
 }
 
 // Several host threads submit while the worker delivers; each thread's

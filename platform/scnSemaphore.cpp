@@ -1,0 +1,71 @@
+// The counting semaphore: a count in user space in front of the system's
+// semaphore. Under Wine every release or wait of a Win32 semaphore is a round
+// trip through the Wine server; here a release reaches the system only when
+// a waiter sleeps, and a wait only when no count is there, even after its
+// spin.
+#include <atomic>
+#include <chrono>
+#include <climits>
+
+#include "platform/scnOsSemaphore.h"
+#include "platform/scnPlatform.h"
+
+namespace platform {
+
+// count > 0: counts to take; count < 0: that many waiters are on their way
+// into, or asleep in, the system's semaphore, which a release then wakes.
+struct Semaphore::Impl {
+  std::atomic<int32_t> count{0};
+  detail::OsSemaphore os;
+};
+
+namespace {
+bool TryTake(std::atomic<int32_t>& count) {
+  int32_t c = count.load(std::memory_order_relaxed);
+  while (c > 0)
+    if (count.compare_exchange_weak(c, c - 1, std::memory_order_acquire, std::memory_order_relaxed)) return true;
+  return false;
+}
+}  // namespace
+
+Semaphore::Semaphore() : fImpl(new Impl) {}
+Semaphore::~Semaphore() { delete fImpl; }
+
+void Semaphore::Release() {
+  int32_t c = fImpl->count.load(std::memory_order_relaxed);
+  do {
+    if (c == INT32_MAX) return;  // at the maximum, as the system's semaphore refuses it
+  } while (!fImpl->count.compare_exchange_weak(c, c + 1, std::memory_order_release, std::memory_order_relaxed));
+  if (c < 0) fImpl->os.Release();
+}
+
+bool Semaphore::Wait(unsigned milliseconds) { return Wait(milliseconds, 0); }
+
+bool Semaphore::Wait(unsigned milliseconds, unsigned spinMicroseconds) {
+  Impl& s = *fImpl;
+  if (TryTake(s.count)) return true;
+  if (spinMicroseconds > 0) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::microseconds(spinMicroseconds);
+    do {
+      for (int i = 0; i < 64; ++i) {
+        __builtin_ia32_pause();
+        if (s.count.load(std::memory_order_relaxed) > 0 && TryTake(s.count)) return true;
+      }
+    } while (Clock::now() < end);
+  }
+  if (s.count.fetch_sub(1, std::memory_order_acquire) > 0) return true;
+  if (s.os.Wait(milliseconds)) return true;
+  // Timed out: withdraw from the count, unless a release has already counted
+  // this waiter in; then its wake-up is on its way and is taken.
+  for (;;) {
+    int32_t c = s.count.load(std::memory_order_acquire);
+    if (c < 0) {
+      if (s.count.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) return false;
+    } else if (s.os.Wait(0)) {
+      return true;
+    }
+  }
+}
+
+}  // namespace platform

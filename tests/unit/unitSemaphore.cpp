@@ -1,0 +1,78 @@
+// The counting semaphore: counts kept in user space in front of the
+// system's semaphore must be neither lost nor doubled, whether a waiter
+// spins, sleeps or times out.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/scnPlatform.h"
+
+namespace {
+
+TEST(Semaphore, CountsReleasesBeforeAnyWait) {
+  platform::Semaphore s;
+  for (int i = 0; i < 3; ++i) s.Release();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(s.Wait(0)) << i;
+  EXPECT_FALSE(s.Wait(0));
+  EXPECT_FALSE(s.Wait(5, 100));
+}
+
+TEST(Semaphore, WaitTimesOutAndStillCountsALaterRelease) {
+  platform::Semaphore s;
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(s.Wait(20));
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(15));
+  // The timed-out waiter withdrew: one release is one count, not zero.
+  s.Release();
+  EXPECT_TRUE(s.Wait(0));
+  EXPECT_FALSE(s.Wait(0));
+}
+
+TEST(Semaphore, SleepingWaiterIsWoken) {
+  platform::Semaphore s;
+  std::atomic<bool> got{false};
+  std::thread waiter([&] { got = s.Wait(5000); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  s.Release();
+  waiter.join();
+  EXPECT_TRUE(got.load());
+  EXPECT_FALSE(s.Wait(0));
+}
+
+// Producers release while consumers take with short waits (so that many
+// time out and withdraw while releases arrive): every release is taken once.
+TEST(Semaphore, NoCountLostOrDoubledUnderContention) {
+  platform::Semaphore s;
+  constexpr int kProducers = 3, kPerProducer = 20000, kConsumers = 2;
+  std::atomic<int> taken{0};
+  std::atomic<bool> produced{false};
+  std::vector<std::thread> threads;
+  for (int c = 0; c < kConsumers; ++c)
+    threads.emplace_back([&, c] {
+      for (;;) {
+        if (s.Wait(1, c == 0 ? 20 : 0)) {
+          taken.fetch_add(1);
+        } else if (produced.load()) {
+          return;
+        }
+      }
+    });
+  std::vector<std::thread> producers;
+  for (int p = 0; p < kProducers; ++p)
+    producers.emplace_back([&, p] {
+      for (int i = 0; i < kPerProducer; ++i) {
+        s.Release();
+        if (i % 64 == p) std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+    });
+  for (auto& t : producers) t.join();
+  produced = true;
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(taken.load(), kProducers * kPerProducer);
+  EXPECT_FALSE(s.Wait(0));
+}
+
+}  // namespace
