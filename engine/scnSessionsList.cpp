@@ -27,6 +27,7 @@ tAutoSessionsList* tAutoSessionsList::Create() { return new tAutoSessionsList();
 
 tAutoSessionsList::~tAutoSessionsList() {
   fTerminate = true;
+  fQueueSignal.Release();  // a sleeping worker sees the stop now, not at its next timeout
   fThread.Resume();
   fThread.Join();
   fShuttingDown = true;

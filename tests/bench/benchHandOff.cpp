@@ -77,6 +77,26 @@ void PluginHandOff(benchmark::State& state) {
 }
 BENCHMARK(PluginHandOff)->Arg(1)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A host that loads the plug-in for a short job starts and stops it: the
+// stop must not wait for the worker's next wake-up.
+void InitializeFinalize(benchmark::State& state) {
+  Plugin& plugin = TestPlugin();
+  if (!plugin.Ok()) {
+    state.SkipWithError("test plug-in not loaded");
+    return;
+  }
+  uint8_t record[12] = {12, 0, 0, 0, 1, 0, 0, 0};
+  for (auto _ : state) {
+    plugin->autoInitialize();
+    uint32_t h = 0;
+    plugin->autoOpenSession(&h, 1, "Probe Scenario", "ProbeReport=0", &Recorder::Callback, nullptr);
+    plugin->autoProcessMessage(1, 0x10030002, record, 0, 0, nullptr);
+    plugin->autoFinalize();
+  }
+  Recorder::Instance().Clear();
+}
+BENCHMARK(InitializeFinalize)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // The same producer/consumer shape with nothing else in it.
 void BareHandOff(benchmark::State& state) {
   struct Msg {
