@@ -85,15 +85,19 @@ void InitializeFinalize(benchmark::State& state) {
     state.SkipWithError("test plug-in not loaded");
     return;
   }
-  uint8_t record[12] = {12, 0, 0, 0, 1, 0, 0, 0};
+  Recorder& rec = Recorder::Instance();
   for (auto _ : state) {
+    rec.Clear();
     plugin->autoInitialize();
     uint32_t h = 0;
     plugin->autoOpenSession(&h, 1, "Probe Scenario", "ProbeReport=0", &Recorder::Callback, nullptr);
-    plugin->autoProcessMessage(1, 0x10030002, record, 0, 0, nullptr);
+    // Once the report is in, the worker has gone back to sleep on its queue.
+    const std::size_t seen = rec.Commands().size() + 1;
+    plugin->autoProcessMessage(1, kProbeReportNow, nullptr, 0, -1, nullptr);
+    rec.WaitFor([&](const std::vector<Command>& cs) { return cs.size() >= seen; });
     plugin->autoFinalize();
   }
-  Recorder::Instance().Clear();
+  rec.Clear();
 }
 BENCHMARK(InitializeFinalize)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
