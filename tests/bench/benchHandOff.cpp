@@ -77,6 +77,30 @@ void PluginHandOff(benchmark::State& state) {
 }
 BENCHMARK(PluginHandOff)->Arg(1)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A host that loads the plug-in for a short job starts and stops it: the
+// stop must not wait for the worker's next wake-up.
+void InitializeFinalize(benchmark::State& state) {
+  Plugin& plugin = TestPlugin();
+  if (!plugin.Ok()) {
+    state.SkipWithError("test plug-in not loaded");
+    return;
+  }
+  Recorder& rec = Recorder::Instance();
+  for (auto _ : state) {
+    rec.Clear();
+    plugin->autoInitialize();
+    uint32_t h = 0;
+    plugin->autoOpenSession(&h, 1, "Probe Scenario", "ProbeReport=0", &Recorder::Callback, nullptr);
+    // Once the report is in, the worker has gone back to sleep on its queue.
+    const std::size_t seen = rec.Commands().size() + 1;
+    plugin->autoProcessMessage(1, kProbeReportNow, nullptr, 0, -1, nullptr);
+    rec.WaitFor([&](const std::vector<Command>& cs) { return cs.size() >= seen; });
+    plugin->autoFinalize();
+  }
+  rec.Clear();
+}
+BENCHMARK(InitializeFinalize)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // The same producer/consumer shape with nothing else in it.
 void BareHandOff(benchmark::State& state) {
   struct Msg {
