@@ -381,7 +381,7 @@ void Host::Deliver(int32_t session, int32_t code, Bytes record, bool checkOpen) 
   }
   const uint64_t window = fWindows[static_cast<std::size_t>(fContext)].id;
   if (fOutbox.empty() || window < fOutboxFirstWindow) fOutboxFirstWindow = window;
-  ++fOutboxSessions[session];
+  fOutboxSessions.insert(session);
   fOutbox.push_back(Outgoing{session, code, std::move(record), fContext, checkOpen, traceLine});
   if (outside != -2) fContext = outside;
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "hostPlugin.h"
@@ -261,7 +262,7 @@ class Host {
   std::vector<Window> fWindows;  // actions since the last wait for the plug-in
   int fContext = -1;             // the window now tracing and scheduling, -1 none
   std::vector<Outgoing> fOutbox;
-  std::map<int32_t, int> fOutboxSessions;  // session -> events waiting
+  std::unordered_set<int32_t> fOutboxSessions;  // sessions with events waiting
   uint64_t fOutboxFirstWindow = 0;         // the oldest window with an event waiting
   bool fFlushing = false;
   // While flushing: the events in the plug-in's hands. Each goes with its
