@@ -407,6 +407,9 @@ int32_t tAutoSessionsList::GetScenarioText(ScenarioText which, const char* scena
 
 
 bool tAutoSessionsList::Idle() {
+  // Asked again and again while the worker runs: a message in hand answers
+  // without contending for the lock the worker takes at every message.
+  if (fDelivering.load(std::memory_order_acquire)) return false;
   platform::LockGuard hold(fLock);
   return fQueue.empty() && !fDelivering.load(std::memory_order_acquire);
 }

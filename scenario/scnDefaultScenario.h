@@ -131,6 +131,10 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   std::string MaskedDigits() const;
   bool PlayEvent(tVoiceEvent event, tPlayMode mode);
   void SendDebugData();
+  // The debug text's lines, built straight into one string: the base lines,
+  // then State, PIN (masked), CURNUMBER, CALL_NODE, OUT_NODE; an empty value
+  // leaves its line out. Called with fDebugLock held.
+  std::string DebugText() const;
   void LogEvent(const std::string& event, const std::string& detail = {}, const std::string& outcome = {},
                 const std::string& args = {}, const std::string& comment = {});
   void LogReplyOk(uint32_t procTime, const std::string& event, const std::string& detail, const std::string& args);

@@ -6,22 +6,49 @@
 
 std::string FormatTraceLine(const std::string& prefix, const std::string& event, const std::string& detail,
                             const std::string& outcome, const std::string& args, const std::string& comment) {
-  std::string tail;
-  if (!args.empty()) tail = "->" + outcome + "(" + args + ")";
-  else if (!outcome.empty()) tail = "->" + outcome;
-  std::string line = "[" + prefix + "] " + event;
-  if (!tail.empty()) line += "(" + detail + ")" + tail;
-  else if (!detail.empty()) line += "(" + detail + ")";
-  if (!comment.empty()) line += " //" + comment;
+  // Written at every step of a call: one string, grown once.
+  std::string line;
+  line.reserve(prefix.size() + event.size() + detail.size() + outcome.size() + args.size() + comment.size() + 16);
+  line += '[';
+  line += prefix;
+  line += "] ";
+  line += event;
+  if (!args.empty() || !outcome.empty()) {
+    line += '(';
+    line += detail;
+    line += ")->";
+    line += outcome;
+    if (!args.empty()) {
+      line += '(';
+      line += args;
+      line += ')';
+    }
+  } else if (!detail.empty()) {
+    line += '(';
+    line += detail;
+    line += ')';
+  }
+  if (!comment.empty()) {
+    line += " //";
+    line += comment;
+  }
   return line;
 }
 
 std::string tAutoDefaultScenario::LogPrefix() const {
-  std::string prefix = fCallNode >= 0 ? "Node=" + std::to_string(fCallNode) : std::string();
-  prefix += (prefix.empty() ? "Ses=" : ",Ses=") + std::to_string(fSessionNumber);
-  if (TarSessionOpen()) prefix += ",tarID=" + std::to_string(fTarSessionId);
-  if (fServiceOpen) prefix += ",svcID=" + std::to_string(fTarServiceId);
-  if (fOutNode >= 0) prefix += ",outNode=" + std::to_string(fOutNode);
+  std::string prefix;
+  prefix.reserve(64);
+  auto add = [&prefix](const char* name, auto value) {
+    if (!prefix.empty()) prefix += ',';
+    prefix += name;
+    prefix += '=';
+    prefix += std::to_string(value);
+  };
+  if (fCallNode >= 0) add("Node", fCallNode);
+  add("Ses", fSessionNumber);
+  if (TarSessionOpen()) add("tarID", fTarSessionId);
+  if (fServiceOpen) add("svcID", fTarServiceId);
+  if (fOutNode >= 0) add("outNode", fOutNode);
   return prefix;
 }
 

@@ -215,20 +215,31 @@ bool tAutoDefaultScenario::PlayEvent(tVoiceEvent event, tPlayMode mode) {
   return r == arOk || r == arPending;
 }
 
+std::string tAutoDefaultScenario::DebugText() const {
+  // Sent at every change of state: no parsing of lines, one allocation.
+  std::string text = BaseDebugLines();
+  text.reserve(text.size() + 96 + fNumber.size() + fPin.size());
+  auto add = [&text](const char* name, std::string_view value) {
+    if (value.empty()) return;
+    if (!text.empty()) text += "\r\n";
+    text += name;
+    text += '=';
+    text += value;
+  };
+  add("State", GetStateName(fState));
+  add("PIN", std::string(fPin.size(), '*'));  // never the digits
+  add("CURNUMBER", fNumber);
+  add("CALL_NODE", std::to_string(fCallNode));
+  add("OUT_NODE", std::to_string(fOutNode));
+  return text;
+}
+
 int32_t tAutoDefaultScenario::GetDebugText(char* buffer, int32_t& size, int32_t* errOut) {
   std::string text;
   {
     platform::LockGuard lock(fDebugLock);
-    tParamList lines(BaseDebugLines());
-    lines.SetValue("SessionACT", std::to_string(fSessionNumber));
-    lines.SetValue("State", GetStateName(fState));
-    lines.SetValue("PIN", std::string(fPin.size(), '*'));  // never the digits
-    lines.SetValue("CURNUMBER", fNumber);
-    lines.SetValue("CALL_NODE", std::to_string(fCallNode));
-    lines.SetValue("OUT_NODE", std::to_string(fOutNode));
-    text = lines.Text();
+    text = DebugText();
   }
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
   const int32_t needed = static_cast<int32_t>(text.size()) + 1;
   const int32_t have = size;
   size = needed;
@@ -246,13 +257,17 @@ int32_t tAutoDefaultScenario::GetDebugText(char* buffer, int32_t& size, int32_t*
 }
 
 void tAutoDefaultScenario::SendDebugData() {
-  char text[2048];
-  int32_t size = sizeof text;
-  if (GetDebugText(text, size, nullptr) != arOk) return;
-  const uint32_t length = static_cast<uint32_t>(std::strlen(text));
-  std::vector<uint8_t> record(cmd::DebugDataRecord::kText + length + 1, 0);
+  std::string text;
+  {
+    platform::LockGuard lock(fDebugLock);
+    text = DebugText();
+  }
+  // The host's debug-text buffer holds 2048 bytes with the zero.
+  constexpr std::size_t kMaxText = 2047;
+  if (text.size() > kMaxText) return;
+  std::vector<uint8_t> record(cmd::DebugDataRecord::kText + text.size() + 1, 0);
   wire::PutU32(record.data(), 0, static_cast<uint32_t>(record.size()));
-  std::memcpy(record.data() + cmd::DebugDataRecord::kText, text, length + 1);
+  std::memcpy(record.data() + cmd::DebugDataRecord::kText, text.data(), text.size());
   SendCommand(cmd::kDebugData, record.data(), nullptr);
 }
 

@@ -78,7 +78,10 @@ int32_t tAutoVoiceHolder::LoadVoiceFile(std::string_view directory, std::string_
 #endif
     if (platform::FileExists(path)) {
       std::ifstream in(path, std::ios::binary);
-      std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      // Read at every session's start: in blocks, not a character at a time.
+      std::string content;
+      char block[4096];
+      while (in.read(block, sizeof block) || in.gcount() > 0) content.append(block, static_cast<std::size_t>(in.gcount()));
       if (in.bad()) throw std::runtime_error("read");
       fFile = tVoiceIniFile::Share(std::move(content));
     }

@@ -83,7 +83,7 @@ void WholeCalls(benchmark::State& state, bool batch) {
 void Batch(benchmark::State& state) { WholeCalls(state, true); }
 void MessageByMessage(benchmark::State& state) { WholeCalls(state, false); }
 
-BENCHMARK(MessageByMessage)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(MessageByMessage)->Arg(1000)->Arg(4000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(Batch)->Arg(1000)->Arg(4000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -401,6 +401,8 @@ SCN_EXPORT void SCN_STDCALL pincallTestSetClock(int32_t baseDay, int32_t millise
 SCN_EXPORT int32_t SCN_STDCALL pincallTestWaitIdle(uint32_t timeoutMs) {
   tAutoSessionsList* list = CurrentSessionsList();
   if (list == nullptr) return 1;
+  // hostsim asks without waiting many times a millisecond: no clock for that.
+  if (timeoutMs == 0) return list->Idle() ? 1 : 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (unsigned spins = 0;; ++spins) {
     if (list->Idle()) return 1;

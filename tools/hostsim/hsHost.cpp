@@ -218,9 +218,29 @@ void Host::Schedule(Scheduled s) {
   } else {
     s.window = ++fLastWindow;
   }
-  fQueue.push_back(std::move(s));
+  uint32_t slot;
+  if (fFreeSlots.empty()) {
+    slot = static_cast<uint32_t>(fSlots.size());
+    fSlots.push_back(std::move(s));
+  } else {
+    slot = fFreeSlots.back();
+    fFreeSlots.pop_back();
+    fSlots[slot] = std::move(s);
+  }
+  const Scheduled& put = fSlots[slot];
+  fQueue.push_back(Due{put.ms, put.window, put.sub, slot});
   std::push_heap(fQueue.begin(), fQueue.end());
   fWake.notify_all();
+}
+
+Host::Scheduled Host::TakeNextDue() {
+  std::pop_heap(fQueue.begin(), fQueue.end());
+  const uint32_t slot = fQueue.back().slot;
+  fQueue.pop_back();
+  Scheduled next = std::move(fSlots[slot]);
+  fSlots[slot] = Scheduled{};
+  fFreeSlots.push_back(slot);
+  return next;
 }
 
 void Host::At(int64_t ms, std::function<void()> action) {
@@ -300,15 +320,13 @@ void Host::RunUntil(int64_t untilMs) {
       fNow = (RealUs() - fRealStart) / 1000;
     }
     const bool due = !fQueue.empty() && fQueue.front().ms <= untilMs;
-    if (!fOutbox.empty() && (!due || MustFlushBefore(fQueue.front()))) {
+    if (!fOutbox.empty() && (!due || MustFlushBefore(NextDue()))) {
       hold.unlock();
       Flush();
       continue;
     }
     if (!due) break;
-    std::pop_heap(fQueue.begin(), fQueue.end());
-    Scheduled next = std::move(fQueue.back());
-    fQueue.pop_back();
+    Scheduled next = TakeNextDue();
     if (fConfig.virtualTime) {
       fNow = std::max(fNow, next.ms);
       SetClock();
@@ -363,7 +381,7 @@ void Host::Deliver(int32_t session, int32_t code, Bytes record, bool checkOpen) 
   }
   const uint64_t window = fWindows[static_cast<std::size_t>(fContext)].id;
   if (fOutbox.empty() || window < fOutboxFirstWindow) fOutboxFirstWindow = window;
-  ++fOutboxSessions[session];
+  fOutboxSessions.insert(session);
   fOutbox.push_back(Outgoing{session, code, std::move(record), fContext, checkOpen, traceLine});
   if (outside != -2) fContext = outside;
 }
@@ -1034,7 +1052,8 @@ std::size_t Host::ApproxBytes() const {
   std::lock_guard<std::recursive_mutex> hold(fLock);
   constexpr std::size_t kTreeNode = 16, kFunction = 32;  // a map entry's links; a small action's closure
   auto text = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; };
-  std::size_t n = fQueue.capacity() * (sizeof(Scheduled) + kFunction);
+  std::size_t n = fQueue.capacity() * sizeof(Due) + fSlots.capacity() * (sizeof(Scheduled) + kFunction) +
+                  fFreeSlots.capacity() * sizeof(uint32_t);
   for (const auto& [id, node] : fNodes) n += kTreeNode + sizeof(node) + text(node.caller);
   for (const auto& [id, s] : fSessions) n += kTreeNode + sizeof(s) + text(s.name) + text(s.scenario) + text(s.debug);
   n += fSessionByName.size() * (kTreeNode + 40) + fCallNodeOf.size() * (kTreeNode + 40);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "hostPlugin.h"
@@ -179,10 +180,6 @@ class Host {
     int32_t code = 0;  // Deliver: the event; FireTimer: the timer
     Bytes record;
     std::function<void()> action;
-    bool operator<(const Scheduled& o) const {
-      if (ms != o.ms) return ms > o.ms;
-      return window != o.window ? window > o.window : sub > o.sub;
-    }
   };
   static Scheduled Item(int64_t ms, int32_t session, Does does, int32_t code = 0, Bytes record = {}) {
     Scheduled s{ms, 0, 0, session, does, code, std::move(record), {}};
@@ -245,12 +242,27 @@ class Host {
 
   mutable std::recursive_mutex fLock;
   std::condition_variable_any fWake;
-  std::vector<Scheduled> fQueue;  // a heap by time
+  // A heap by time of small keys; what each one does waits in its slot, so
+  // the heap moves a few words per step, not the actions themselves.
+  struct Due {
+    int64_t ms;
+    uint64_t window, sub;
+    uint32_t slot;
+    bool operator<(const Due& o) const {
+      if (ms != o.ms) return ms > o.ms;
+      return window != o.window ? window > o.window : sub > o.sub;
+    }
+  };
+  std::vector<Due> fQueue;
+  std::vector<Scheduled> fSlots;
+  std::vector<uint32_t> fFreeSlots;
+  const Scheduled& NextDue() const { return fSlots[fQueue.front().slot]; }
+  Scheduled TakeNextDue();
   uint64_t fLastWindow = 0;
   std::vector<Window> fWindows;  // actions since the last wait for the plug-in
   int fContext = -1;             // the window now tracing and scheduling, -1 none
   std::vector<Outgoing> fOutbox;
-  std::map<int32_t, int> fOutboxSessions;  // session -> events waiting
+  std::unordered_set<int32_t> fOutboxSessions;  // sessions with events waiting
   uint64_t fOutboxFirstWindow = 0;         // the oldest window with an event waiting
   bool fFlushing = false;
   // While flushing: the events in the plug-in's hands. Each goes with its
