@@ -63,7 +63,7 @@ inline bool TrySplit(double value, Parts& out) {
 
 // The same, for callers that need parts whatever the value: outside the
 // calendar every part is 0.
-inline Parts Split(double value, int64_t (*)(double) = nullptr) {
+inline Parts Split(double value) {
   Parts p{};
   TrySplit(value, p);
   return p;

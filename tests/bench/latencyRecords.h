@@ -16,7 +16,7 @@ using host::SetI32;
 using host::SetI64;
 using host::SetU32;
 using host::U32;
-inline void SetF64(void* p, std::size_t off, double v) { std::memcpy(static_cast<char*>(p) + off, &v, 8); }
+using host::SetF64;
 
 constexpr int32_t kOk = 0, kFailed = 1, kPending = 2;
 constexpr int32_t kErrNone = 0, kErrNotAnswered = 0x2000015, kErrNotInQueue = 0x7000008;

@@ -21,7 +21,7 @@ using host::SetI32;
 using host::SetI64;
 using host::SetU32;
 using host::U32;
-inline void SetF64(void* p, std::size_t off, double v) { std::memcpy(static_cast<char*>(p) + off, &v, 8); }
+using host::SetF64;
 inline void PutText(void* p, std::size_t off, std::size_t width, const std::string& s) {
   auto* d = static_cast<char*>(p) + off;
   const std::size_t n = s.size() < width - 1 ? s.size() : width - 1;

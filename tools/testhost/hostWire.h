@@ -71,6 +71,7 @@ inline double F64(const void* p, std::size_t off) {
   std::memcpy(&v, static_cast<const char*>(p) + off, 8);
   return v;
 }
+inline void SetF64(void* p, std::size_t off, double v) { std::memcpy(static_cast<char*>(p) + off, &v, 8); }
 
 using CommandCallback = int32_t(HOST_STDCALL*)(uint32_t handle, int32_t session, int32_t code, void* record,
                                                int32_t context, int32_t tag, int32_t* errOut);
