@@ -169,7 +169,8 @@ void Host::Finish() {
 }
 
 void Host::SetClock() {
-  if (!fConfig.virtualTime || !fSetClock) return;
+  if (!fConfig.virtualTime || !fSetClock || fClockMs == fNow) return;
+  fClockMs = fNow;
   const int64_t ms = fConfig.startMs + fNow;
   fSetClock(fConfig.baseDay, static_cast<int32_t>(ms >> 32), static_cast<uint32_t>(ms));
 }
@@ -228,17 +229,55 @@ void Host::Schedule(Scheduled s) {
     fSlots[slot] = std::move(s);
   }
   const Scheduled& put = fSlots[slot];
-  fQueue.push_back(Due{put.ms, put.window, put.sub, slot});
-  std::push_heap(fQueue.begin(), fQueue.end());
+  auto [at, added] = fBucketAt.try_emplace(put.ms, 0);
+  if (added) {
+    if (fFreeBuckets.empty()) {
+      at->second = static_cast<uint32_t>(fBuckets.size());
+      fBuckets.emplace_back();
+    } else {
+      at->second = fFreeBuckets.back();
+      fFreeBuckets.pop_back();
+    }
+    fBuckets[at->second].ms = put.ms;
+    fInstants.push_back(put.ms);
+    std::push_heap(fInstants.begin(), fInstants.end(), std::greater<>());
+  }
+  Bucket& b = fBuckets[at->second];
+  const Due d{put.window, put.sub, slot};
+  if (b.sorted) b.due.insert(std::upper_bound(b.due.begin() + static_cast<std::ptrdiff_t>(b.next), b.due.end(), d), d);
+  else b.due.push_back(d);
+  ++fPending;
   fWake.notify_all();
 }
 
+const Host::Scheduled& Host::NextDue() {
+  Bucket& b = fBuckets[fBucketAt.find(fInstants.front())->second];
+  if (!b.sorted) {
+    std::sort(b.due.begin(), b.due.end());
+    b.sorted = true;
+  }
+  return fSlots[b.due[b.next].slot];
+}
+
 Host::Scheduled Host::TakeNextDue() {
-  std::pop_heap(fQueue.begin(), fQueue.end());
-  const uint32_t slot = fQueue.back().slot;
-  fQueue.pop_back();
+  auto at = fBucketAt.find(fInstants.front());
+  Bucket& b = fBuckets[at->second];
+  if (!b.sorted) {
+    std::sort(b.due.begin(), b.due.end());
+    b.sorted = true;
+  }
+  const uint32_t slot = b.due[b.next++].slot;
+  if (b.next == b.due.size()) {
+    b.due.clear();
+    b.next = 0;
+    b.sorted = false;
+    fFreeBuckets.push_back(at->second);
+    fBucketAt.erase(at);
+    std::pop_heap(fInstants.begin(), fInstants.end(), std::greater<>());
+    fInstants.pop_back();
+  }
+  --fPending;
   Scheduled next = std::move(fSlots[slot]);
-  fSlots[slot] = Scheduled{};
   fFreeSlots.push_back(slot);
   return next;
 }
@@ -265,14 +304,14 @@ bool Host::MustFlushBefore(const Scheduled& next) const {
   if (fOutbox.empty()) return false;
   if (!fConfig.batchDelivery || next.ms > fNow || next.session == kEverySession) return true;
   if (next.window >= fOutboxFirstWindow) return true;
-  return next.does != Does::Deliver && fOutboxSessions.count(next.session) != 0;
+  return next.does != Does::Deliver && Waiting(next.session);
 }
 
 void Host::Flush() {
   std::unique_lock<std::recursive_mutex> hold(fLock);
   if (!fOutbox.empty()) {
     fAnswering.swap(fOutbox);
-    fOutboxSessions.clear();
+    ++fRound;
     fOutboxFirstWindow = UINT64_MAX;
     fClosedBy.clear();
     // All of them at once, then one wait: the worker delivers them in this
@@ -290,8 +329,10 @@ void Host::Flush() {
     fFlushing = false;
     for (std::size_t k = 0; k < fAnswering.size(); ++k) {
       Outgoing& o = fAnswering[k];
-      auto closed = o.checkOpen ? fClosedBy.find(o.session) : fClosedBy.end();
-      if (closed != fClosedBy.end() && closed->second < k) {
+      bool closedBefore = false;
+      if (o.checkOpen)
+        for (const auto& [session, by] : fClosedBy) closedBefore |= session == o.session && by < k;
+      if (closedBefore) {
         // Given after an event that closed its session: it never reached
         // a session, as if it had waited for that answer.
         if (o.traceLine >= 0) fWindows[static_cast<std::size_t>(o.window)].trace[static_cast<std::size_t>(o.traceLine)].clear();
@@ -313,13 +354,13 @@ void Host::RunUntil(int64_t untilMs) {
       // Real time: sleep until the next action is due or a callback adds one.
       for (;;) {
         const int64_t nowUs = RealUs() - fRealStart;
-        const int64_t dueUs = 1000 * (fQueue.empty() ? untilMs : std::min(untilMs, fQueue.front().ms));
+        const int64_t dueUs = 1000 * (QueueEmpty() ? untilMs : std::min(untilMs, NextDueMs()));
         if (nowUs >= dueUs) break;
         fWake.wait_for(hold, std::chrono::microseconds(dueUs - nowUs));
       }
       fNow = (RealUs() - fRealStart) / 1000;
     }
-    const bool due = !fQueue.empty() && fQueue.front().ms <= untilMs;
+    const bool due = !QueueEmpty() && NextDueMs() <= untilMs;
     if (!fOutbox.empty() && (!due || MustFlushBefore(NextDue()))) {
       hold.unlock();
       Flush();
@@ -335,7 +376,7 @@ void Host::RunUntil(int64_t untilMs) {
     }
     switch (next.does) {
       case Does::Deliver: {
-        const bool unanswered = fOutboxSessions.count(next.session) != 0;
+        const bool unanswered = Waiting(next.session);
         Deliver(next.session, next.code, std::move(next.record), unanswered);
         break;
       }
@@ -357,6 +398,7 @@ void Host::Deliver(int32_t session, int32_t code, Bytes record, bool checkOpen) 
   std::lock_guard<std::recursive_mutex> hold(fLock);
   auto it = fSessions.find(session);
   if (it == fSessions.end() || !it->second.open) return;
+  SessionState& state = it->second;
   // In virtual time the plug-in gets the event when the host next waits for
   // it; until then nothing it answers can reach the host. An event given
   // outside any action is an action of its own.
@@ -381,7 +423,7 @@ void Host::Deliver(int32_t session, int32_t code, Bytes record, bool checkOpen) 
   }
   const uint64_t window = fWindows[static_cast<std::size_t>(fContext)].id;
   if (fOutbox.empty() || window < fOutboxFirstWindow) fOutboxFirstWindow = window;
-  fOutboxSessions.insert(session);
+  state.waitingRound = fRound;
   fOutbox.push_back(Outgoing{session, code, std::move(record), fContext, checkOpen, traceLine});
   if (outside != -2) fContext = outside;
 }
@@ -404,24 +446,31 @@ void Host::FireTimer(int32_t id) {
   Deliver(session, evt::kTimer, std::move(r));
 }
 
-void Host::EraseTimer(std::map<int32_t, Timer>::iterator t) {
-  auto own = fSessionTimers.find(t->second.session);
-  if (own != fSessionTimers.end()) {
-    own->second.erase(t->first);
-    if (own->second.empty()) fSessionTimers.erase(own);
+void Host::EraseTimer(std::unordered_map<int32_t, Timer>::iterator t) {
+  auto s = fSessions.find(t->second.session);
+  if (s != fSessions.end()) {
+    auto& own = s->second.timers;
+    auto it = std::find(own.begin(), own.end(), t->first);
+    if (it != own.end()) {
+      *it = own.back();
+      own.pop_back();
+    }
   }
   fTimers.erase(t);
+}
+
+bool Host::Waiting(int32_t session) const {
+  auto s = fSessions.find(session);
+  return s != fSessions.end() && s->second.waitingRound == fRound;
 }
 
 void Host::SessionEnded(int32_t session) {
   auto it = fSessions.find(session);
   if (it == fSessions.end() || !it->second.open) return;
   it->second.open = false;
-  fEndedNames.insert(it->second.name);
-  auto own = fSessionTimers.find(session);
-  if (own == fSessionTimers.end()) return;
-  const std::set<int32_t> ids = std::move(own->second);
-  fSessionTimers.erase(own);
+  std::vector<int32_t> ids = std::move(it->second.timers);
+  it->second.timers.clear();
+  std::sort(ids.begin(), ids.end());
   for (int32_t id : ids) {
     auto t = fTimers.find(id);
     if (t == fTimers.end()) continue;
@@ -437,10 +486,16 @@ std::vector<std::string> Host::Leaks() const {
   std::vector<std::string> leaks = fLeaks;
   // A leg whose party hung up is ended by the host itself; every other leg
   // holds a line until the session releases it.
+  std::vector<const Node*> held;
   for (const auto& [id, n] : fNodes)
-    if (n.handedOut && !n.released && !n.partyHungUp)
-      leaks.push_back((n.out ? "out leg " : "call leg ") + std::to_string(id) + " (" + n.caller + ") of session " +
+    if (n.handedOut && !n.released && !n.partyHungUp) held.push_back(&n);
+  std::sort(held.begin(), held.end(), [](const Node* a, const Node* b) { return a->id < b->id; });
+  for (const Node* p : held) {
+    const Node& n = *p;
+    const int32_t id = n.id;
+    leaks.push_back((n.out ? "out leg " : "call leg ") + std::to_string(id) + " (" + n.caller + ") of session " +
                       std::to_string(n.session) + " never released");
+  }
   return leaks;
 }
 
@@ -454,7 +509,7 @@ int Host::OpenCall(const std::string& name, const std::string& from, const std::
   std::lock_guard<std::recursive_mutex> hold(fLock);
   const int32_t number = sessionNumber ? sessionNumber : fNextSession++;
   fNextSession = std::max(fNextSession, number + 1);
-  fSessions[number] = SessionState{number, name, scenario, 0, true, {}};
+  fSessions[number] = SessionState{number, name, scenario, 0, true, {}, {}, 0};
   fSessionByName[name] = number;
   const int32_t node = fNextNode++;
   fNodes[node] = Node{node, number, name};
@@ -597,14 +652,14 @@ int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, voi
     std::memcpy(&index, &context, 4);
     if (index > 0 && static_cast<std::size_t>(index) <= h->fAnswering.size()) {
       h->fContext = h->fAnswering[static_cast<std::size_t>(index) - 1].window;
-      if (code == cmd::kClosed) h->fClosedBy.emplace(session, static_cast<std::size_t>(index) - 1);
+      if (code == cmd::kClosed) h->fClosedBy.emplace_back(session, static_cast<std::size_t>(index) - 1);
     } else if (h->fContext < 0 && !h->fWindows.empty()) {
       h->fContext = static_cast<int>(h->fWindows.size()) - 1;
     }
   }
   int32_t err = kErrNone;
   int32_t r = kFailed;
-  if (h->fConfig.refuse.count(code)) {
+  if (!h->fConfig.refuse.empty() && h->fConfig.refuse.count(code)) {
     h->Note("refuse command " + Hex(code) + " of session " + std::to_string(session));
     err = 0x7E;
   } else {
@@ -659,12 +714,12 @@ int32_t Host::OnSystemCommand(int32_t session, int32_t code, void* rec, int32_t*
     }
     case cmd::kLog: {
       if (!needs(kLogRecordSize)) return kFailed;
-      fLog.push_back({fNow, session, Text(rec, kLogLine, 265)});
+      if (fConfig.keepRecords) fLog.push_back({fNow, session, Text(rec, kLogLine, 265)});
       return kOk;
     }
     case cmd::kDebugData: {
       if (!needs(kDebugMinSize)) return kFailed;
-      fSessions[session].debug = Text(rec, kDebugText, size - 4);
+      if (fConfig.keepRecords) fSessions[session].debug = Text(rec, kDebugText, size - 4);
       return kOk;
     }
     case cmd::kParameter: {
@@ -711,7 +766,7 @@ int32_t Host::OnTimerCommand(int32_t session, int32_t code, void* rec, int32_t* 
       SetU32(rec, kTimerId, static_cast<uint32_t>(id));
       const uint32_t interval = U32(rec, kTimerInterval);
       fTimers[id] = Timer{session, interval, static_cast<uint8_t*>(rec)[kTimerPeriodic] != 0};
-      fSessionTimers[session].insert(id);
+      if (auto own = fSessions.find(session); own != fSessions.end()) own->second.timers.push_back(id);
       Schedule(Item(fNow + std::max<uint32_t>(interval, 1), session, Does::FireTimer, id));
       return kOk;
     }
@@ -789,9 +844,11 @@ int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* e
         if (v != 0xFFFF) items.push_back(v);
       }
       const uint8_t mode = static_cast<uint8_t*>(rec)[kLineMode];
-      const std::string words = Words(items);
-      fHeard[n->out ? "callee " + n->caller : n->caller].push_back(words);
-      if (fTraceOn) Note("play to " + n->caller + ": " + words);
+      if (fConfig.keepRecords || fTraceOn) {
+        const std::string words = Words(items);
+        if (fConfig.keepRecords) fHeard[n->out ? "callee " + n->caller : n->caller].push_back(words);
+        if (fTraceOn) Note("play to " + n->caller + ": " + words);
+      }
       const int64_t start = std::max(fNow, n->playEnd);
       n->playEnd = start + static_cast<int64_t>(items.size()) * fConfig.itemMs;
       const int32_t id = n->id;
@@ -908,7 +965,7 @@ int32_t Host::OnRedirectCommand(int32_t session, int32_t code, void* rec, int32_
       fRedirects[id] = Redirect{session, I32(rec, kRdNode)};
       const int32_t number = fNextSession++;
       const std::string name = fSessions[session].name + ">" + std::to_string(number);
-      fSessions[number] = SessionState{number, name, sc->second, 0, true, {}};
+      fSessions[number] = SessionState{number, name, sc->second, 0, true, {}, {}, 0};
       fSessionByName[name] = number;
       // The call leg stays with the sender until a receiving session
       // confirms it took the call.
@@ -1052,10 +1109,12 @@ std::size_t Host::ApproxBytes() const {
   std::lock_guard<std::recursive_mutex> hold(fLock);
   constexpr std::size_t kTreeNode = 16, kFunction = 32;  // a map entry's links; a small action's closure
   auto text = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; };
-  std::size_t n = fQueue.capacity() * sizeof(Due) + fSlots.capacity() * (sizeof(Scheduled) + kFunction) +
-                  fFreeSlots.capacity() * sizeof(uint32_t);
+  std::size_t n = fSlots.capacity() * (sizeof(Scheduled) + kFunction) + fFreeSlots.capacity() * sizeof(uint32_t) +
+                  fInstants.capacity() * sizeof(int64_t) + fBucketAt.size() * (kTreeNode + 16);
+  for (const auto& b : fBuckets) n += sizeof(b) + b.due.capacity() * sizeof(Due);
   for (const auto& [id, node] : fNodes) n += kTreeNode + sizeof(node) + text(node.caller);
-  for (const auto& [id, s] : fSessions) n += kTreeNode + sizeof(s) + text(s.name) + text(s.scenario) + text(s.debug);
+  for (const auto& [id, s] : fSessions)
+    n += kTreeNode + sizeof(s) + text(s.name) + text(s.scenario) + text(s.debug) + s.timers.capacity() * 4;
   n += fSessionByName.size() * (kTreeNode + 40) + fCallNodeOf.size() * (kTreeNode + 40);
   n += fTimers.size() * (kTreeNode + sizeof(Timer) + 4);
   for (const auto& [name, prompts] : fHeard) {
@@ -1119,7 +1178,11 @@ std::string Host::Collected() const {
   std::string all;
   for (const auto& l : Log()) all += l.text + "\n";
   for (const auto& t : fTrace) all += t + "\n";
-  for (const auto& [n, s] : fSessions) all += FromCp1251(s.debug) + "\n";
+  std::vector<const SessionState*> sessions;
+  for (const auto& [n, s] : fSessions) sessions.push_back(&s);
+  std::sort(sessions.begin(), sessions.end(),
+            [](const SessionState* a, const SessionState* b) { return a->number < b->number; });
+  for (const SessionState* s : sessions) all += FromCp1251(s->debug) + "\n";
   return all;
 }
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -58,6 +59,9 @@ struct HostConfig {
   // before the host waits once for its answers; off, the host waits after
   // every action. Both give the same run.
   bool batchDelivery = true;
+  // Off, the log lines, the prompts heard and the debug texts are taken and
+  // checked but not kept (a run at scale that reports none of them).
+  bool keepRecords = true;
   std::map<std::string, std::string> catalog;  // voice item number text -> words
 };
 
@@ -153,6 +157,8 @@ class Host {
     uint32_t handle = 0;
     bool open = true;
     std::string debug;  // as the plug-in sent it (Windows-1251)
+    std::vector<int32_t> timers;  // its running timers
+    uint64_t waitingRound = 0;    // == fRound: events of it wait for the plug-in's answers
   };
   struct Redirect {
     int32_t from;  // the sending session
@@ -227,7 +233,8 @@ class Host {
   void CommitTrace();                                 // fLock held
   void Note(const std::string& line);                 // fLock held
   void SessionEnded(int32_t session);                 // fLock held
-  void EraseTimer(std::map<int32_t, Timer>::iterator t);
+  void EraseTimer(std::unordered_map<int32_t, Timer>::iterator t);
+  bool Waiting(int32_t session) const;  // fLock held: events of it wait for the plug-in's answers
   std::string Words(const std::vector<uint16_t>& items) const;
   void StartOutgoing(int32_t session, int32_t outNode, Bytes record);
   Node* FindNode(int32_t id);
@@ -242,44 +249,54 @@ class Host {
 
   mutable std::recursive_mutex fLock;
   std::condition_variable_any fWake;
-  // A heap by time of small keys; what each one does waits in its slot, so
-  // the heap moves a few words per step, not the actions themselves.
+  // The actions of one instant wait in one bucket, put in order of (window,
+  // sub) when the instant comes; a small heap orders the instants. A step
+  // touches the few actions of its instant, not a heap over every action of
+  // the run. What each one does waits in its slot.
   struct Due {
-    int64_t ms;
     uint64_t window, sub;
     uint32_t slot;
-    bool operator<(const Due& o) const {
-      if (ms != o.ms) return ms > o.ms;
-      return window != o.window ? window > o.window : sub > o.sub;
-    }
+    bool operator<(const Due& o) const { return window != o.window ? window < o.window : sub < o.sub; }
   };
-  std::vector<Due> fQueue;
+  struct Bucket {
+    int64_t ms = 0;
+    std::vector<Due> due;
+    std::size_t next = 0;  // the first not yet taken
+    bool sorted = false;
+  };
+  std::vector<Bucket> fBuckets;
+  std::vector<uint32_t> fFreeBuckets;
+  std::unordered_map<int64_t, uint32_t> fBucketAt;  // instant -> its bucket
+  std::vector<int64_t> fInstants;                   // a min-heap of the instants with a bucket
   std::vector<Scheduled> fSlots;
   std::vector<uint32_t> fFreeSlots;
-  const Scheduled& NextDue() const { return fSlots[fQueue.front().slot]; }
+  std::size_t fPending = 0;  // actions waiting
+  bool QueueEmpty() const { return fPending == 0; }
+  int64_t NextDueMs() const { return fInstants.front(); }
+  const Scheduled& NextDue();
   Scheduled TakeNextDue();
   uint64_t fLastWindow = 0;
   std::vector<Window> fWindows;  // actions since the last wait for the plug-in
   int fContext = -1;             // the window now tracing and scheduling, -1 none
   std::vector<Outgoing> fOutbox;
-  std::unordered_set<int32_t> fOutboxSessions;  // sessions with events waiting
+  uint64_t fRound = 1;  // counts the host's waits for the plug-in (see SessionState::waitingRound)
   uint64_t fOutboxFirstWindow = 0;         // the oldest window with an event waiting
   bool fFlushing = false;
   // While flushing: the events in the plug-in's hands. Each goes with its
   // index + 1 as the message context, which the plug-in's commands carry
   // back, so a command is traced under the event it answers.
   std::vector<Outgoing> fAnswering;
-  std::map<int32_t, std::size_t> fClosedBy;  // while flushing: session -> index of the event that closed it
+  std::vector<std::pair<int32_t, std::size_t>> fClosedBy;  // while flushing: session, index of the event that closed it
   int64_t fNow = 0;
+  int64_t fClockMs = -1;  // the time last given to the plug-in's clock
   int64_t fRealStart = 0;  // microseconds of the system's steady clock
-  std::map<int32_t, SessionState> fSessions;
-  std::map<std::string, int32_t> fSessionByName;
-  std::map<int32_t, Node> fNodes;
-  std::map<std::string, int32_t> fCallNodeOf;
+  std::unordered_map<int32_t, SessionState> fSessions;
+  std::unordered_map<std::string, int32_t> fSessionByName;
+  std::unordered_map<int32_t, Node> fNodes;
+  std::unordered_map<std::string, int32_t> fCallNodeOf;
   std::map<std::string, std::vector<std::string>> fHeard;
   std::map<std::string, std::vector<std::function<void()>>> fPromptWaiters;
-  std::map<int32_t, Timer> fTimers;
-  std::map<int32_t, std::set<int32_t>> fSessionTimers;  // session -> its running timers
+  std::unordered_map<int32_t, Timer> fTimers;
   std::map<int32_t, std::vector<int32_t>> fQueueMembers;  // key -> sessions, first admitted
   std::map<uint32_t, Redirect> fRedirects;                // by redirect id
   std::map<int32_t, int32_t> fServiceLeg;                 // service id -> its out node
@@ -291,7 +308,6 @@ class Host {
   std::vector<std::string> fShown;
   std::vector<std::string> fLeaks;
   std::map<int32_t, std::vector<ProbeResult>> fProbeResults;  // by session
-  std::set<std::string> fEndedNames;  // callers whose session ended, also when its number was reused
   bool fTraceOn = false;
   bool fFinished = false;
 };
