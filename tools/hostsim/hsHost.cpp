@@ -238,41 +238,27 @@ void Host::Schedule(Scheduled s) {
       at->second = fFreeBuckets.back();
       fFreeBuckets.pop_back();
     }
-    fBuckets[at->second].ms = put.ms;
-    fInstants.push_back(put.ms);
+    fInstants.push_back(Instant{put.ms, at->second});
     std::push_heap(fInstants.begin(), fInstants.end(), std::greater<>());
   }
   Bucket& b = fBuckets[at->second];
   const Due d{put.window, put.sub, slot};
-  if (b.sorted) b.due.insert(std::upper_bound(b.due.begin() + static_cast<std::ptrdiff_t>(b.next), b.due.end(), d), d);
-  else b.due.push_back(d);
+  // Mostly in order already: what an instant schedules comes window by window.
+  if (b.due.empty() || !(d < b.due.back())) b.due.push_back(d);
+  else b.due.insert(std::upper_bound(b.due.begin() + static_cast<std::ptrdiff_t>(b.next), b.due.end(), d), d);
   ++fPending;
   fWake.notify_all();
 }
 
-const Host::Scheduled& Host::NextDue() {
-  Bucket& b = fBuckets[fBucketAt.find(fInstants.front())->second];
-  if (!b.sorted) {
-    std::sort(b.due.begin(), b.due.end());
-    b.sorted = true;
-  }
-  return fSlots[b.due[b.next].slot];
-}
-
 Host::Scheduled Host::TakeNextDue() {
-  auto at = fBucketAt.find(fInstants.front());
-  Bucket& b = fBuckets[at->second];
-  if (!b.sorted) {
-    std::sort(b.due.begin(), b.due.end());
-    b.sorted = true;
-  }
+  const Instant front = fInstants.front();
+  Bucket& b = fBuckets[front.bucket];
   const uint32_t slot = b.due[b.next++].slot;
   if (b.next == b.due.size()) {
     b.due.clear();
     b.next = 0;
-    b.sorted = false;
-    fFreeBuckets.push_back(at->second);
-    fBucketAt.erase(at);
+    fFreeBuckets.push_back(front.bucket);
+    fBucketAt.erase(front.ms);
     std::pop_heap(fInstants.begin(), fInstants.end(), std::greater<>());
     fInstants.pop_back();
   }
@@ -1110,7 +1096,7 @@ std::size_t Host::ApproxBytes() const {
   constexpr std::size_t kTreeNode = 16, kFunction = 32;  // a map entry's links; a small action's closure
   auto text = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; };
   std::size_t n = fSlots.capacity() * (sizeof(Scheduled) + kFunction) + fFreeSlots.capacity() * sizeof(uint32_t) +
-                  fInstants.capacity() * sizeof(int64_t) + fBucketAt.size() * (kTreeNode + 16);
+                  fInstants.capacity() * sizeof(Instant) + fBucketAt.size() * (kTreeNode + 16);
   for (const auto& b : fBuckets) n += sizeof(b) + b.due.capacity() * sizeof(Due);
   for (const auto& [id, node] : fNodes) n += kTreeNode + sizeof(node) + text(node.caller);
   for (const auto& [id, s] : fSessions)

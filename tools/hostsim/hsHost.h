@@ -249,31 +249,37 @@ class Host {
 
   mutable std::recursive_mutex fLock;
   std::condition_variable_any fWake;
-  // The actions of one instant wait in one bucket, put in order of (window,
-  // sub) when the instant comes; a small heap orders the instants. A step
-  // touches the few actions of its instant, not a heap over every action of
-  // the run. What each one does waits in its slot.
+  // The actions of one instant wait in one bucket, in order of (window,
+  // sub); a small heap orders the instants. A step touches the few actions
+  // of its instant, not a heap over every action of the run. What each one
+  // does waits in its slot.
   struct Due {
     uint64_t window, sub;
     uint32_t slot;
     bool operator<(const Due& o) const { return window != o.window ? window < o.window : sub < o.sub; }
   };
   struct Bucket {
-    int64_t ms = 0;
-    std::vector<Due> due;
+    std::vector<Due> due;  // in order
     std::size_t next = 0;  // the first not yet taken
-    bool sorted = false;
+  };
+  struct Instant {
+    int64_t ms;
+    uint32_t bucket;
+    bool operator>(const Instant& o) const { return ms > o.ms; }
   };
   std::vector<Bucket> fBuckets;
   std::vector<uint32_t> fFreeBuckets;
   std::unordered_map<int64_t, uint32_t> fBucketAt;  // instant -> its bucket
-  std::vector<int64_t> fInstants;                   // a min-heap of the instants with a bucket
+  std::vector<Instant> fInstants;                   // a min-heap of the instants with a bucket
   std::vector<Scheduled> fSlots;
   std::vector<uint32_t> fFreeSlots;
   std::size_t fPending = 0;  // actions waiting
   bool QueueEmpty() const { return fPending == 0; }
-  int64_t NextDueMs() const { return fInstants.front(); }
-  const Scheduled& NextDue();
+  int64_t NextDueMs() const { return fInstants.front().ms; }
+  const Scheduled& NextDue() const {
+    const Bucket& b = fBuckets[fInstants.front().bucket];
+    return fSlots[b.due[b.next].slot];
+  }
   Scheduled TakeNextDue();
   uint64_t fLastWindow = 0;
   std::vector<Window> fWindows;  // actions since the last wait for the plug-in
