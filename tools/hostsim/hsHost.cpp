@@ -303,13 +303,16 @@ void Host::Flush() {
     // All of them at once, then one wait: the worker delivers them in this
     // order, as it would one by one.
     fFlushing = true;
+    // Without the lock: the worker answers the first while the rest are
+    // given. Its commands only read fAnswering, which stays as it is until
+    // the wait is over.
+    hold.unlock();
     for (std::size_t k = 0; k < fAnswering.size(); ++k) {
       Outgoing& o = fAnswering[k];
       int32_t err = 0;
       (*fPlugin)->autoProcessMessage(o.session, o.code, o.record.empty() ? nullptr : o.record.data(),
                                      static_cast<int32_t>(k + 1), -1, &err);
     }
-    hold.unlock();
     WaitIdle();
     hold.lock();
     fFlushing = false;
