@@ -35,6 +35,10 @@ const Rate* TariffService::RateFor(const std::string& number) const {
 }
 
 BilledService* TariffService::Service(int32_t id) {
+  // Services are numbered in the order they were created.
+  const int64_t index = static_cast<int64_t>(id) - kFirstService;
+  if (index >= 0 && index < static_cast<int64_t>(fServices.size()) && fServices[static_cast<std::size_t>(index)].serviceId == id)
+    return &fServices[static_cast<std::size_t>(index)];
   for (auto& s : fServices)
     if (s.serviceId == id) return &s;
   return nullptr;
@@ -250,6 +254,7 @@ std::vector<int64_t> TariffService::Expired() const {
   std::vector<int64_t> ids;
   for (const auto& [id, s] : fSessions)
     if (s.expired) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
   return ids;
 }
 
@@ -271,9 +276,12 @@ std::vector<std::string> TariffService::CheckInvariants(const std::map<int32_t, 
                        " s of " + std::to_string(t->second) + " s talked");
   }
   // Only a session the scenario learnt of can be closed by it.
+  std::vector<std::pair<int64_t, int>> wrong;
   for (const auto& [id, s] : fSessions)
-    if ((s.replyReceived || s.closes > 0) && s.closes != 1)
-      broken.push_back("tariff session " + std::to_string(id) + " closed " + std::to_string(s.closes) + " times");
+    if ((s.replyReceived || s.closes > 0) && s.closes != 1) wrong.emplace_back(id, s.closes);
+  std::sort(wrong.begin(), wrong.end());
+  for (const auto& [id, closes] : wrong)
+    broken.push_back("tariff session " + std::to_string(id) + " closed " + std::to_string(closes) + " times");
   for (const auto& a : fAccounts)
     if (a.balance < 0) broken.push_back("account " + a.pin.substr(0, 0) + std::to_string(a.id) + " below zero");
   return broken;

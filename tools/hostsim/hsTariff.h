@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "hsRecords.h"
@@ -101,11 +102,12 @@ class TariffService {
   std::vector<Account> fAccounts;
   std::vector<ConversionRule> fConversions;
   std::vector<Rate> fRates;
-  std::map<int64_t, Session> fSessions;
+  std::unordered_map<int64_t, Session> fSessions;
   std::vector<BilledService> fServices;
-  std::map<int32_t, int64_t> fCharged;  // per service: what has been debited
+  std::unordered_map<int32_t, int64_t> fCharged;  // per service: what has been debited
   int64_t fNextSession = 0x100;
-  int32_t fNextService = 0x500;
+  static constexpr int32_t kFirstService = 0x500;
+  int32_t fNextService = kFirstService;
   int32_t fProcessingTime = 15;
   int fSessionsOpened = 0, fSessionCloses = 0;
 };
