@@ -247,7 +247,7 @@ void Host::Schedule(Scheduled s) {
   if (b.due.empty() || !(d < b.due.back())) b.due.push_back(d);
   else b.due.insert(std::upper_bound(b.due.begin() + static_cast<std::ptrdiff_t>(b.next), b.due.end(), d), d);
   ++fPending;
-  fWake.notify_all();
+  if (!fConfig.virtualTime) fWake.notify_all();  // only a host in real time sleeps until the next action
 }
 
 Host::Scheduled Host::TakeNextDue() {

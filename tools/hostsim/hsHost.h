@@ -269,7 +269,10 @@ class Host {
   };
   std::vector<Bucket> fBuckets;
   std::vector<uint32_t> fFreeBuckets;
-  std::unordered_map<int64_t, uint32_t> fBucketAt;  // instant -> its bucket
+  struct InstantHash {
+    std::size_t operator()(int64_t ms) const { return static_cast<std::size_t>(ms ^ (ms >> 32)); }
+  };
+  std::unordered_map<int64_t, uint32_t, InstantHash> fBucketAt;  // instant -> its bucket
   std::vector<Instant> fInstants;                   // a min-heap of the instants with a bucket
   std::vector<Scheduled> fSlots;
   std::vector<uint32_t> fFreeSlots;
