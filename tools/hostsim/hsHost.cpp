@@ -211,7 +211,7 @@ void Host::Schedule(int64_t ms, int32_t session, std::function<void()> action) {
   Schedule(std::move(s));
 }
 
-void Host::Schedule(Scheduled s) {
+Host::Due Host::Schedule(Scheduled s) {
   if (fContext >= 0) {
     Window& w = fWindows[static_cast<std::size_t>(fContext)];
     s.window = w.id;
@@ -248,20 +248,48 @@ void Host::Schedule(Scheduled s) {
   else b.due.insert(std::upper_bound(b.due.begin() + static_cast<std::ptrdiff_t>(b.next), b.due.end(), d), d);
   ++fPending;
   if (!fConfig.virtualTime) fWake.notify_all();  // only a host in real time sleeps until the next action
+  return d;
+}
+
+void Host::Unschedule(int64_t ms, uint64_t window, uint64_t sub) {
+  auto at = fBucketAt.find(ms);
+  if (at == fBucketAt.end()) return;
+  Bucket& b = fBuckets[at->second];
+  const Due key{window, sub, 0};
+  auto it = std::lower_bound(b.due.begin() + static_cast<std::ptrdiff_t>(b.next), b.due.end(), key);
+  if (it == b.due.end() || it->window != window || it->sub != sub) return;
+  fSlots[it->slot] = Scheduled{};
+  fFreeSlots.push_back(it->slot);
+  b.due.erase(it);
+  --fPending;
+  // An emptied instant leaves the heap when it comes to the front.
+}
+
+bool Host::DueReady() {
+  while (!fInstants.empty()) {
+    const Bucket& b = fBuckets[fInstants.front().bucket];
+    if (b.next < b.due.size()) return true;
+    ReleaseFront();
+  }
+  return false;
+}
+
+void Host::ReleaseFront() {
+  const Instant front = fInstants.front();
+  Bucket& b = fBuckets[front.bucket];
+  b.due.clear();
+  b.next = 0;
+  fFreeBuckets.push_back(front.bucket);
+  fBucketAt.erase(front.ms);
+  std::pop_heap(fInstants.begin(), fInstants.end(), std::greater<>());
+  fInstants.pop_back();
 }
 
 Host::Scheduled Host::TakeNextDue() {
   const Instant front = fInstants.front();
   Bucket& b = fBuckets[front.bucket];
   const uint32_t slot = b.due[b.next++].slot;
-  if (b.next == b.due.size()) {
-    b.due.clear();
-    b.next = 0;
-    fFreeBuckets.push_back(front.bucket);
-    fBucketAt.erase(front.ms);
-    std::pop_heap(fInstants.begin(), fInstants.end(), std::greater<>());
-    fInstants.pop_back();
-  }
+  if (b.next == b.due.size()) ReleaseFront();
   --fPending;
   Scheduled next = std::move(fSlots[slot]);
   fFreeSlots.push_back(slot);
@@ -343,13 +371,13 @@ void Host::RunUntil(int64_t untilMs) {
       // Real time: sleep until the next action is due or a callback adds one.
       for (;;) {
         const int64_t nowUs = RealUs() - fRealStart;
-        const int64_t dueUs = 1000 * (QueueEmpty() ? untilMs : std::min(untilMs, NextDueMs()));
+        const int64_t dueUs = 1000 * (!DueReady() ? untilMs : std::min(untilMs, NextDueMs()));
         if (nowUs >= dueUs) break;
         fWake.wait_for(hold, std::chrono::microseconds(dueUs - nowUs));
       }
       fNow = (RealUs() - fRealStart) / 1000;
     }
-    const bool due = !QueueEmpty() && NextDueMs() <= untilMs;
+    const bool due = DueReady() && NextDueMs() <= untilMs;
     if (!fOutbox.empty() && (!due || MustFlushBefore(NextDue()))) {
       hold.unlock();
       Flush();
@@ -425,17 +453,26 @@ void Host::DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes re
 void Host::FireTimer(int32_t id) {
   std::lock_guard<std::recursive_mutex> hold(fLock);
   auto t = fTimers.find(id);
-  if (t == fTimers.end() || !t->second.alive) return;
+  if (t == fTimers.end()) return;
+  t->second.dueMs = -1;  // this firing has left the queue
   Bytes r = Record(kTimerEventSize);
   SetU32(r.data(), kTimerEventId, static_cast<uint32_t>(id));
   const int32_t session = t->second.session;
-  if (t->second.periodic)
-    Schedule(Item(fNow + std::max<uint32_t>(t->second.interval, 1), session, Does::FireTimer, id));
+  if (t->second.periodic) ScheduleTimer(t->second, id);
   else EraseTimer(t);
   Deliver(session, evt::kTimer, std::move(r));
 }
 
+void Host::ScheduleTimer(Timer& t, int32_t id) {
+  const int64_t ms = fNow + std::max<uint32_t>(t.interval, 1);
+  const Due d = Schedule(Item(ms, t.session, Does::FireTimer, id));
+  t.dueMs = ms;
+  t.dueWindow = d.window;
+  t.dueSub = d.sub;
+}
+
 void Host::EraseTimer(std::unordered_map<int32_t, Timer>::iterator t) {
+  if (t->second.dueMs >= 0) Unschedule(t->second.dueMs, t->second.dueWindow, t->second.dueSub);
   auto s = fSessions.find(t->second.session);
   if (s != fSessions.end()) {
     auto& own = s->second.timers;
@@ -466,6 +503,7 @@ void Host::SessionEnded(int32_t session) {
     fLeaks.push_back("timer " + std::to_string(t->first) + " of session " + std::to_string(session) + " (" +
                      std::to_string(t->second.interval) + " ms" + (t->second.periodic ? ", periodic" : "") +
                      ") still running when its session ended");
+    if (t->second.dueMs >= 0) Unschedule(t->second.dueMs, t->second.dueWindow, t->second.dueSub);
     fTimers.erase(t);
   }
 }
@@ -754,16 +792,15 @@ int32_t Host::OnTimerCommand(int32_t session, int32_t code, void* rec, int32_t* 
       const int32_t id = fNextTimer++;
       SetU32(rec, kTimerId, static_cast<uint32_t>(id));
       const uint32_t interval = U32(rec, kTimerInterval);
-      fTimers[id] = Timer{session, interval, static_cast<uint8_t*>(rec)[kTimerPeriodic] != 0};
+      Timer& t = fTimers[id] = Timer{session, interval, static_cast<uint8_t*>(rec)[kTimerPeriodic] != 0};
       if (auto own = fSessions.find(session); own != fSessions.end()) own->second.timers.push_back(id);
-      Schedule(Item(fNow + std::max<uint32_t>(interval, 1), session, Does::FireTimer, id));
+      ScheduleTimer(t, id);
       return kOk;
     }
     case cmd::kKillTimer: {
       if (!needs(kTimerRecordSize)) return kFailed;
       auto t = fTimers.find(I32(rec, kTimerId));
       if (t == fTimers.end()) return kOk;
-      t->second.alive = false;
       EraseTimer(t);
       return kOk;
     }

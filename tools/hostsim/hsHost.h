@@ -169,7 +169,9 @@ class Host {
     int32_t session;
     uint32_t interval;
     bool periodic;
-    bool alive = true;
+    // Its next firing in the queue, taken out when the timer is killed.
+    int64_t dueMs = -1;
+    uint64_t dueWindow = 0, dueSub = 0;
   };
   // Actions at one instant run in the order of the action (window) that
   // scheduled them, then of scheduling within it; what the plug-in's answer
@@ -224,7 +226,9 @@ class Host {
   void Deliver(int32_t session, int32_t code, Bytes record, bool checkOpen = false);
   void DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes record);
   void Schedule(int64_t ms, int32_t session, std::function<void()> action);  // fLock held
-  void Schedule(Scheduled s);                                                // fLock held, ms and session set
+  struct Due;
+  Due Schedule(Scheduled s);  // fLock held, ms and session set
+  void Unschedule(int64_t ms, uint64_t window, uint64_t sub);  // fLock held: the action will not run
   void SetClock();
   void WaitIdle();
   // Hands the waiting events to the plug-in and waits for its answers.
@@ -234,6 +238,7 @@ class Host {
   void Note(const std::string& line);                 // fLock held
   void SessionEnded(int32_t session);                 // fLock held
   void EraseTimer(std::unordered_map<int32_t, Timer>::iterator t);
+  void ScheduleTimer(Timer& t, int32_t id);  // its next firing
   bool Waiting(int32_t session) const;  // fLock held: events of it wait for the plug-in's answers
   std::string Words(const std::vector<uint16_t>& items) const;
   void StartOutgoing(int32_t session, int32_t outNode, Bytes record);
@@ -277,7 +282,8 @@ class Host {
   std::vector<Scheduled> fSlots;
   std::vector<uint32_t> fFreeSlots;
   std::size_t fPending = 0;  // actions waiting
-  bool QueueEmpty() const { return fPending == 0; }
+  bool DueReady();      // drops emptied instants at the front; true when an action waits
+  void ReleaseFront();  // the instant at the front has no action left
   int64_t NextDueMs() const { return fInstants.front().ms; }
   const Scheduled& NextDue() const {
     const Bucket& b = fBuckets[fInstants.front().bucket];
