@@ -258,16 +258,17 @@ void Host::Unschedule(int64_t ms, uint64_t window, uint64_t sub) {
   const Due key{window, sub, 0};
   auto it = std::lower_bound(b.due.begin() + static_cast<std::ptrdiff_t>(b.next), b.due.end(), key);
   if (it == b.due.end() || it->window != window || it->sub != sub) return;
+  if (it->slot == kNoSlot) return;
   fSlots[it->slot] = Scheduled{};
   fFreeSlots.push_back(it->slot);
-  b.due.erase(it);
+  it->slot = kNoSlot;  // skipped when its turn comes; the order of the rest stays
   --fPending;
-  // An emptied instant leaves the heap when it comes to the front.
 }
 
 bool Host::DueReady() {
   while (!fInstants.empty()) {
-    const Bucket& b = fBuckets[fInstants.front().bucket];
+    Bucket& b = fBuckets[fInstants.front().bucket];
+    while (b.next < b.due.size() && b.due[b.next].slot == kNoSlot) ++b.next;
     if (b.next < b.due.size()) return true;
     ReleaseFront();
   }
@@ -286,6 +287,7 @@ void Host::ReleaseFront() {
 }
 
 Host::Scheduled Host::TakeNextDue() {
+  DueReady();  // the front is an action that will run
   const Instant front = fInstants.front();
   Bucket& b = fBuckets[front.bucket];
   const uint32_t slot = b.due[b.next++].slot;

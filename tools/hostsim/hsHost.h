@@ -258,6 +258,7 @@ class Host {
   // sub); a small heap orders the instants. A step touches the few actions
   // of its instant, not a heap over every action of the run. What each one
   // does waits in its slot.
+  static constexpr uint32_t kNoSlot = UINT32_MAX;  // an action taken out before its turn
   struct Due {
     uint64_t window, sub;
     uint32_t slot;
@@ -287,7 +288,7 @@ class Host {
   int64_t NextDueMs() const { return fInstants.front().ms; }
   const Scheduled& NextDue() const {
     const Bucket& b = fBuckets[fInstants.front().bucket];
-    return fSlots[b.due[b.next].slot];
+    return fSlots[b.due[b.next].slot];  // after DueReady()
   }
   Scheduled TakeNextDue();
   uint64_t fLastWindow = 0;
