@@ -140,7 +140,7 @@ void Host::Finish() {
   {
     // The broadcast reaches every session: all that answers it is traced
     // under it, in the order the worker delivers it.
-    std::lock_guard<std::recursive_mutex> hold(fLock);
+    std::lock_guard<HostLock> hold(fLock);
     fWindows.push_back(Window{++fLastWindow, 0, {}});
     fContext = static_cast<int>(fWindows.size()) - 1;
     if (fConfig.virtualTime) fFlushing = true;
@@ -148,7 +148,7 @@ void Host::Finish() {
   (*fPlugin)->autoProcessMessage(-1, evt::kShutdown, nullptr, 0, -1, nullptr);
   WaitIdle();
   {
-    std::lock_guard<std::recursive_mutex> hold(fLock);
+    std::lock_guard<HostLock> hold(fLock);
     fFlushing = false;
     fContext = -1;
     CommitTrace();
@@ -158,7 +158,7 @@ void Host::Finish() {
     for (int i = 0; i < 300; ++i) {
       bool open = false;
       {
-        std::lock_guard<std::recursive_mutex> hold(fLock);
+        std::lock_guard<HostLock> hold(fLock);
         for (const auto& [n, s] : fSessions) open |= s.open;
       }
       if (!open) break;
@@ -299,12 +299,12 @@ Host::Scheduled Host::TakeNextDue() {
 }
 
 void Host::At(int64_t ms, std::function<void()> action) {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   Schedule(ms, kEverySession, std::move(action));
 }
 
 void Host::AtFor(const std::string& name, int64_t ms, std::function<void()> action) {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   // The caller's session as it will be then is not known yet: the action
   // looks it up when it is due (see MustFlushBefore).
   auto s = fSessionByName.find(name);
@@ -317,32 +317,42 @@ void Host::AtFor(const std::string& name, int64_t ms, std::function<void()> acti
 // or only an event to deliver (whether its session is still open is known
 // after the answers; see Flush).
 bool Host::MustFlushBefore(const Scheduled& next) const {
-  if (fOutbox.empty()) return false;
+  if (!Unanswered()) return false;
   if (!fConfig.batchDelivery || next.ms > fNow || next.session == kEverySession) return true;
   if (next.window >= fOutboxFirstWindow) return true;
   return next.does != Does::Deliver && Waiting(next.session);
 }
 
+void Host::HandOver(std::unique_lock<HostLock>& hold) {
+  if (fOutbox.empty()) return;
+  const std::size_t first = fAnswering.size();
+  for (auto& o : fOutbox) fAnswering.push_back(std::move(o));
+  fOutbox.clear();
+  const std::size_t end = fAnswering.size();
+  fFlushing = true;
+  // Without the lock: the worker answers the first while the rest are
+  // given. Its commands only read fAnswering, which only this thread
+  // changes, and not before it has the lock again.
+  hold.unlock();
+  for (std::size_t k = first; k < end; ++k) {
+    Outgoing& o = fAnswering[k];
+    int32_t err = 0;
+    (*fPlugin)->autoProcessMessage(o.session, o.code, o.record.empty() ? nullptr : o.record.data(),
+                                   static_cast<int32_t>(k + 1), -1, &err);
+  }
+  fLock.LetWaiterIn();
+  hold.lock();
+}
+
 void Host::Flush() {
-  std::unique_lock<std::recursive_mutex> hold(fLock);
-  if (!fOutbox.empty()) {
-    fAnswering.swap(fOutbox);
+  std::unique_lock<HostLock> hold(fLock);
+  HandOver(hold);
+  if (!fAnswering.empty()) {
+    // The worker delivers them in the order given, as it would one by one;
+    // once it is idle every one is answered.
     ++fRound;
     fOutboxFirstWindow = UINT64_MAX;
-    fClosedBy.clear();
-    // All of them at once, then one wait: the worker delivers them in this
-    // order, as it would one by one.
-    fFlushing = true;
-    // Without the lock: the worker answers the first while the rest are
-    // given. Its commands only read fAnswering, which stays as it is until
-    // the wait is over.
     hold.unlock();
-    for (std::size_t k = 0; k < fAnswering.size(); ++k) {
-      Outgoing& o = fAnswering[k];
-      int32_t err = 0;
-      (*fPlugin)->autoProcessMessage(o.session, o.code, o.record.empty() ? nullptr : o.record.data(),
-                                     static_cast<int32_t>(k + 1), -1, &err);
-    }
     WaitIdle();
     hold.lock();
     fFlushing = false;
@@ -368,7 +378,7 @@ void Host::Flush() {
 
 void Host::RunUntil(int64_t untilMs) {
   for (;;) {
-    std::unique_lock<std::recursive_mutex> hold(fLock);
+    std::unique_lock<HostLock> hold(fLock);
     if (!fConfig.virtualTime) {
       // Real time: sleep until the next action is due or a callback adds one.
       for (;;) {
@@ -380,7 +390,7 @@ void Host::RunUntil(int64_t untilMs) {
       fNow = (RealUs() - fRealStart) / 1000;
     }
     const bool due = DueReady() && NextDueMs() <= untilMs;
-    if (!fOutbox.empty() && (!due || MustFlushBefore(NextDue()))) {
+    if (Unanswered() && (!due || MustFlushBefore(NextDue()))) {
       hold.unlock();
       Flush();
       continue;
@@ -403,10 +413,13 @@ void Host::RunUntil(int64_t untilMs) {
       case Does::Run: next.action(); break;
     }
     fContext = -1;
-    if (fOutbox.empty() && fWindows.size() > 4096) CommitTrace();
+    // In batch delivery the worker starts on this action's events while
+    // the host goes on with the instant (see MustFlushBefore).
+    if (fConfig.virtualTime && fConfig.batchDelivery) HandOver(hold);
+    if (!Unanswered() && fWindows.size() > 4096) CommitTrace();
   }
   Flush();
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   if (fConfig.virtualTime) {
     fNow = std::max(fNow, untilMs);
     SetClock();
@@ -414,7 +427,7 @@ void Host::RunUntil(int64_t untilMs) {
 }
 
 void Host::Deliver(int32_t session, int32_t code, Bytes record, bool checkOpen) {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   auto it = fSessions.find(session);
   if (it == fSessions.end() || !it->second.open) return;
   SessionState& state = it->second;
@@ -441,19 +454,19 @@ void Host::Deliver(int32_t session, int32_t code, Bytes record, bool checkOpen) 
     return;
   }
   const uint64_t window = fWindows[static_cast<std::size_t>(fContext)].id;
-  if (fOutbox.empty() || window < fOutboxFirstWindow) fOutboxFirstWindow = window;
+  fOutboxFirstWindow = std::min(fOutboxFirstWindow, window);
   state.waitingRound = fRound;
   fOutbox.push_back(Outgoing{session, code, std::move(record), fContext, checkOpen, traceLine});
   if (outside != -2) fContext = outside;
 }
 
 void Host::DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes record) {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   Schedule(Item(fNow + delayMs, session, Does::Deliver, code, std::move(record)));
 }
 
 void Host::FireTimer(int32_t id) {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   auto t = fTimers.find(id);
   if (t == fTimers.end()) return;
   t->second.dueMs = -1;  // this firing has left the queue
@@ -511,7 +524,7 @@ void Host::SessionEnded(int32_t session) {
 }
 
 std::vector<std::string> Host::Leaks() const {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   std::vector<std::string> leaks = fLeaks;
   // A leg whose party hung up is ended by the host itself; every other leg
   // holds a line until the session releases it.
@@ -535,7 +548,7 @@ Host::Node* Host::FindNode(int32_t id) {
 
 int Host::OpenCall(const std::string& name, const std::string& from, const std::string& scenario,
                    const std::string& params, int32_t sessionNumber) {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   const int32_t number = sessionNumber ? sessionNumber : fNextSession++;
   fNextSession = std::max(fNextSession, number + 1);
   fSessions[number] = SessionState{number, name, scenario, 0, true, {}, {}, 0};
@@ -564,7 +577,7 @@ int Host::OpenCall(const std::string& name, const std::string& from, const std::
 
 void Host::Press(const std::string& name, const std::string& digits) {
   static const std::string table = "D1234567890*#ABC";
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   auto n = fCallNodeOf.find(name);
   if (n == fCallNodeOf.end()) return;
   const int32_t node = n->second, session = fNodes[node].session;
@@ -582,7 +595,7 @@ void Host::Press(const std::string& name, const std::string& digits) {
 }
 
 void Host::HangUp(const std::string& name) {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   auto n = fCallNodeOf.find(name);
   if (n == fCallNodeOf.end()) return;
   Node& node = fNodes[n->second];
@@ -593,18 +606,18 @@ void Host::HangUp(const std::string& name) {
 }
 
 void Host::SendEvent(const std::string& name, int32_t code, Bytes record) {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   auto s = fSessionByName.find(name);
   if (s != fSessionByName.end()) Deliver(s->second, code, std::move(record));
 }
 
 void Host::AfterPrompt(const std::string& name, std::function<void()> action) {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   fPromptWaiters[name].push_back(std::move(action));
 }
 
 std::string Host::SessionInfo(const std::string& name) {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   auto it = fSessionByName.find(name);
   if (it == fSessionByName.end()) return {};
   char buf[4096];
@@ -622,7 +635,7 @@ std::string Host::ScenarioDefaults(const std::string& scenario) {
 }
 
 void Host::Show(const std::string& title, const std::string& text) {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   std::string block = ClockText(fConfig.startMs + fNow) + " " + title + ":\n";
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -635,7 +648,7 @@ void Host::Show(const std::string& title, const std::string& text) {
 }
 
 std::vector<std::string> Host::BillingProblems() const {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   std::vector<std::string> problems;
   for (const auto& s : fTariff.Services()) {
     auto leg = fServiceLeg.find(s.serviceId);
@@ -654,7 +667,7 @@ std::vector<std::string> Host::BillingProblems() const {
 }
 
 std::string Host::HeardReport() const {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   std::string out = "What the callers heard:\n";
   for (const auto& [name, prompts] : fHeard)
     for (const auto& p : prompts) out += "  " + name + ": " + p + "\n";
@@ -662,7 +675,7 @@ std::string Host::HeardReport() const {
 }
 
 void Host::CloseSession(const std::string& name) {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   auto s = fSessionByName.find(name);
   if (s != fSessionByName.end()) Deliver(s->second, evt::kClose, {});
 }
@@ -671,7 +684,7 @@ int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, voi
                                     int32_t* errOut) {
   Host* h = gHost;
   if (h == nullptr) return kFailed;
-  std::lock_guard<std::recursive_mutex> hold(h->fLock);
+  std::lock_guard<HostLock> hold(h->fLock);
   // While the host waits for the plug-in, a command answers the one event of
   // its session in flight: it is traced, and what it schedules ordered, under
   // that event's action.
@@ -1000,7 +1013,7 @@ int32_t Host::OnRedirectCommand(int32_t session, int32_t code, void* rec, int32_
       Schedule(fNow, kEverySession, [this, number, name, scenario = sc->second, r = std::move(r)]() mutable {
         // The host's lock first, then the plug-in's, as for every other
         // export call; the open's own callbacks come back to this lock.
-        std::lock_guard<std::recursive_mutex> hold(fLock);
+        std::lock_guard<HostLock> hold(fLock);
         uint32_t handle = 0;
         int32_t e = 0;
         Note("redirect: open session " + std::to_string(number) + " of \"" + scenario + "\"");
@@ -1116,13 +1129,13 @@ int32_t Host::OnTariff(int32_t session, int32_t code, void* rec, int32_t* err) {
 }
 
 const std::vector<Host::LogLine>& Host::Log() const {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   for (; fLogConverted < fLog.size(); ++fLogConverted) fLog[fLogConverted].text = FromCp1251(fLog[fLogConverted].text);
   return fLog;
 }
 
 std::vector<std::string> Host::Heard(const std::string& name) const {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   auto it = fHeard.find(name);
   return it == fHeard.end() ? std::vector<std::string>() : it->second;
 }
@@ -1134,7 +1147,7 @@ std::string Host::HeardText(const std::string& name) const {
 }
 
 std::size_t Host::ApproxBytes() const {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   constexpr std::size_t kTreeNode = 16, kFunction = 32;  // a map entry's links; a small action's closure
   auto text = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; };
   std::size_t n = fSlots.capacity() * (sizeof(Scheduled) + kFunction) + fFreeSlots.capacity() * sizeof(uint32_t) +
@@ -1157,7 +1170,7 @@ std::size_t Host::ApproxBytes() const {
 }
 
 std::vector<Host::ProbeResult> Host::ProbeResults(const std::string& name) const {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   auto s = fSessionByName.find(name);
   if (s == fSessionByName.end()) return {};
   auto r = fProbeResults.find(s->second);
@@ -1165,13 +1178,13 @@ std::vector<Host::ProbeResult> Host::ProbeResults(const std::string& name) const
 }
 
 int32_t Host::SessionOf(const std::string& name) const {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   auto it = fSessionByName.find(name);
   return it == fSessionByName.end() ? -1 : it->second;
 }
 
 bool Host::Ended(const std::string& name) const {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   auto it = fSessionByName.find(name);
   if (it == fSessionByName.end()) return false;
   const SessionState& s = fSessions.at(it->second);
@@ -1179,13 +1192,13 @@ bool Host::Ended(const std::string& name) const {
 }
 
 std::string Host::DebugText(const std::string& name) const {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   auto it = fSessionByName.find(name);
   return it == fSessionByName.end() ? std::string() : FromCp1251(fSessions.at(it->second).debug);
 }
 
 std::string Host::Summary() const {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   std::ostringstream out;
   out << "Billing summary: " << fTariff.Services().size() << " service(s), " << fTariff.SessionsOpened()
       << " tariff session(s)\n";
@@ -1202,7 +1215,7 @@ std::string Host::Summary() const {
 }
 
 std::string Host::Collected() const {
-  std::lock_guard<std::recursive_mutex> hold(fLock);
+  std::lock_guard<HostLock> hold(fLock);
   std::string all;
   for (const auto& l : Log()) all += l.text + "\n";
   for (const auto& t : fTrace) all += t + "\n";

@@ -18,6 +18,7 @@
 #include "hostPlugin.h"
 #include "hostText.h"
 #include "hsRecords.h"
+#include "hsHostLock.h"
 #include "hsTariff.h"
 
 namespace hs {
@@ -233,6 +234,9 @@ class Host {
   void WaitIdle();
   // Hands the waiting events to the plug-in and waits for its answers.
   void Flush();
+  // Hands the waiting events to the plug-in without waiting (fLock held by `hold`).
+  void HandOver(std::unique_lock<HostLock>& hold);
+  bool Unanswered() const { return !fOutbox.empty() || !fAnswering.empty(); }
   bool MustFlushBefore(const Scheduled& next) const;  // fLock held
   void CommitTrace();                                 // fLock held
   void Note(const std::string& line);                 // fLock held
@@ -252,7 +256,7 @@ class Host {
   std::vector<std::string> fProblems;
   TariffService fTariff;
 
-  mutable std::recursive_mutex fLock;
+  mutable HostLock fLock;
   std::condition_variable_any fWake;
   // The actions of one instant wait in one bucket, in order of (window,
   // sub); a small heap orders the instants. A step touches the few actions
@@ -296,7 +300,7 @@ class Host {
   int fContext = -1;             // the window now tracing and scheduling, -1 none
   std::vector<Outgoing> fOutbox;
   uint64_t fRound = 1;  // counts the host's waits for the plug-in (see SessionState::waitingRound)
-  uint64_t fOutboxFirstWindow = 0;         // the oldest window with an event waiting
+  uint64_t fOutboxFirstWindow = UINT64_MAX;  // the oldest window with an event unanswered
   bool fFlushing = false;
   // While flushing: the events in the plug-in's hands. Each goes with its
   // index + 1 as the message context, which the plug-in's commands carry

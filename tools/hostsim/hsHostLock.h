@@ -1,0 +1,30 @@
+// The host's lock: recursive (the plug-in calls the host back from within
+// an export the host called), and short to wait for. In batch delivery the
+// host goes on with the actions of an instant while the plug-in's worker
+// answers its events: each side holds the lock for a microsecond or two, so
+// a waiter spins instead of sleeping, and the host lets a waiting worker in
+// before it takes the lock again.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace hs {
+
+class HostLock {
+ public:
+  void lock();
+  void unlock();
+  bool try_lock();
+  // Between two actions: a thread waiting for the lock gets it first.
+  void LetWaiterIn() const;
+
+ private:
+  std::mutex fMutex;
+  std::atomic<std::thread::id> fOwner{};
+  int fDepth = 0;  // touched only by the owner
+  std::atomic<int> fWaiting{0};
+};
+
+}  // namespace hs
