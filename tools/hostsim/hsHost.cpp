@@ -111,6 +111,7 @@ std::map<std::string, std::string> LoadCatalog(const std::string& path) {
 }
 
 Host::Host(HostConfig config) : fConfig(std::move(config)) {
+  if (!fConfig.virtualTime) fWake = std::make_unique<std::condition_variable_any>();
   fPlugin = std::make_unique<host::Plugin>(fConfig.pluginPath);
   fProblems = fPlugin->Problems();
   if (!fPlugin->Ok()) return;
@@ -247,7 +248,7 @@ Host::Due Host::Schedule(Scheduled s) {
   if (b.due.empty() || !(d < b.due.back())) b.due.push_back(d);
   else b.due.insert(std::upper_bound(b.due.begin() + static_cast<std::ptrdiff_t>(b.next), b.due.end(), d), d);
   ++fPending;
-  if (!fConfig.virtualTime) fWake.notify_all();  // only a host in real time sleeps until the next action
+  if (fWake) fWake->notify_all();
   return d;
 }
 
@@ -385,7 +386,7 @@ void Host::RunUntil(int64_t untilMs) {
         const int64_t nowUs = RealUs() - fRealStart;
         const int64_t dueUs = 1000 * (!DueReady() ? untilMs : std::min(untilMs, NextDueMs()));
         if (nowUs >= dueUs) break;
-        fWake.wait_for(hold, std::chrono::microseconds(dueUs - nowUs));
+        fWake->wait_for(hold, std::chrono::microseconds(dueUs - nowUs));
       }
       fNow = (RealUs() - fRealStart) / 1000;
     }

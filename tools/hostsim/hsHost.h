@@ -257,7 +257,9 @@ class Host {
   TariffService fTariff;
 
   mutable HostLock fLock;
-  std::condition_variable_any fWake;
+  // Only a host in real time sleeps until the next action (made only then:
+  // a thread checker takes a condition never waited on for a fault).
+  std::unique_ptr<std::condition_variable_any> fWake;
   // The actions of one instant wait in one bucket, in order of (window,
   // sub); a small heap orders the instants. A step touches the few actions
   // of its instant, not a heap over every action of the run. What each one
