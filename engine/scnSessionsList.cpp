@@ -410,6 +410,10 @@ bool tAutoSessionsList::Idle() {
   // Asked again and again while the worker runs: a message in hand answers
   // without contending for the lock the worker takes at every message.
   if (fDelivering.load(std::memory_order_acquire)) return false;
-  platform::LockGuard hold(fLock);
-  return fQueue.empty() && !fDelivering.load(std::memory_order_acquire);
+  // A lock held elsewhere is the worker taking a message (or a host thread
+  // giving one): not idle, and no sleep behind it.
+  if (!fLock.TryEnter()) return false;
+  const bool idle = fQueue.empty() && !fDelivering.load(std::memory_order_acquire);
+  fLock.Leave();
+  return idle;
 }

@@ -56,6 +56,7 @@ class Lock {
   Lock& operator=(const Lock&) = delete;
   void Enter();
   void Leave();
+  bool TryEnter();  // false when another thread holds it
 
  private:
   struct Impl;

@@ -59,6 +59,7 @@ bool detail::OsSemaphore::Wait(unsigned ms) {
 // ---- Lock
 // Re-entrant on top of a plain mutex: the owner check is one relaxed load,
 // cheaper than a recursive pthread mutex on every queue hand-off.
+constexpr int kLockSpins = 200;
 struct Lock::Impl {
   std::mutex m;
   std::atomic<std::thread::id> owner{};
@@ -72,9 +73,29 @@ void Lock::Enter() {
     ++fImpl->depth;
     return;
   }
-  fImpl->m.lock();
+  // Held for a few instructions at a time (a queue hand-off): a short spin
+  // costs less than the sleep and the wake of a contended mutex.
+  bool taken = fImpl->m.try_lock();
+  for (int i = 0; !taken && i < kLockSpins; ++i) {
+#if defined(__i386__) || defined(__x86_64__)
+    __builtin_ia32_pause();
+#endif
+    taken = fImpl->m.try_lock();
+  }
+  if (!taken) fImpl->m.lock();
   fImpl->owner.store(me, std::memory_order_relaxed);
   fImpl->depth = 1;
+}
+bool Lock::TryEnter() {
+  const auto me = std::this_thread::get_id();
+  if (fImpl->owner.load(std::memory_order_relaxed) == me) {
+    ++fImpl->depth;
+    return true;
+  }
+  if (!fImpl->m.try_lock()) return false;
+  fImpl->owner.store(me, std::memory_order_relaxed);
+  fImpl->depth = 1;
+  return true;
 }
 void Lock::Leave() {
   if (--fImpl->depth == 0) {

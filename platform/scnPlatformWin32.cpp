@@ -66,13 +66,16 @@ bool detail::OsSemaphore::Wait(unsigned ms) { return WaitForSingleObject(fImpl->
 struct Lock::Impl {
   CRITICAL_SECTION cs;
 };
-Lock::Lock() : fImpl(new Impl) { InitializeCriticalSection(&fImpl->cs); }
+// Held for a few instructions at a time (a queue hand-off): a short spin
+// costs less than the wait on the section's event.
+Lock::Lock() : fImpl(new Impl) { InitializeCriticalSectionAndSpinCount(&fImpl->cs, 4000); }
 Lock::~Lock() {
   DeleteCriticalSection(&fImpl->cs);
   delete fImpl;
 }
 void Lock::Enter() { EnterCriticalSection(&fImpl->cs); }
 void Lock::Leave() { LeaveCriticalSection(&fImpl->cs); }
+bool Lock::TryEnter() { return TryEnterCriticalSection(&fImpl->cs) != 0; }
 
 // ---- Files and clock
 std::string ExecutableDirectory() {
