@@ -7,6 +7,9 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <chrono>
+#include <map>
+
 #include "hostWire.h"
 #include "hsHost.h"
 
@@ -16,6 +19,13 @@ constexpr int64_t kSpreadMs = 10000;  // arrivals over ten seconds...
 constexpr int64_t kGridMs = 100;      // ...on the instants of a 100 ms grid
 constexpr int64_t kCallerHangsUpMs = 90000;
 
+// Calls per second of the message-by-message runs of this process, by the
+// number of calls, so each batch run reports how many times faster it is.
+std::map<int, double>& MessageByMessageRates() {
+  static std::map<int, double> rates;
+  return rates;
+}
+
 std::size_t HeapInUse() {
   const struct mallinfo2 m = mallinfo2();
   return m.uordblks + m.hblkhd;
@@ -23,8 +33,9 @@ std::size_t HeapInUse() {
 
 void WholeCalls(benchmark::State& state, bool batch) {
   const int calls = static_cast<int>(state.range(0));
-  double perCall = 0, hostPerCall = 0;
+  double perCall = 0, hostPerCall = 0, elapsed = 0;
   for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
     hs::HostConfig c;
     c.pluginPath = host::TestPluginPath();
     c.batchDelivery = batch;
@@ -67,6 +78,7 @@ void WholeCalls(benchmark::State& state, bool batch) {
     hostPerCall = static_cast<double>(h.ApproxBytes()) / calls;
     h.RunUntil(kSpreadMs + kCallerHangsUpMs + 30000);
     h.Finish();
+    elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     int talked = 0;
     for (const auto& s : h.Tariff().Services()) talked += s.secondsBilled >= 59;
     if (talked != calls) {
@@ -76,6 +88,15 @@ void WholeCalls(benchmark::State& state, bool batch) {
   }
   state.counters["calls_per_second"] =
       benchmark::Counter(static_cast<double>(calls) * state.iterations(), benchmark::Counter::kIsRate);
+  // The counter above becomes a rate only after the run: the wall time of
+  // this run gives the same figure here.
+  const double seconds = state.iterations() > 0 ? elapsed : 0;
+  const double rate = seconds > 0 ? calls * static_cast<double>(state.iterations()) / seconds : 0;
+  if (!batch) {
+    MessageByMessageRates()[calls] = rate;
+  } else if (auto mbm = MessageByMessageRates().find(calls); mbm != MessageByMessageRates().end() && mbm->second > 0) {
+    state.counters["times_message_by_message"] = rate / mbm->second;
+  }
   state.counters["heap_bytes_per_call"] = perCall;
   state.counters["hostsim_bytes_per_call"] = hostPerCall;
   state.counters["plugin_bytes_per_call"] = perCall - hostPerCall;
@@ -84,8 +105,8 @@ void WholeCalls(benchmark::State& state, bool batch) {
 void Batch(benchmark::State& state) { WholeCalls(state, true); }
 void MessageByMessage(benchmark::State& state) { WholeCalls(state, false); }
 
-BENCHMARK(MessageByMessage)->Arg(1000)->Arg(4000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(Batch)->Arg(1000)->Arg(4000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(MessageByMessage)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(Batch)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
