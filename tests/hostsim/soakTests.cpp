@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "hsSoak.h"
 #include "hsSoakCheck.h"
@@ -240,6 +241,44 @@ TEST(SoakShrink, KeepsOnlyTheCallActionAndFaultTheFailureNeeds) {
   EXPECT_EQ(small.calls[0].actions[1].line, "press c17 5");
   EXPECT_EQ(small.faults, std::vector<std::string>{"fault refuse 0x20030006"});
   EXPECT_TRUE(small.calls[0].setup.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A part of a soak in several processes hands its outcomes over as text:
+// every field and every finding comes back as it went, whatever the detail holds.
+TEST(SoakParts, AnOutcomeComesBackAsItWasWritten) {
+  SoakOutcome a{100, 106, 2, 0xC7854AA2u, {{"pin-in-clear", "log line \"PIN=1234\"\tat 10:00:01\nand a\\backslash"}, {"leak", ""}}};
+  SoakOutcome b{7, 7, 0, 1u, {}};
+  std::ostringstream text;
+  WriteSoakOutcome(text, 3, a);
+  WriteSoakOutcome(text, 12, b);
+  SoakOutcomeReader reader;
+  std::vector<std::pair<int64_t, SoakOutcome>> read;
+  std::istringstream in(text.str());
+  for (std::string line; std::getline(in, line);) {
+    ASSERT_TRUE(reader.Line(line)) << line;
+    int64_t batch;
+    SoakOutcome o;
+    if (reader.Take(batch, o)) read.emplace_back(batch, o);
+  }
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].first, 3);
+  EXPECT_EQ(read[1].first, 12);
+  for (const auto& [got, want] : {std::pair{read[0].second, a}, std::pair{read[1].second, b}}) {
+    EXPECT_EQ(got.calls, want.calls);
+    EXPECT_EQ(got.sessions, want.sessions);
+    EXPECT_EQ(got.failures, want.failures);
+    EXPECT_EQ(got.digest, want.digest);
+    ASSERT_EQ(got.findings.size(), want.findings.size());
+    for (std::size_t i = 0; i < got.findings.size(); ++i) {
+      EXPECT_EQ(got.findings[i].invariant, want.findings[i].invariant);
+      EXPECT_EQ(got.findings[i].detail, want.findings[i].detail);
+    }
+  }
+  EXPECT_FALSE(reader.Line("soak: something else"));
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   options.examplesDir = "";
   std::string script, checkDir, replay, sequence;
   hs::SoakOptions soak;
-  bool soakOn = false, seedGiven = false;
+  bool soakOn = false, seedGiven = false, jobsGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto list = [](const std::string& text) {
@@ -75,6 +75,16 @@ int main(int argc, char** argv) {
       seedGiven = true;
     } else if (a == "--faults" && i + 1 < argc) soak.faults = argv[++i];
     else if (a == "--soak-batch" && i + 1 < argc) soak.batchCalls = std::stoi(argv[++i]);
+    else if (a == "--soak-jobs" && i + 1 < argc) {
+      soak.jobs = std::max(1, std::stoi(argv[++i]));
+      jobsGiven = true;
+    } else if (a == "--soak-part" && i + 1 < argc) {
+      // Started by a soak in several processes: this process's share of the batches.
+      const std::string k = argv[++i];
+      const auto slash = k.find('/');
+      soak.part = std::stoi(k.substr(0, slash));
+      soak.parts = slash == std::string::npos ? 0 : std::stoi(k.substr(slash + 1));
+    }
     else if (a == "--soak-out" && i + 1 < argc) soak.outDir = argv[++i];
     else if (a == "--soak-tolerate" && i + 1 < argc) soak.tolerated = list(argv[++i]);
     else if (a == "--soak-replay" && i + 1 < argc) replay = argv[++i];
@@ -95,6 +105,19 @@ int main(int argc, char** argv) {
     // A seed of its own when none is given, printed so that a finding can be replayed.
     if (!seedGiven) soak.seed = std::random_device()() ^ (static_cast<uint64_t>(std::random_device()()) << 32);
     soak.script = options;
+    if (!jobsGiven) soak.jobs = hs::DefaultSoakJobs();
+    // A part is this program with the same arguments and the seed fixed.
+    soak.partCommand.push_back(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+      const std::string a = argv[i];
+      if ((a == "--soak-jobs" || a == "--seed") && i + 1 < argc) {
+        ++i;
+        continue;
+      }
+      soak.partCommand.push_back(a);
+    }
+    soak.partCommand.push_back("--seed");
+    soak.partCommand.push_back(std::to_string(soak.seed));
     return hs::RunSoak(soak, std::cout);
   }
   if (!replay.empty()) script = replay;
@@ -102,7 +125,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: hostsim --script-reference\n"
                  "       hostsim [--trace] [--progress] [--message-by-message] [--examples DIR/] [--plugins DIR/] [--sequence FILE.md] SCRIPT | --check DIR\n"
-                 "       hostsim [--plugins DIR/] --soak CALLS [--seed S] [--faults LIST] [--soak-batch N]\n"
+                 "       hostsim [--plugins DIR/] --soak CALLS [--seed S] [--faults LIST] [--soak-batch N] [--soak-jobs N]\n"
                  "               [--soak-out DIR/] [--soak-tolerate INVARIANTS] | --soak-replay SCRIPT\n");
     return 2;
   }

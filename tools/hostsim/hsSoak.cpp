@@ -1,10 +1,15 @@
 #include "hsSoak.h"
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace hs {
 
@@ -50,6 +55,125 @@ Run RunPlan(const SoakPlan& plan, const ScriptOptions& options, const std::strin
   run.findings = CheckSoakRun(text, plan, run.result);
   return run;
 }
+
+SoakOutcome OutcomeOf(const Run& run, int calls) {
+  const std::string& o = run.result.output;
+  return SoakOutcome{calls, Count(o, " open session "), run.result.failures.size(), Digest(o), run.findings};
+}
+
+// The detail's line ends and backslashes escaped, so that a finding is one line.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
+}
+
+std::string Unescaped(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char c = text[++i];
+    out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+  }
+  return out;
+}
+
+#ifdef _WIN32
+#define popen _popen
+#define pclose _pclose
+#endif
+
+std::string ShellQuoted(const std::string& arg) {
+  std::string out = "'";
+  for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// The parts of a soak, each a process of its own; their outcomes are
+// collected as they come, and taken in batch order.
+class Parts {
+ public:
+  Parts(const SoakOptions& options) {
+    for (int k = 0; k < options.jobs; ++k) {
+      std::string command;
+      for (const auto& a : options.partCommand) command += ShellQuoted(a) + " ";
+      command += "--soak-part " + std::to_string(k) + "/" + std::to_string(options.jobs);
+      FILE* pipe = popen(command.c_str(), "r");
+      if (!pipe) {
+        Fail("cannot start part " + std::to_string(k));
+        continue;
+      }
+      fReaders.emplace_back([this, pipe, k] { Read(pipe, k); });
+    }
+  }
+  ~Parts() {
+    for (auto& r : fReaders) r.join();
+  }
+  // The outcome of that batch, once a part has it; false when none will.
+  bool Take(int64_t batch, SoakOutcome& outcome) {
+    std::unique_lock<std::mutex> hold(fLock);
+    fChanged.wait(hold, [&] { return fOutcomes.count(batch) || !fProblem.empty() || fRunning == 0; });
+    auto it = fOutcomes.find(batch);
+    if (it == fOutcomes.end()) return false;
+    outcome = std::move(it->second);
+    fOutcomes.erase(it);
+    return true;
+  }
+  std::string Problem() {
+    std::lock_guard<std::mutex> hold(fLock);
+    return fProblem.empty() ? "a part ended before its batches" : fProblem;
+  }
+
+ private:
+  void Fail(const std::string& why) {
+    std::lock_guard<std::mutex> hold(fLock);
+    if (fProblem.empty()) fProblem = why;
+    fChanged.notify_all();
+  }
+  void Read(FILE* pipe, int k) {
+    {
+      std::lock_guard<std::mutex> hold(fLock);
+      ++fRunning;
+    }
+    std::string line;
+    SoakOutcomeReader reader;
+    for (int c; (c = std::fgetc(pipe)) != EOF;) {
+      if (c != '\n') {
+        line += static_cast<char>(c);
+        continue;
+      }
+      if (!reader.Line(line)) Fail("part " + std::to_string(k) + " printed: " + line);
+      int64_t batch;
+      SoakOutcome outcome;
+      if (reader.Take(batch, outcome)) {
+        std::lock_guard<std::mutex> hold(fLock);
+        fOutcomes[batch] = std::move(outcome);
+        fChanged.notify_all();
+      }
+      line.clear();
+    }
+    const int status = pclose(pipe);
+    if (status != 0) Fail("part " + std::to_string(k) + " failed (status " + std::to_string(status) + ")");
+    std::lock_guard<std::mutex> hold(fLock);
+    --fRunning;
+    fChanged.notify_all();
+  }
+
+  std::mutex fLock;
+  std::condition_variable fChanged;
+  std::map<int64_t, SoakOutcome> fOutcomes;
+  std::string fProblem;
+  int fRunning = 0;
+  std::vector<std::thread> fReaders;
+};
 
 bool Has(const std::vector<SoakFinding>& findings, const std::string& invariant) {
   for (const auto& f : findings)
@@ -118,12 +242,70 @@ SoakPlan ShrinkSoakPlan(SoakPlan plan, const std::function<bool(const SoakPlan&)
   return plan;
 }
 
+void WriteSoakOutcome(std::ostream& out, int64_t batch, const SoakOutcome& o) {
+  out << "batch " << batch << " " << o.calls << " " << o.sessions << " " << o.failures << " " << o.digest << " "
+      << o.findings.size() << "\n";
+  for (const auto& f : o.findings) out << f.invariant << "\t" << Escaped(f.detail) << "\n";
+  out.flush();
+}
+
+bool SoakOutcomeReader::Line(const std::string& line) {
+  if (fFindings > 0) {
+    const auto tab = line.find('\t');
+    fOutcome.findings.push_back({line.substr(0, tab), tab == std::string::npos ? "" : Unescaped(line.substr(tab + 1))});
+    fComplete = --fFindings == 0;
+    return tab != std::string::npos;
+  }
+  std::istringstream in(line);
+  std::string word;
+  fOutcome = SoakOutcome{};
+  in >> word >> fBatch >> fOutcome.calls >> fOutcome.sessions >> fOutcome.failures >> fOutcome.digest >> fFindings;
+  if (word != "batch" || in.fail()) {
+    fFindings = 0;
+    return false;
+  }
+  fComplete = fFindings == 0;
+  return true;
+}
+
+bool SoakOutcomeReader::Take(int64_t& batch, SoakOutcome& outcome) {
+  if (!fComplete) return false;
+  fComplete = false;
+  batch = fBatch;
+  outcome = std::move(fOutcome);
+  fOutcome = SoakOutcome{};
+  return true;
+}
+
+int DefaultSoakJobs() {
+#ifdef _WIN32
+  return 1;  // the parts are started through a POSIX shell
+#else
+  const unsigned n = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(n / 2, 1u, 8u));
+#endif
+}
+
 int RunSoak(const SoakOptions& options, std::ostream& out) {
   std::string problem;
   const SoakFaults faults = SoakFaults::Parse(options.faults, &problem);
   if (!problem.empty()) {
     out << "soak: " << problem << "\n";
     return 2;
+  }
+  const int per = std::max(1, options.batchCalls);
+  if (options.parts > 0) {
+    // One part of a soak run in several processes: its batches' outcomes only.
+    int64_t done = 0;
+    for (int64_t batch = 0; done < options.calls; ++batch) {
+      const int n = static_cast<int>(std::min<int64_t>(per, options.calls - done));
+      if (batch % options.parts == options.part) {
+        const SoakPlan plan = GenerateSoakPlan(BatchSeed(options.seed, batch), static_cast<int>(done), n, faults);
+        WriteSoakOutcome(out, batch, OutcomeOf(RunPlan(plan, options.script), n));
+      }
+      done += n;
+    }
+    return 0;
   }
   std::string faultList;
   for (const auto& f : SoakFaults::Known())
@@ -141,19 +323,24 @@ int RunSoak(const SoakOptions& options, std::ostream& out) {
   std::map<std::string, First> first;
   std::vector<std::string> written;
   int64_t done = 0;
-  const int per = std::max(1, options.batchCalls);
+  std::unique_ptr<Parts> parts;
+  if (options.jobs > 1 && !options.partCommand.empty()) parts = std::make_unique<Parts>(options);
   for (int64_t batch = 0; done < options.calls; ++batch) {
     const int n = static_cast<int>(std::min<int64_t>(per, options.calls - done));
     const uint64_t seed = BatchSeed(options.seed, batch);
     const SoakPlan plan = GenerateSoakPlan(seed, static_cast<int>(done), n, faults);
-    const Run run = RunPlan(plan, options.script);
+    SoakOutcome outcome;
+    if (!parts) {
+      outcome = OutcomeOf(RunPlan(plan, options.script), n);
+    } else if (!parts->Take(batch, outcome)) {
+      out << "soak: " << parts->Problem() << "\n";
+      return 2;
+    }
     done += n;
-    const std::string& o = run.result.output;
-    out << "batch " << batch << ": " << n << " calls, " << Count(o, " open session ") << " sessions, "
-        << run.result.failures.size() << " host failures, " << run.findings.size() << " findings, output "
-        << Hex32(Digest(o)) << "\n";
+    out << "batch " << batch << ": " << n << " calls, " << outcome.sessions << " sessions, " << outcome.failures
+        << " host failures, " << outcome.findings.size() << " findings, output " << Hex32(outcome.digest) << "\n";
     std::set<std::string> newHere;
-    for (const auto& f : run.findings) {
+    for (const auto& f : outcome.findings) {
       auto it = first.find(f.invariant);
       if (it == first.end()) {
         first[f.invariant] = First{done, batch, f.detail, 1};

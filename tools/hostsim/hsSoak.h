@@ -9,6 +9,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "hsScript.h"
 #include "hsSoakCheck.h"
@@ -25,6 +26,37 @@ struct SoakOptions {
   std::set<std::string> tolerated;  // invariants reported without failing the run
   int shrinkRuns = 200;            // at most so many runs to shrink one finding
   ScriptOptions script;
+  // Batches run in so many processes at once, each its own host and plug-in;
+  // what is printed is the same for any number.
+  int jobs = 1;
+  std::vector<std::string> partCommand;  // the program and its arguments, to start one part
+  int part = -1, parts = 0;              // this process runs batches part, part + parts, ...
+};
+
+// The processes a soak may use by default on this machine.
+int DefaultSoakJobs();
+
+// What the summary needs of one batch's run; a part of a soak run in
+// several processes prints these, the process that started it reads them.
+struct SoakOutcome {
+  int calls = 0;
+  int sessions = 0;
+  std::size_t failures = 0;
+  uint32_t digest = 0;  // of the run's output
+  std::vector<SoakFinding> findings;
+};
+void WriteSoakOutcome(std::ostream& out, int64_t batch, const SoakOutcome& outcome);
+// Takes the lines WriteSoakOutcome wrote, one at a time.
+class SoakOutcomeReader {
+ public:
+  bool Line(const std::string& line);  // false: not a line of an outcome
+  bool Take(int64_t& batch, SoakOutcome& outcome);  // once an outcome's last line is in
+
+ private:
+  SoakOutcome fOutcome;
+  int64_t fBatch = -1;
+  std::size_t fFindings = 0;
+  bool fComplete = false;
 };
 
 int RunSoak(const SoakOptions& options, std::ostream& out);
