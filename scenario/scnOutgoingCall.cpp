@@ -172,6 +172,13 @@ int32_t tAutoDefaultScenario::OnDialing(void* r, int32_t, int32_t, int32_t* errO
     PlayVoice(fOutNode, fVoices.GetEventPhrase(veOutDialling).c_str(), pmPlay, nullptr);
     const int32_t seconds = fDialNumber.rfind(kAnswerTO810Prefix, 0) == 0 ? fAnswerTO810 : fAnswerTO;
     GotoState(ssWaitAnswer, SecondsToMs(seconds));
+  } else if (fState == ssTalk) {
+    // The leg is given back in the middle of the talk: the talk is over, and
+    // its bill ends here, as when the line fails.
+    Release(fOutNode, nullptr);
+    RememberLeg(fOutNode);
+    SetOutNode(-1);
+    EndCall(erConnectionLost, ssWaitChoice, fDefaultTO);
   } else if (fState != ssWaitAnswer) {
     Release(fOutNode, nullptr);
   }

@@ -366,6 +366,7 @@ void Host::Flush() {
         // Given after an event that closed its session: it never reached
         // a session, as if it had waited for that answer.
         if (o.traceLine >= 0) fWindows[static_cast<std::size_t>(o.window)].trace[static_cast<std::size_t>(o.traceLine)].clear();
+        LegWithoutSession(o.code, o.record);
         continue;
       }
       if (o.code == tar::kOpenSession - tar::kReplyOffset && o.record.size() >= tar::kSession + 8)
@@ -430,7 +431,10 @@ void Host::RunUntil(int64_t untilMs) {
 void Host::Deliver(int32_t session, int32_t code, Bytes record, bool checkOpen) {
   std::lock_guard<HostLock> hold(fLock);
   auto it = fSessions.find(session);
-  if (it == fSessions.end() || !it->second.open) return;
+  if (it == fSessions.end() || !it->second.open) {
+    LegWithoutSession(code, record);
+    return;
+  }
   SessionState& state = it->second;
   // In virtual time the plug-in gets the event when the host next waits for
   // it; until then nothing it answers can reach the host. An event given
@@ -531,7 +535,7 @@ std::vector<std::string> Host::Leaks() const {
   // holds a line until the session releases it.
   std::vector<const Node*> held;
   for (const auto& [id, n] : fNodes)
-    if (n.handedOut && !n.released && !n.partyHungUp) held.push_back(&n);
+    if (n.handedOut && !n.released && !n.partyHungUp && !n.endedByHost) held.push_back(&n);
   std::sort(held.begin(), held.end(), [](const Node* a, const Node* b) { return a->id < b->id; });
   for (const Node* p : held) {
     const Node& n = *p;
@@ -540,6 +544,17 @@ std::vector<std::string> Host::Leaks() const {
                       std::to_string(n.session) + " never released");
   }
   return leaks;
+}
+
+void Host::LegWithoutSession(int32_t code, const Bytes& record) {
+  // A line seized for a session that has ended by the time it is reported
+  // (the session gave up waiting for it): nobody can release it but the host.
+  if (code != evt::kMakeCallDone || record.size() < kMcOutNode + 4) return;
+  Node* n = FindNode(I32(record.data(), kMcOutNode));
+  if (!n || !n->out || n->released) return;
+  n->endedByHost = true;
+  Note("out leg " + std::to_string(n->id) + " seized for session " + std::to_string(n->session) +
+       ", which has ended: the host releases it");
 }
 
 Host::Node* Host::FindNode(int32_t id) {
@@ -817,6 +832,8 @@ int32_t Host::OnTimerCommand(int32_t session, int32_t code, void* rec, int32_t* 
       if (!needs(kTimerRecordSize)) return kFailed;
       auto t = fTimers.find(I32(rec, kTimerId));
       if (t == fTimers.end()) return kOk;
+      // A session stops only its own timers, whatever id a stray event gave it.
+      if (t->second.session != session) return kFailed;
       EraseTimer(t);
       return kOk;
     }

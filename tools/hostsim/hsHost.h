@@ -150,6 +150,7 @@ class Host {
     uint64_t playSeq = 0;
     bool handedOut = true;  // false: allocated for a call that got no line
     bool partyHungUp = false;  // the host ends such a leg itself
+    bool endedByHost = false;  // seized for a session that had ended when it was reported
   };
   struct SessionState {
     int32_t number;
@@ -246,6 +247,7 @@ class Host {
   bool Waiting(int32_t session) const;  // fLock held: events of it wait for the plug-in's answers
   std::string Words(const std::vector<uint16_t>& items) const;
   void StartOutgoing(int32_t session, int32_t outNode, Bytes record);
+  void LegWithoutSession(int32_t code, const Bytes& record);  // fLock held: an event its session did not get
   Node* FindNode(int32_t id);
   void FireTimer(int32_t id);
 
