@@ -16,17 +16,11 @@ int32_t* SetError(int32_t* errOut, int32_t code) {
 
 void* InitRecord(void* record, uint32_t size) {
   if (record == nullptr) return nullptr;
-  static const char zeros[256] = {};
-  auto* p = static_cast<char*>(record);
-  for (uint32_t done = 0; done < size;) {
-    uint32_t n = size - done < sizeof zeros ? size - done : uint32_t(sizeof zeros);
-    if (!platform::GuardedCopy(p + done, zeros, n)) return nullptr;
-    done += n;
-  }
+  if (!platform::GuardedZero(record, size)) return nullptr;
   if (size >= 4) {
     uint8_t le[4];
     wire::PutU32(le, 0, size);
-    if (!platform::GuardedCopy(p, le, 4)) return nullptr;
+    if (!platform::GuardedCopy(record, le, 4)) return nullptr;
   }
   return record;
 }

@@ -17,17 +17,28 @@
 #define PC_HIDE(sym) ".hidden " #sym "\n"
 #endif
 
-// The .cfi lines give both routines unwind information, so a debugger or
-// valgrind can show their caller.
+#if defined(_WIN32)
+#define PC_FUNC(sym)
+#define PC_SIZE(sym)
+#else
+#define PC_FUNC(sym) ".type " #sym ", @function\n"
+#define PC_SIZE(sym) ".size " #sym ", .-" #sym "\n"
+#endif
+
+// The .cfi lines give the routines unwind information, so a debugger or
+// valgrind can show their caller; the types and sizes let a profile name them.
+// All three save esi and edi, so they leave through the same fault exit.
 asm(".text\n"
-    ".globl pc_guarded_copy\n" PC_HIDE(pc_guarded_copy)
+    ".globl pc_guarded_copy\n" PC_HIDE(pc_guarded_copy) PC_FUNC(pc_guarded_copy)
     ".globl pc_guarded_copy_insn\n" PC_HIDE(pc_guarded_copy_insn)
+    ".globl pc_guarded_copy_tail\n" PC_HIDE(pc_guarded_copy_tail)
     ".globl pc_guarded_copy_load4\n" PC_HIDE(pc_guarded_copy_load4)
     ".globl pc_guarded_copy_store4\n" PC_HIDE(pc_guarded_copy_store4)
-    ".globl pc_guarded_copy_loadb\n" PC_HIDE(pc_guarded_copy_loadb)
-    ".globl pc_guarded_copy_storeb\n" PC_HIDE(pc_guarded_copy_storeb)
     ".globl pc_guarded_copy_fault\n" PC_HIDE(pc_guarded_copy_fault)
-    ".globl pc_guarded_text\n" PC_HIDE(pc_guarded_text)
+    ".globl pc_guarded_fill\n" PC_HIDE(pc_guarded_fill) PC_FUNC(pc_guarded_fill)
+    ".globl pc_guarded_fill_insn\n" PC_HIDE(pc_guarded_fill_insn)
+    ".globl pc_guarded_fill_tail\n" PC_HIDE(pc_guarded_fill_tail)
+    ".globl pc_guarded_text\n" PC_HIDE(pc_guarded_text) PC_FUNC(pc_guarded_text)
     ".globl pc_guarded_text_loadb\n" PC_HIDE(pc_guarded_text_loadb)
     "pc_guarded_copy:\n"
     "  .cfi_startproc\n"
@@ -42,10 +53,16 @@ asm(".text\n"
     "  movl 20(%esp), %ecx\n"
     "  cmpl $4, %ecx\n"
     "  je 1f\n"
-    "  cmpl $32, %ecx\n"
-    "  jb 2f\n"
+    // Four bytes at a time, then the last one to three: one string
+    // instruction each, whatever the length.
+    "  movl %ecx, %edx\n"
+    "  shrl $2, %ecx\n"
     "  cld\n"
     "pc_guarded_copy_insn:\n"
+    "  rep movsl\n"
+    "  movl %edx, %ecx\n"
+    "  andl $3, %ecx\n"
+    "pc_guarded_copy_tail:\n"
     "  rep movsb\n"
     "  movl $1, %eax\n"
     "  .cfi_remember_state\n"
@@ -73,30 +90,6 @@ asm(".text\n"
     "  .cfi_restore %esi\n"
     "  ret\n"
     "  .cfi_restore_state\n"
-    // Short records: a byte loop starts faster than the string instruction.
-    "2:\n"
-    "  testl %ecx, %ecx\n"
-    "  jz 4f\n"
-    "3:\n"
-    "pc_guarded_copy_loadb:\n"
-    "  movb (%esi), %al\n"
-    "pc_guarded_copy_storeb:\n"
-    "  movb %al, (%edi)\n"
-    "  incl %esi\n"
-    "  incl %edi\n"
-    "  decl %ecx\n"
-    "  jnz 3b\n"
-    "4:\n"
-    "  movl $1, %eax\n"
-    "  .cfi_remember_state\n"
-    "  popl %edi\n"
-    "  .cfi_adjust_cfa_offset -4\n"
-    "  .cfi_restore %edi\n"
-    "  popl %esi\n"
-    "  .cfi_adjust_cfa_offset -4\n"
-    "  .cfi_restore %esi\n"
-    "  ret\n"
-    "  .cfi_restore_state\n"
     "pc_guarded_copy_fault:\n"
     "  xorl %eax, %eax\n"
     "  popl %edi\n"
@@ -107,9 +100,40 @@ asm(".text\n"
     "  .cfi_restore %esi\n"
     "  ret\n"
     "  .cfi_endproc\n"
+    PC_SIZE(pc_guarded_copy)
+    // n zero bytes: four at a time, then the rest.
+    "pc_guarded_fill:\n"
+    "  .cfi_startproc\n"
+    "  pushl %esi\n"
+    "  .cfi_adjust_cfa_offset 4\n"
+    "  .cfi_rel_offset %esi, 0\n"
+    "  pushl %edi\n"
+    "  .cfi_adjust_cfa_offset 4\n"
+    "  .cfi_rel_offset %edi, 0\n"
+    "  movl 12(%esp), %edi\n"
+    "  movl 16(%esp), %ecx\n"
+    "  movl %ecx, %edx\n"
+    "  shrl $2, %ecx\n"
+    "  xorl %eax, %eax\n"
+    "  cld\n"
+    "pc_guarded_fill_insn:\n"
+    "  rep stosl\n"
+    "  movl %edx, %ecx\n"
+    "  andl $3, %ecx\n"
+    "pc_guarded_fill_tail:\n"
+    "  rep stosb\n"
+    "  movl $1, %eax\n"
+    "  popl %edi\n"
+    "  .cfi_adjust_cfa_offset -4\n"
+    "  .cfi_restore %edi\n"
+    "  popl %esi\n"
+    "  .cfi_adjust_cfa_offset -4\n"
+    "  .cfi_restore %esi\n"
+    "  ret\n"
+    "  .cfi_endproc\n"
+    PC_SIZE(pc_guarded_fill)
     // A text: one byte at a time, up to and including its terminator or
-    // until n bytes, so no byte after either is ever read. Saves the same
-    // registers as the copy, whose fault exit it shares.
+    // until n bytes, so no byte after either is ever read.
     "pc_guarded_text:\n"
     "  .cfi_startproc\n"
     "  pushl %esi\n"
@@ -144,7 +168,8 @@ asm(".text\n"
     "  .cfi_adjust_cfa_offset -4\n"
     "  .cfi_restore %esi\n"
     "  ret\n"
-    "  .cfi_endproc\n");
+    "  .cfi_endproc\n"
+    PC_SIZE(pc_guarded_text));
 
 namespace platform {
 
@@ -162,6 +187,12 @@ bool GuardedCopy(void* dst, const void* src, std::size_t n) {
   if (n == 0) return true;
   if (dst == nullptr || src == nullptr) return false;
   return pc_guarded_copy(dst, src, n) != 0;
+}
+
+bool GuardedZero(void* dst, std::size_t n) {
+  if (n == 0) return true;
+  if (dst == nullptr) return false;
+  return pc_guarded_fill(dst, n) != 0;
 }
 
 bool GuardedReadText(const char* src, std::string& out, std::size_t bound) {

@@ -101,6 +101,8 @@ void SetVirtualClock(double baseDay, int64_t milliseconds);
 // access rights on both systems, so copies never fault part-way for reasons
 // other than a bad pointer.
 bool GuardedCopy(void* dst, const void* src, std::size_t n);
+// Writes n zero bytes; false when any of them is unwritable.
+bool GuardedZero(void* dst, std::size_t n);
 // Reads a zero-terminated text, or its first `bound` bytes when no zero
 // comes before; reads no byte after the terminator or the bound. False, with
 // `out` empty, when any byte it reads is unreadable.
