@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/scnIntText.h"
 #include "core/scnRecord.h"
 
 namespace {
@@ -57,4 +58,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"", arFailed, aeBadSize, {}},
                       ListCase{nullptr, arFailed, aeBadSize, {}}));
 
+}  // namespace
+
+namespace {
+// The decimal writer the log lines and the debug text use gives what
+// std::to_string gives, at the edges of 32 and 64 bits too.
+TEST(IntText, WriteDecimalAsToString) {
+  for (int64_t v : {int64_t{0}, int64_t{7}, int64_t{-1}, int64_t{10}, int64_t{-10}, int64_t{2147483647},
+                    int64_t{-2147483647} - 1, int64_t{4294967295}, int64_t{4294967296}, int64_t{-4294967296},
+                    int64_t{9223372036854775807}, int64_t{-9223372036854775807} - 1}) {
+    char buffer[24];
+    char* end = inttext::WriteDecimal(buffer, v);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(end - buffer)), std::to_string(v));
+    if (v >= INT32_MIN && v <= INT32_MAX) {
+      end = inttext::WriteDecimal(buffer, static_cast<int32_t>(v));
+      EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(end - buffer)), std::to_string(v));
+    }
+  }
+}
 }  // namespace
