@@ -136,6 +136,8 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // then State, PIN (masked), CURNUMBER, CALL_NODE, OUT_NODE; an empty value
   // leaves its line out. Called with fDebugLock held.
   std::string DebugText() const;
+  // The same appended to text, whose own lines begin at `start`.
+  void AppendDebugText(std::string& text, std::size_t start) const;
   void LogEvent(std::string_view event, std::string_view detail = {}, std::string_view outcome = {},
                 std::string_view args = {}, std::string_view comment = {});
   void LogReplyOk(uint32_t procTime, std::string_view event, std::string_view detail, std::string_view args);
@@ -225,6 +227,8 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   std::vector<int32_t> fPastLegs;
 
  private:
+  // The debug-data record being sent, kept like the log line.
+  std::string fDebugRecord;
   // The processing-log line being written; kept so that its storage serves
   // every line of the session.
   std::string fLogLine;

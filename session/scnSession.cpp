@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "core/scnIntText.h"
 #include "core/scnRecord.h"
 #include "core/scnWire.h"
 #include "tariff/scnTariffRecords.h"
@@ -35,6 +36,7 @@ tAutoScenarioSession::~tAutoScenarioSession() { Close(); }
 
 void tAutoScenarioSession::Initialize(const tAutoScenarioClass* cls) {
   fClass = cls;
+  fClassName = cls != nullptr ? cls->GetScenarioName() : std::string();
   int32_t value = 0, size = 4;
   if (GetHostParameter(kDbIndexParameter, &value, size, nullptr) != arOk) value = 0;
   fDbIndex = value;
@@ -152,20 +154,31 @@ int32_t tAutoScenarioSession::ProcessMessage(int32_t& code, void* r, int32_t ctx
   }
 }
 
+void tAutoScenarioSession::AppendDebugLine(std::string& text, std::size_t start, std::string_view name,
+                                           std::string_view value) {
+  if (value.empty()) return;
+  if (text.size() != start) text += "\r\n";
+  text += name;
+  text += '=';
+  text += value;
+}
+
+void tAutoScenarioSession::AppendBaseDebugLines(std::string& text, std::size_t start) const {
+  static const char kHex[] = "0123456789ABCDEF";
+  char handle[10] = {'0', 'x'};
+  const uint32_t h = SessionHandle();
+  for (int i = 0; i < 8; ++i) handle[2 + i] = kHex[(h >> (28 - 4 * i)) & 0xF];
+  char number[24];
+  const char* numberEnd = inttext::WriteDecimal(number, fSessionNumber);
+  if (fClass != nullptr) AppendDebugLine(text, start, "Scenario", fClassName);
+  else AppendDebugLine(text, start, "Scenario", ScenarioName());
+  AppendDebugLine(text, start, "Handle", std::string_view(handle, sizeof handle));
+  AppendDebugLine(text, start, "SessionACT", std::string_view(number, static_cast<std::size_t>(numberEnd - number)));
+}
+
 std::string tAutoScenarioSession::BaseDebugLines() const {
-  char handle[16];
-  std::snprintf(handle, sizeof handle, "0x%08X", static_cast<unsigned>(SessionHandle()));
   std::string text;
-  auto add = [&](const char* name, const std::string& value) {
-    if (value.empty()) return;
-    if (!text.empty()) text += "\r\n";
-    text += name;
-    text += '=';
-    text += value;
-  };
-  add("Scenario", ScenarioName());
-  add("Handle", handle);
-  add("SessionACT", std::to_string(fSessionNumber));
+  AppendBaseDebugLines(text, 0);
   return text;
 }
 
