@@ -10,18 +10,14 @@
 #include "core/scnWire.h"
 
 int32_t* SetError(int32_t* errOut, int32_t code) {
-  if (errOut != nullptr) platform::GuardedCopy(errOut, &code, sizeof code);
+  platform::GuardedStore32(errOut, static_cast<uint32_t>(code));
   return errOut;
 }
 
 void* InitRecord(void* record, uint32_t size) {
   if (record == nullptr) return nullptr;
   if (!platform::GuardedZero(record, size)) return nullptr;
-  if (size >= 4) {
-    uint8_t le[4];
-    wire::PutU32(le, 0, size);
-    if (!platform::GuardedCopy(record, le, 4)) return nullptr;
-  }
+  if (size >= 4 && !platform::GuardedStore32(record, size)) return nullptr;
   return record;
 }
 
@@ -41,12 +37,12 @@ int32_t CheckRecordSize(const void* record, uint32_t minSize, int32_t* errOut) {
     SetError(errOut, aeBadSize);
     return arFailed;
   }
-  uint8_t le[4];
-  if (!platform::GuardedCopy(le, record, 4)) {
+  uint32_t size = 0;
+  if (!platform::GuardedLoad32(record, size)) {
     SetError(errOut, aeException);
     return arException;
   }
-  if (wire::GetU32(le, 0) < minSize) {
+  if (size < minSize) {
     SetError(errOut, aeBadSize);
     return arFailed;
   }

@@ -27,7 +27,8 @@
 
 // The .cfi lines give the routines unwind information, so a debugger or
 // valgrind can show their caller; the types and sizes let a profile name them.
-// All three save esi and edi, so they leave through the same fault exit.
+// The copy, the fill and the text save esi and edi, so they leave through the
+// same fault exit; the word routines save nothing and have their own.
 asm(".text\n"
     ".globl pc_guarded_copy\n" PC_HIDE(pc_guarded_copy) PC_FUNC(pc_guarded_copy)
     ".globl pc_guarded_copy_insn\n" PC_HIDE(pc_guarded_copy_insn)
@@ -38,6 +39,11 @@ asm(".text\n"
     ".globl pc_guarded_fill\n" PC_HIDE(pc_guarded_fill) PC_FUNC(pc_guarded_fill)
     ".globl pc_guarded_fill_insn\n" PC_HIDE(pc_guarded_fill_insn)
     ".globl pc_guarded_fill_tail\n" PC_HIDE(pc_guarded_fill_tail)
+    ".globl pc_guarded_load32\n" PC_HIDE(pc_guarded_load32) PC_FUNC(pc_guarded_load32)
+    ".globl pc_guarded_load32_insn\n" PC_HIDE(pc_guarded_load32_insn)
+    ".globl pc_guarded_store32\n" PC_HIDE(pc_guarded_store32) PC_FUNC(pc_guarded_store32)
+    ".globl pc_guarded_store32_insn\n" PC_HIDE(pc_guarded_store32_insn)
+    ".globl pc_guarded_word_fault\n" PC_HIDE(pc_guarded_word_fault)
     ".globl pc_guarded_text\n" PC_HIDE(pc_guarded_text) PC_FUNC(pc_guarded_text)
     ".globl pc_guarded_text_loadb\n" PC_HIDE(pc_guarded_text_loadb)
     "pc_guarded_copy:\n"
@@ -132,6 +138,32 @@ asm(".text\n"
     "  ret\n"
     "  .cfi_endproc\n"
     PC_SIZE(pc_guarded_fill)
+    // One 32-bit field: a single guarded instruction, no register saved, so
+    // a fault leaves through an exit of its own.
+    "pc_guarded_load32:\n"
+    "  .cfi_startproc\n"
+    "  movl 4(%esp), %ecx\n"
+    "pc_guarded_load32_insn:\n"
+    "  movl (%ecx), %eax\n"
+    "  movl 8(%esp), %ecx\n"
+    "  movl %eax, (%ecx)\n"
+    "  movl $1, %eax\n"
+    "  ret\n"
+    "  .cfi_endproc\n"
+    PC_SIZE(pc_guarded_load32)
+    "pc_guarded_store32:\n"
+    "  .cfi_startproc\n"
+    "  movl 4(%esp), %ecx\n"
+    "  movl 8(%esp), %eax\n"
+    "pc_guarded_store32_insn:\n"
+    "  movl %eax, (%ecx)\n"
+    "  movl $1, %eax\n"
+    "  ret\n"
+    "pc_guarded_word_fault:\n"
+    "  xorl %eax, %eax\n"
+    "  ret\n"
+    "  .cfi_endproc\n"
+    PC_SIZE(pc_guarded_store32)
     // A text: one byte at a time, up to and including its terminator or
     // until n bytes, so no byte after either is ever read.
     "pc_guarded_text:\n"

@@ -176,6 +176,29 @@ TEST(GuardedAccess, CopiesAndFillsOfEveryLengthUpToTheHole) {
   platform::FreePageBeforeHole(page);
 }
 
+// A 32-bit field read or written by one instruction: the value when the
+// memory is there, a failure (and nothing changed) when it is not, also for
+// a field that straddles the edge of readable memory.
+TEST(GuardedAccess, WordsAtTheEdgeOfReadableMemory) {
+  char* page = static_cast<char*>(platform::AllocPageBeforeHole());
+  ASSERT_NE(page, nullptr);
+  const std::size_t ps = platform::PageSize();
+  EXPECT_TRUE(platform::GuardedStore32(page + ps - 4, 0x11223344u));
+  EXPECT_EQ(wire::GetU32(page, ps - 4), 0x11223344u);
+  uint32_t v = 7;
+  EXPECT_TRUE(platform::GuardedLoad32(page + ps - 4, v));
+  EXPECT_EQ(v, 0x11223344u);
+  for (std::size_t back : {3u, 2u, 1u}) {
+    v = 7;
+    EXPECT_FALSE(platform::GuardedLoad32(page + ps - back, v)) << back;
+    EXPECT_EQ(v, 7u);
+    EXPECT_FALSE(platform::GuardedStore32(page + ps - back, 1)) << back;
+  }
+  EXPECT_FALSE(platform::GuardedLoad32(nullptr, v));
+  EXPECT_FALSE(platform::GuardedStore32(nullptr, 1));
+  platform::FreePageBeforeHole(page);
+}
+
 // A host text is read up to its terminator, or up to the bound it was
 // given, and not one byte further: the rest of the page is the host's.
 TEST(GuardedAccess, ReadsNoByteAfterTheTerminatorOrTheBound) {
