@@ -83,7 +83,7 @@ int32_t tAutoVoiceHolder::LoadVoiceFile(std::string_view directory, std::string_
       char block[4096];
       while (in.read(block, sizeof block) || in.gcount() > 0) content.append(block, static_cast<std::size_t>(in.gcount()));
       if (in.bad()) throw std::runtime_error("read");
-      fFile = tVoiceIniFile::Share(std::move(content));
+      fFile = tVoiceIniFile::Share(path, std::move(content));
     }
     return RebuildSections(errOut);
   } catch (...) {
