@@ -65,7 +65,8 @@ namespace {
 // std::to_string gives, at the edges of 32 and 64 bits too.
 TEST(IntText, WriteDecimalAsToString) {
   for (int64_t v : {int64_t{0}, int64_t{7}, int64_t{-1}, int64_t{10}, int64_t{-10}, int64_t{2147483647},
-                    int64_t{-2147483647} - 1, int64_t{4294967295}, int64_t{4294967296}, int64_t{-4294967296},
+                    int64_t{-2147483647} - 1, int64_t{4294967295}, int64_t{4294967296}, int64_t{-4294967296}, int64_t{1000000000000000007},
+                    int64_t{10000000000}, int64_t{4294967296000000001},
                     int64_t{9223372036854775807}, int64_t{-9223372036854775807} - 1}) {
     char buffer[24];
     char* end = inttext::WriteDecimal(buffer, v);
