@@ -91,18 +91,48 @@ int32_t ParseNumberList(const char* text, uint16_t* values, int32_t* errOut) {
       SetError(errOut, aeBadSize);
       return arFailed;
     }
-    const auto items = comma::Split(s);
-    std::size_t next = 0;
     int stored = 0;
-    while (next < items.size() && stored < kNumberListEntries) {
-      uint16_t v = static_cast<uint16_t>(inttext::ToInt32Def(items[next++], 0xFFFF));
+    bool truncated = false;
+    auto take = [&](std::string_view item) {
+      if (stored == kNumberListEntries) {
+        truncated = true;
+        return false;
+      }
+      uint16_t v = static_cast<uint16_t>(inttext::ToInt32Def(item, 0xFFFF));
       if (v != 0xFFFF) local[stored++] = v;
+      return true;
+    };
+    if (s.find('"') == std::string::npos) {
+      // Played at every prompt: the items are read where they stand, as the
+      // comma text's splitter would cut them, without a list of copies.
+      const std::string_view text(s);
+      const std::size_t n = text.size();
+      std::size_t i = 0;
+      auto skipBlanks = [&] {
+        while (i < n && comma::IsBlank(text[i])) ++i;
+      };
+      skipBlanks();
+      bool more = true;
+      while (more && i < n) {
+        const std::size_t start = i;
+        while (i < n && !comma::IsBlank(text[i]) && text[i] != ',') ++i;
+        more = take(text.substr(start, i - start));
+        skipBlanks();
+        if (more && i < n && text[i] == ',') {
+          ++i;
+          skipBlanks();
+          if (i >= n) more = take({});  // a trailing comma ends with an empty item
+        }
+      }
+    } else {
+      for (const auto& item : comma::Split(s))
+        if (!take(item)) break;
     }
     if (!platform::GuardedCopy(values, local, sizeof local)) {
       SetError(errOut, aeException);
       return arException;
     }
-    SetError(errOut, next < items.size() ? aeListTruncated : aeNone);
+    SetError(errOut, truncated ? aeListTruncated : aeNone);
     return arOk;
   } catch (...) {
     SetError(errOut, aeException);

@@ -90,13 +90,24 @@ std::string tAutoDefaultScenario::LogPrefix() const {
 
 void tAutoDefaultScenario::LogEvent(std::string_view event, std::string_view detail, std::string_view outcome,
                                     std::string_view args, std::string_view comment) {
-  // Written at every step of a call: built in the session's own buffer,
-  // which keeps its storage from line to line, in one growth.
-  char prefix[kLogPrefixRoom];
-  std::string_view piece[kMaxPieces + 3] = {"[", std::string_view(prefix, WriteLogPrefix(prefix)), "] "};
-  const std::size_t n = 3 + TraceRest(piece + 3, event, detail, outcome, args, comment);
-  fLogLine.clear();
-  AppendPieces(fLogLine, piece, n);
+  // Written at every step of a call, in the session's own buffer, which
+  // keeps its storage and its "[prefix] " from line to line: the prefix is
+  // written again only when one of the fields it shows has changed.
+  const LogPrefixKey key{fCallNode, fOutNode, fSessionNumber, TarSessionOpen(), fServiceOpen, fTarSessionId,
+                         fTarServiceId};
+  if (fLogPrefixEnd == 0 || !(key == fLogPrefixKey)) {
+    char prefix[kLogPrefixRoom];
+    const std::size_t n = WriteLogPrefix(prefix);
+    fLogLine.assign("[", 1);
+    fLogLine.append(prefix, n);
+    fLogLine.append("] ", 2);
+    fLogPrefixKey = key;
+    fLogPrefixEnd = fLogLine.size();
+  } else {
+    fLogLine.resize(fLogPrefixEnd);
+  }
+  std::string_view piece[kMaxPieces];
+  AppendPieces(fLogLine, piece, TraceRest(piece, event, detail, outcome, args, comment));
   WriteLog(fLogLine);
 }
 
