@@ -24,7 +24,19 @@ void tAutoDefaultScenario::SetState(int32_t state) {
     platform::LockGuard lock(fDebugLock);
     fState = state;
   }
-  LogEvent("StateChange", "State=\"" + GetStateName(state) + "\"");
+  {
+    const std::string name = GetStateName(state);
+    // State names are short: the detail is put together on the stack.
+    char detail[96];
+    if (name.size() + 8 <= sizeof detail) {
+      std::memcpy(detail, "State=\"", 7);
+      std::memcpy(detail + 7, name.data(), name.size());
+      detail[7 + name.size()] = '"';
+      LogEvent("StateChange", std::string_view(detail, name.size() + 8));
+    } else {
+      LogEvent("StateChange", "State=\"" + name + "\"");
+    }
+  }
   EnterState(fState);
   // Digits the caller typed ahead are offered to the new state.
   const int32_t handling = fCurrentDigit;

@@ -36,7 +36,8 @@ tAutoScenarioSession::~tAutoScenarioSession() { Close(); }
 
 void tAutoScenarioSession::Initialize(const tAutoScenarioClass* cls) {
   fClass = cls;
-  fClassName = cls != nullptr ? cls->GetScenarioName() : std::string();
+  fBaseDebugLines.clear();
+  if (cls != nullptr) AppendBaseDebugLines(fBaseDebugLines, 0, cls->GetScenarioName());
   int32_t value = 0, size = 4;
   if (GetHostParameter(kDbIndexParameter, &value, size, nullptr) != arOk) value = 0;
   fDbIndex = value;
@@ -164,14 +165,23 @@ void tAutoScenarioSession::AppendDebugLine(std::string& text, std::size_t start,
 }
 
 void tAutoScenarioSession::AppendBaseDebugLines(std::string& text, std::size_t start) const {
+  if (fClass == nullptr) {
+    AppendBaseDebugLines(text, start, ScenarioName());
+    return;
+  }
+  // Built once when the class became known: none of its lines changes.
+  if (text.size() != start && !fBaseDebugLines.empty()) text += "\r\n";
+  text += fBaseDebugLines;
+}
+
+void tAutoScenarioSession::AppendBaseDebugLines(std::string& text, std::size_t start, std::string_view name) const {
   static const char kHex[] = "0123456789ABCDEF";
   char handle[10] = {'0', 'x'};
   const uint32_t h = SessionHandle();
   for (int i = 0; i < 8; ++i) handle[2 + i] = kHex[(h >> (28 - 4 * i)) & 0xF];
   char number[24];
   const char* numberEnd = inttext::WriteDecimal(number, fSessionNumber);
-  if (fClass != nullptr) AppendDebugLine(text, start, "Scenario", fClassName);
-  else AppendDebugLine(text, start, "Scenario", ScenarioName());
+  AppendDebugLine(text, start, "Scenario", name);
   AppendDebugLine(text, start, "Handle", std::string_view(handle, sizeof handle));
   AppendDebugLine(text, start, "SessionACT", std::string_view(number, static_cast<std::size_t>(numberEnd - number)));
 }
