@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "core/scnIntText.h"
 #include "core/scnRecord.h"
+#include "core/scnTextBuilder.h"
 
 namespace {
 
@@ -76,5 +78,27 @@ TEST(IntText, WriteDecimalAsToString) {
       EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(end - buffer)), std::to_string(v));
     }
   }
+}
+}  // namespace
+
+namespace {
+// The text builder the log lines use writes what snprintf writes for the
+// same pieces, and cuts where snprintf cuts.
+TEST(TextBuilder, AsSnprintf) {
+  for (int32_t v : {0, 5, -5, 42, 12345, -123456, INT32_MAX, INT32_MIN}) {
+    char want[64], got[64];
+    std::snprintf(want, sizeof want, "A=%d,B=\"%s\",%02d/%04d", v, "text", v, v);
+    tTextBuilder t(got);
+    t << "A=" << v << ",B=\"" << std::string_view("text") << '"' << ',';
+    t.Padded(v, 2) << '/';
+    t.Padded(v, 4);
+    EXPECT_EQ(t.View(), std::string_view(want)) << v;
+  }
+  // snprintf into eight bytes keeps seven characters of "Amount=123456".
+  char got[8];
+  tTextBuilder t(got);
+  t << "Amount=" << 123456;
+  EXPECT_EQ(t.View(), "Amount=") << "cut before the terminator";
+  EXPECT_STREQ(t.CStr(), "Amount=");
 }
 }  // namespace
