@@ -218,7 +218,7 @@ int32_t tAutoScenarioSession::GetDebugText(char* buffer, int32_t& size, int32_t*
 
 int32_t tAutoScenarioSession::GetHostParameter(int32_t parameter, void* dest, int32_t& size, int32_t* errOut) {
   uint8_t record[cmd::ParameterQueryRecord::kSize];
-  InitRecord(record, sizeof record);
+  ZeroOwnRecord(record, sizeof record);
   wire::PutI32(record, cmd::ParameterQueryRecord::kParameter, parameter);
   wire::PutU32(record, cmd::ParameterQueryRecord::kBuffer,
                static_cast<uint32_t>(reinterpret_cast<uintptr_t>(dest)));
