@@ -9,11 +9,6 @@
 #include "core/scnIntText.h"
 #include "core/scnWire.h"
 
-int32_t* SetError(int32_t* errOut, int32_t code) {
-  platform::GuardedStore32(errOut, static_cast<uint32_t>(code));
-  return errOut;
-}
-
 void* InitRecord(void* record, uint32_t size) {
   if (record == nullptr) return nullptr;
   if (!platform::GuardedZero(record, size)) return nullptr;

@@ -6,10 +6,15 @@
 #include <cstring>
 
 #include "core/scnResult.h"
+#include "platform/scnPlatform.h"
 #include "core/scnWire.h"
 
 // Stores the code through errOut unless it is null; a fault is swallowed.
-int32_t* SetError(int32_t* errOut, int32_t code);
+// Inline: every message and command sets one or more.
+inline int32_t* SetError(int32_t* errOut, int32_t code) {
+  platform::GuardedStore32(errOut, static_cast<uint32_t>(code));
+  return errOut;
+}
 
 // All size bytes zero, size at offset 0; null when the record is null or the
 // fill faults.
