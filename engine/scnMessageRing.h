@@ -1,7 +1,7 @@
 // The manager's message queue: first in, first out, in one ring of slots
 // that doubles when full, so a message costs the heap nothing while the ring
 // has room. A ring that grew past kKeptSlots is let go once it is empty
-// again, so one burst does not hold its memory for good.
+// again, so a burst holds its memory no longer than a deque would.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 template <class T>
 class tMessageRing {
  public:
-  static constexpr std::size_t kFirstSlots = 64, kKeptSlots = 4096;
+  static constexpr std::size_t kFirstSlots = 64, kKeptSlots = 256;
 
   bool empty() const { return fCount == 0; }
   std::size_t size() const { return fCount; }

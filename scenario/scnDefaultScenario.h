@@ -227,20 +227,6 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   std::vector<int32_t> fPastLegs;
 
  private:
-  // The debug-data record being sent, kept like the log line.
-  std::string fDebugRecord;
-  // The processing-log line being written; kept so that its storage serves
-  // every line of the session. Its first fLogPrefixEnd characters are the
-  // "[prefix] " of the fields in fLogPrefixKey (none yet while 0).
-  std::string fLogLine;
-  struct LogPrefixKey {
-    int32_t callNode, outNode, session;
-    bool tarOpen, serviceOpen;
-    int64_t tarId, serviceId;
-    bool operator==(const LogPrefixKey&) const = default;
-  };
-  LogPrefixKey fLogPrefixKey{};
-  std::size_t fLogPrefixEnd = 0;
   // fState := kNoState, so that the next GotoState runs the entry action again.
   void ForgetState();
   void MaratoryCheck();

@@ -90,25 +90,26 @@ std::string tAutoDefaultScenario::LogPrefix() const {
 
 void tAutoDefaultScenario::LogEvent(std::string_view event, std::string_view detail, std::string_view outcome,
                                     std::string_view args, std::string_view comment) {
-  // Written at every step of a call, in the session's own buffer, which
-  // keeps its storage and its "[prefix] " from line to line: the prefix is
-  // written again only when one of the fields it shows has changed.
-  const LogPrefixKey key{fCallNode, fOutNode, fSessionNumber, TarSessionOpen(), fServiceOpen, fTarSessionId,
-                         fTarServiceId};
-  if (fLogPrefixEnd == 0 || !(key == fLogPrefixKey)) {
-    char prefix[kLogPrefixRoom];
-    const std::size_t n = WriteLogPrefix(prefix);
-    fLogLine.assign("[", 1);
-    fLogLine.append(prefix, n);
-    fLogLine.append("] ", 2);
-    fLogPrefixKey = key;
-    fLogPrefixEnd = fLogLine.size();
-  } else {
-    fLogLine.resize(fLogPrefixEnd);
+  // Written at every step of a call: put together on the stack, and on the
+  // heap only when a line is longer than any the scenario writes itself.
+  char prefix[kLogPrefixRoom];
+  std::string_view piece[kMaxPieces + 3] = {"[", std::string_view(prefix, WriteLogPrefix(prefix)), "] "};
+  const std::size_t n = 3 + TraceRest(piece + 3, event, detail, outcome, args, comment);
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < n; ++i) total += piece[i].size();
+  char line[512];
+  if (total > sizeof line) {
+    std::string longLine;
+    AppendPieces(longLine, piece, n);
+    WriteLog(longLine);
+    return;
   }
-  std::string_view piece[kMaxPieces];
-  AppendPieces(fLogLine, piece, TraceRest(piece, event, detail, outcome, args, comment));
-  WriteLog(fLogLine);
+  char* w = line;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!piece[i].empty()) std::memcpy(w, piece[i].data(), piece[i].size());
+    w += piece[i].size();
+  }
+  WriteLog(std::string_view(line, total));
 }
 
 void tAutoDefaultScenario::LogReplyOk(uint32_t procTime, std::string_view event, std::string_view detail,

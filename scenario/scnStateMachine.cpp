@@ -275,9 +275,10 @@ int32_t tAutoDefaultScenario::GetDebugText(char* buffer, int32_t& size, int32_t*
 }
 
 void tAutoDefaultScenario::SendDebugData() {
-  // The record is built in the session's own buffer, the text straight
-  // after the size field; the buffer keeps its storage from send to send.
-  std::string& record = fDebugRecord;
+  // The text is built straight after the size field of the record, in one
+  // allocation.
+  std::string record;
+  record.reserve(cmd::DebugDataRecord::kText + 192 + fNumber.size() + fPin.size());
   record.assign(cmd::DebugDataRecord::kText, '\0');
   {
     platform::LockGuard lock(fDebugLock);

@@ -36,8 +36,6 @@ tAutoScenarioSession::~tAutoScenarioSession() { Close(); }
 
 void tAutoScenarioSession::Initialize(const tAutoScenarioClass* cls) {
   fClass = cls;
-  fBaseDebugLines.clear();
-  if (cls != nullptr) AppendBaseDebugLines(fBaseDebugLines, 0, cls->GetScenarioName());
   int32_t value = 0, size = 4;
   if (GetHostParameter(kDbIndexParameter, &value, size, nullptr) != arOk) value = 0;
   fDbIndex = value;
@@ -165,13 +163,8 @@ void tAutoScenarioSession::AppendDebugLine(std::string& text, std::size_t start,
 }
 
 void tAutoScenarioSession::AppendBaseDebugLines(std::string& text, std::size_t start) const {
-  if (fClass == nullptr) {
-    AppendBaseDebugLines(text, start, ScenarioName());
-    return;
-  }
-  // Built once when the class became known: none of its lines changes.
-  if (text.size() != start && !fBaseDebugLines.empty()) text += "\r\n";
-  text += fBaseDebugLines;
+  if (fClass != nullptr) AppendBaseDebugLines(text, start, fClass->CachedScenarioName());
+  else AppendBaseDebugLines(text, start, ScenarioName());
 }
 
 void tAutoScenarioSession::AppendBaseDebugLines(std::string& text, std::size_t start, std::string_view name) const {

@@ -249,6 +249,5 @@ class tAutoScenarioSession {
                      int32_t* errOut);
 
   const tAutoScenarioClass* fClass = nullptr;
-  std::string fBaseDebugLines;  // the base lines of the debug text, once the class is known
   bool fClosed = false;
 };
