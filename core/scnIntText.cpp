@@ -37,4 +37,15 @@ bool TryParseInt32(std::string_view s, int32_t& out) {
   return true;
 }
 
+char* WriteDecimal64(char* out, uint64_t v) {
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
 }  // namespace inttext

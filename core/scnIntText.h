@@ -15,4 +15,28 @@ inline int32_t ToInt32Def(std::string_view s, int32_t def) {
   return TryParseInt32(s, v) ? v : def;
 }
 
+// Writes v in decimal, as std::to_string does, at out (room for 20
+// characters); returns the end. For texts built at every message: no heap,
+// and no 64-bit division for values that fit 32 bits.
+inline char* WriteDecimal(char* out, uint32_t v) {
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+char* WriteDecimal64(char* out, uint64_t v);
+inline char* WriteDecimal(char* out, int64_t v) {
+  uint64_t magnitude = static_cast<uint64_t>(v);
+  if (v < 0) {
+    *out++ = '-';
+    magnitude = 0 - magnitude;
+  }
+  return magnitude <= 0xFFFFFFFFu ? WriteDecimal(out, static_cast<uint32_t>(magnitude)) : WriteDecimal64(out, magnitude);
+}
+inline char* WriteDecimal(char* out, int32_t v) { return WriteDecimal(out, static_cast<int64_t>(v)); }
+
 }  // namespace inttext

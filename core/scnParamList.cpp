@@ -38,16 +38,24 @@ std::string_view tParamList::ValueOf(std::string_view line) {
 }
 
 int tParamList::IndexOfName(std::string_view name) const {
-  for (std::size_t i = 0; i < fLines.size(); ++i)
-    if (fLines[i].find('=') != std::string::npos && text1251::SameText(NameOf(fLines[i]), name))
-      return static_cast<int>(i);
+  // A line's name runs up to its first '=': a line can only match when its
+  // '=' stands right after as many characters as the name has.
+  const std::size_t n = name.size();
+  for (std::size_t i = 0; i < fLines.size(); ++i) {
+    const std::string& line = fLines[i];
+    if (line.size() <= n || line[n] != '=') continue;
+    const std::string_view head(line.data(), n);
+    if (text1251::SameText(head, name) && head.find('=') == std::string_view::npos) return static_cast<int>(i);
+  }
   return -1;
 }
 
-std::string tParamList::Value(std::string_view name) const {
+std::string_view tParamList::ValueView(std::string_view name) const {
   int i = IndexOfName(name);
-  return i < 0 ? std::string() : std::string(ValueOf(fLines[static_cast<std::size_t>(i)]));
+  return i < 0 ? std::string_view() : ValueOf(fLines[static_cast<std::size_t>(i)]);
 }
+
+std::string tParamList::Value(std::string_view name) const { return std::string(ValueView(name)); }
 
 void tParamList::SetValue(std::string_view name, std::string_view value) {
   int i = IndexOfName(name);

@@ -32,6 +32,8 @@ class tParamList {
   int IndexOfName(std::string_view name) const;
   bool HasName(std::string_view name) const { return IndexOfName(name) >= 0; }
   std::string Value(std::string_view name) const;
+  // The same without a copy: valid until the list changes.
+  std::string_view ValueView(std::string_view name) const;
   void SetValue(std::string_view name, std::string_view value);
 
  private:

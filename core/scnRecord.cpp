@@ -9,25 +9,10 @@
 #include "core/scnIntText.h"
 #include "core/scnWire.h"
 
-int32_t* SetError(int32_t* errOut, int32_t code) {
-  if (errOut != nullptr) platform::GuardedCopy(errOut, &code, sizeof code);
-  return errOut;
-}
-
 void* InitRecord(void* record, uint32_t size) {
   if (record == nullptr) return nullptr;
-  static const char zeros[256] = {};
-  auto* p = static_cast<char*>(record);
-  for (uint32_t done = 0; done < size;) {
-    uint32_t n = size - done < sizeof zeros ? size - done : uint32_t(sizeof zeros);
-    if (!platform::GuardedCopy(p + done, zeros, n)) return nullptr;
-    done += n;
-  }
-  if (size >= 4) {
-    uint8_t le[4];
-    wire::PutU32(le, 0, size);
-    if (!platform::GuardedCopy(p, le, 4)) return nullptr;
-  }
+  if (!platform::GuardedZero(record, size)) return nullptr;
+  if (size >= 4 && !platform::GuardedStore32(record, size)) return nullptr;
   return record;
 }
 
@@ -47,12 +32,12 @@ int32_t CheckRecordSize(const void* record, uint32_t minSize, int32_t* errOut) {
     SetError(errOut, aeBadSize);
     return arFailed;
   }
-  uint8_t le[4];
-  if (!platform::GuardedCopy(le, record, 4)) {
+  uint32_t size = 0;
+  if (!platform::GuardedLoad32(record, size)) {
     SetError(errOut, aeException);
     return arException;
   }
-  if (wire::GetU32(le, 0) < minSize) {
+  if (size < minSize) {
     SetError(errOut, aeBadSize);
     return arFailed;
   }
@@ -101,18 +86,48 @@ int32_t ParseNumberList(const char* text, uint16_t* values, int32_t* errOut) {
       SetError(errOut, aeBadSize);
       return arFailed;
     }
-    const auto items = comma::Split(s);
-    std::size_t next = 0;
     int stored = 0;
-    while (next < items.size() && stored < kNumberListEntries) {
-      uint16_t v = static_cast<uint16_t>(inttext::ToInt32Def(items[next++], 0xFFFF));
+    bool truncated = false;
+    auto take = [&](std::string_view item) {
+      if (stored == kNumberListEntries) {
+        truncated = true;
+        return false;
+      }
+      uint16_t v = static_cast<uint16_t>(inttext::ToInt32Def(item, 0xFFFF));
       if (v != 0xFFFF) local[stored++] = v;
+      return true;
+    };
+    if (s.find('"') == std::string::npos) {
+      // Played at every prompt: the items are read where they stand, as the
+      // comma text's splitter would cut them, without a list of copies.
+      const std::string_view text(s);
+      const std::size_t n = text.size();
+      std::size_t i = 0;
+      auto skipBlanks = [&] {
+        while (i < n && comma::IsBlank(text[i])) ++i;
+      };
+      skipBlanks();
+      bool more = true;
+      while (more && i < n) {
+        const std::size_t start = i;
+        while (i < n && !comma::IsBlank(text[i]) && text[i] != ',') ++i;
+        more = take(text.substr(start, i - start));
+        skipBlanks();
+        if (more && i < n && text[i] == ',') {
+          ++i;
+          skipBlanks();
+          if (i >= n) more = take({});  // a trailing comma ends with an empty item
+        }
+      }
+    } else {
+      for (const auto& item : comma::Split(s))
+        if (!take(item)) break;
     }
     if (!platform::GuardedCopy(values, local, sizeof local)) {
       SetError(errOut, aeException);
       return arException;
     }
-    SetError(errOut, next < items.size() ? aeListTruncated : aeNone);
+    SetError(errOut, truncated ? aeListTruncated : aeNone);
     return arOk;
   } catch (...) {
     SetError(errOut, aeException);

@@ -3,15 +3,31 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/scnResult.h"
+#include "platform/scnPlatform.h"
+#include "core/scnWire.h"
 
 // Stores the code through errOut unless it is null; a fault is swallowed.
-int32_t* SetError(int32_t* errOut, int32_t code);
+// Inline: every message and command sets one or more.
+inline int32_t* SetError(int32_t* errOut, int32_t code) {
+  platform::GuardedStore32(errOut, static_cast<uint32_t>(code));
+  return errOut;
+}
 
 // All size bytes zero, size at offset 0; null when the record is null or the
 // fill faults.
 void* InitRecord(void* record, uint32_t size);
+
+// The same for a record in the plug-in's own memory (an array of the
+// caller's), which cannot fault: the commands of every message build theirs
+// this way, without the guard.
+inline void* ZeroOwnRecord(void* record, uint32_t size) {
+  std::memset(record, 0, size);
+  if (size >= 4) wire::PutU32(record, 0, size);
+  return record;
+}
 
 // Allocates a zero-filled record of size bytes on the plug-in's heap.
 void* AllocRecord(uint32_t size);

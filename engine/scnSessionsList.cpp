@@ -248,9 +248,8 @@ int32_t tAutoSessionsList::Enqueue(int32_t sessionNumber, int32_t messageCode, c
   QueuedMessage msg{sessionNumber, messageCode, nullptr, record != nullptr, context, tag, slot->entry->instance, {}};
   try {
     if (record != nullptr) {
-      uint8_t le[4];
-      if (!platform::GuardedCopy(le, record, 4)) throw 0;
-      const uint32_t size = wire::GetU32(le, 0);
+      uint32_t size = 0;
+      if (!platform::GuardedLoad32(record, size)) throw 0;
       // A size below 4 still brings its size field: handlers read it first.
       const uint32_t bytes = size < 4 ? 4 : size;
       void* copy = msg.inlined;

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <list>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "platform/scnPlatform.h"
 #include "session/scnHostCallback.h"
 #include "session/scnScenarioClass.h"
+#include "engine/scnMessageRing.h"
 #include "engine/scnQueuedMessage.h"
 #include "engine/scnSessionIndex.h"
 
@@ -88,7 +88,7 @@ class tAutoSessionsList {
   uint64_t fLastInstance = 0;
   tSessionIndex<IndexSlot> fSessionIndex;
   std::vector<std::pair<std::string, const tAutoScenarioClass*>> fScenarioClasses;
-  std::deque<QueuedMessage> fQueue;
+  tMessageRing<QueuedMessage> fQueue;
   platform::Semaphore fQueueSignal;  // released once for each queued message, and once to stop
   std::atomic<bool> fDelivering{false};  // set under the lock when a message is taken
 };

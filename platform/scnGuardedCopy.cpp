@@ -17,17 +17,34 @@
 #define PC_HIDE(sym) ".hidden " #sym "\n"
 #endif
 
-// The .cfi lines give both routines unwind information, so a debugger or
-// valgrind can show their caller.
+#if defined(_WIN32)
+#define PC_FUNC(sym)
+#define PC_SIZE(sym)
+#else
+#define PC_FUNC(sym) ".type " #sym ", @function\n"
+#define PC_SIZE(sym) ".size " #sym ", .-" #sym "\n"
+#endif
+
+// The .cfi lines give the routines unwind information, so a debugger or
+// valgrind can show their caller; the types and sizes let a profile name them.
+// The copy, the fill and the text save esi and edi, so they leave through the
+// same fault exit; the word routines save nothing and have their own.
 asm(".text\n"
-    ".globl pc_guarded_copy\n" PC_HIDE(pc_guarded_copy)
+    ".globl pc_guarded_copy\n" PC_HIDE(pc_guarded_copy) PC_FUNC(pc_guarded_copy)
     ".globl pc_guarded_copy_insn\n" PC_HIDE(pc_guarded_copy_insn)
+    ".globl pc_guarded_copy_tail\n" PC_HIDE(pc_guarded_copy_tail)
     ".globl pc_guarded_copy_load4\n" PC_HIDE(pc_guarded_copy_load4)
     ".globl pc_guarded_copy_store4\n" PC_HIDE(pc_guarded_copy_store4)
-    ".globl pc_guarded_copy_loadb\n" PC_HIDE(pc_guarded_copy_loadb)
-    ".globl pc_guarded_copy_storeb\n" PC_HIDE(pc_guarded_copy_storeb)
     ".globl pc_guarded_copy_fault\n" PC_HIDE(pc_guarded_copy_fault)
-    ".globl pc_guarded_text\n" PC_HIDE(pc_guarded_text)
+    ".globl pc_guarded_fill\n" PC_HIDE(pc_guarded_fill) PC_FUNC(pc_guarded_fill)
+    ".globl pc_guarded_fill_insn\n" PC_HIDE(pc_guarded_fill_insn)
+    ".globl pc_guarded_fill_tail\n" PC_HIDE(pc_guarded_fill_tail)
+    ".globl pc_guarded_load32\n" PC_HIDE(pc_guarded_load32) PC_FUNC(pc_guarded_load32)
+    ".globl pc_guarded_load32_insn\n" PC_HIDE(pc_guarded_load32_insn)
+    ".globl pc_guarded_store32\n" PC_HIDE(pc_guarded_store32) PC_FUNC(pc_guarded_store32)
+    ".globl pc_guarded_store32_insn\n" PC_HIDE(pc_guarded_store32_insn)
+    ".globl pc_guarded_word_fault\n" PC_HIDE(pc_guarded_word_fault)
+    ".globl pc_guarded_text\n" PC_HIDE(pc_guarded_text) PC_FUNC(pc_guarded_text)
     ".globl pc_guarded_text_loadb\n" PC_HIDE(pc_guarded_text_loadb)
     "pc_guarded_copy:\n"
     "  .cfi_startproc\n"
@@ -42,10 +59,16 @@ asm(".text\n"
     "  movl 20(%esp), %ecx\n"
     "  cmpl $4, %ecx\n"
     "  je 1f\n"
-    "  cmpl $32, %ecx\n"
-    "  jb 2f\n"
+    // Four bytes at a time, then the last one to three: one string
+    // instruction each, whatever the length.
+    "  movl %ecx, %edx\n"
+    "  shrl $2, %ecx\n"
     "  cld\n"
     "pc_guarded_copy_insn:\n"
+    "  rep movsl\n"
+    "  movl %edx, %ecx\n"
+    "  andl $3, %ecx\n"
+    "pc_guarded_copy_tail:\n"
     "  rep movsb\n"
     "  movl $1, %eax\n"
     "  .cfi_remember_state\n"
@@ -73,30 +96,6 @@ asm(".text\n"
     "  .cfi_restore %esi\n"
     "  ret\n"
     "  .cfi_restore_state\n"
-    // Short records: a byte loop starts faster than the string instruction.
-    "2:\n"
-    "  testl %ecx, %ecx\n"
-    "  jz 4f\n"
-    "3:\n"
-    "pc_guarded_copy_loadb:\n"
-    "  movb (%esi), %al\n"
-    "pc_guarded_copy_storeb:\n"
-    "  movb %al, (%edi)\n"
-    "  incl %esi\n"
-    "  incl %edi\n"
-    "  decl %ecx\n"
-    "  jnz 3b\n"
-    "4:\n"
-    "  movl $1, %eax\n"
-    "  .cfi_remember_state\n"
-    "  popl %edi\n"
-    "  .cfi_adjust_cfa_offset -4\n"
-    "  .cfi_restore %edi\n"
-    "  popl %esi\n"
-    "  .cfi_adjust_cfa_offset -4\n"
-    "  .cfi_restore %esi\n"
-    "  ret\n"
-    "  .cfi_restore_state\n"
     "pc_guarded_copy_fault:\n"
     "  xorl %eax, %eax\n"
     "  popl %edi\n"
@@ -107,9 +106,66 @@ asm(".text\n"
     "  .cfi_restore %esi\n"
     "  ret\n"
     "  .cfi_endproc\n"
+    PC_SIZE(pc_guarded_copy)
+    // n zero bytes: four at a time, then the rest.
+    "pc_guarded_fill:\n"
+    "  .cfi_startproc\n"
+    "  pushl %esi\n"
+    "  .cfi_adjust_cfa_offset 4\n"
+    "  .cfi_rel_offset %esi, 0\n"
+    "  pushl %edi\n"
+    "  .cfi_adjust_cfa_offset 4\n"
+    "  .cfi_rel_offset %edi, 0\n"
+    "  movl 12(%esp), %edi\n"
+    "  movl 16(%esp), %ecx\n"
+    "  movl %ecx, %edx\n"
+    "  shrl $2, %ecx\n"
+    "  xorl %eax, %eax\n"
+    "  cld\n"
+    "pc_guarded_fill_insn:\n"
+    "  rep stosl\n"
+    "  movl %edx, %ecx\n"
+    "  andl $3, %ecx\n"
+    "pc_guarded_fill_tail:\n"
+    "  rep stosb\n"
+    "  movl $1, %eax\n"
+    "  popl %edi\n"
+    "  .cfi_adjust_cfa_offset -4\n"
+    "  .cfi_restore %edi\n"
+    "  popl %esi\n"
+    "  .cfi_adjust_cfa_offset -4\n"
+    "  .cfi_restore %esi\n"
+    "  ret\n"
+    "  .cfi_endproc\n"
+    PC_SIZE(pc_guarded_fill)
+    // One 32-bit field: a single guarded instruction, no register saved, so
+    // a fault leaves through an exit of its own.
+    "pc_guarded_load32:\n"
+    "  .cfi_startproc\n"
+    "  movl 4(%esp), %ecx\n"
+    "pc_guarded_load32_insn:\n"
+    "  movl (%ecx), %eax\n"
+    "  movl 8(%esp), %ecx\n"
+    "  movl %eax, (%ecx)\n"
+    "  movl $1, %eax\n"
+    "  ret\n"
+    "  .cfi_endproc\n"
+    PC_SIZE(pc_guarded_load32)
+    "pc_guarded_store32:\n"
+    "  .cfi_startproc\n"
+    "  movl 4(%esp), %ecx\n"
+    "  movl 8(%esp), %eax\n"
+    "pc_guarded_store32_insn:\n"
+    "  movl %eax, (%ecx)\n"
+    "  movl $1, %eax\n"
+    "  ret\n"
+    "pc_guarded_word_fault:\n"
+    "  xorl %eax, %eax\n"
+    "  ret\n"
+    "  .cfi_endproc\n"
+    PC_SIZE(pc_guarded_store32)
     // A text: one byte at a time, up to and including its terminator or
-    // until n bytes, so no byte after either is ever read. Saves the same
-    // registers as the copy, whose fault exit it shares.
+    // until n bytes, so no byte after either is ever read.
     "pc_guarded_text:\n"
     "  .cfi_startproc\n"
     "  pushl %esi\n"
@@ -144,7 +200,8 @@ asm(".text\n"
     "  .cfi_adjust_cfa_offset -4\n"
     "  .cfi_restore %esi\n"
     "  ret\n"
-    "  .cfi_endproc\n");
+    "  .cfi_endproc\n"
+    PC_SIZE(pc_guarded_text));
 
 namespace platform {
 
@@ -162,6 +219,12 @@ bool GuardedCopy(void* dst, const void* src, std::size_t n) {
   if (n == 0) return true;
   if (dst == nullptr || src == nullptr) return false;
   return pc_guarded_copy(dst, src, n) != 0;
+}
+
+bool GuardedZero(void* dst, std::size_t n) {
+  if (n == 0) return true;
+  if (dst == nullptr) return false;
+  return pc_guarded_fill(dst, n) != 0;
 }
 
 bool GuardedReadText(const char* src, std::string& out, std::size_t bound) {

@@ -102,6 +102,21 @@ void SetVirtualClock(double baseDay, int64_t milliseconds);
 // access rights on both systems, so copies never fault part-way for reasons
 // other than a bad pointer.
 bool GuardedCopy(void* dst, const void* src, std::size_t n);
+// Writes n zero bytes; false when any of them is unwritable.
+bool GuardedZero(void* dst, std::size_t n);
+// One 32-bit field in the machine's (little-endian) order, read or written
+// by a single guarded instruction: the size fields and error codes of every
+// message.
+namespace detail {
+extern "C" int pc_guarded_load32(const void* src, uint32_t* out) asm("pc_guarded_load32");
+extern "C" int pc_guarded_store32(void* dst, uint32_t value) asm("pc_guarded_store32");
+}  // namespace detail
+inline bool GuardedLoad32(const void* src, uint32_t& out) {
+  return src != nullptr && detail::pc_guarded_load32(src, &out) != 0;
+}
+inline bool GuardedStore32(void* dst, uint32_t value) {
+  return dst != nullptr && detail::pc_guarded_store32(dst, value) != 0;
+}
 // Reads a zero-terminated text, or its first `bound` bytes when no zero
 // comes before; reads no byte after the terminator or the bound. False, with
 // `out` empty, when any byte it reads is unreadable.

@@ -177,8 +177,9 @@ bool gInstalled = false;
 
 void OnFault(int sig, siginfo_t* info, void* ctx) {
   auto* uc = static_cast<ucontext_t*>(ctx);
-  if (IsGuardedFault(static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_EIP]))) {
-    uc->uc_mcontext.gregs[REG_EIP] = static_cast<greg_t>(GuardedResume());
+  const auto ip = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_EIP]);
+  if (IsGuardedFault(ip)) {
+    uc->uc_mcontext.gregs[REG_EIP] = static_cast<greg_t>(GuardedResume(ip));
     return;
   }
   // Not ours: hand it to whoever had it before.

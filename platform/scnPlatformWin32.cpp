@@ -131,7 +131,7 @@ LONG CALLBACK OnException(EXCEPTION_POINTERS* ep) {
   if ((code == EXCEPTION_ACCESS_VIOLATION || code == EXCEPTION_IN_PAGE_ERROR ||
        code == STATUS_GUARD_PAGE_VIOLATION) &&
       IsGuardedFault(ep->ContextRecord->Eip)) {
-    ep->ContextRecord->Eip = static_cast<DWORD>(GuardedResume());
+    ep->ContextRecord->Eip = static_cast<DWORD>(GuardedResume(ep->ContextRecord->Eip));
     return EXCEPTION_CONTINUE_EXECUTION;
   }
   return EXCEPTION_CONTINUE_SEARCH;

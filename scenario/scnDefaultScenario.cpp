@@ -148,7 +148,7 @@ int32_t tAutoDefaultScenario::GetHostParameter(int32_t parameter, void* dest, in
   for (const SettingRow& row : kSettings) {
     if (row.number != parameter) continue;
     if (row.key == nullptr) break;
-    const std::string value = fParams.Value(row.key);
+    const std::string_view value = fParams.ValueView(row.key);
     const bool blank = TrimView(value).empty();
     if (blank && row.blankAsksHost) break;
     int32_t v = 0;

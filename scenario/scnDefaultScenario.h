@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "session/scnSession.h"
@@ -135,12 +136,17 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // then State, PIN (masked), CURNUMBER, CALL_NODE, OUT_NODE; an empty value
   // leaves its line out. Called with fDebugLock held.
   std::string DebugText() const;
-  void LogEvent(const std::string& event, const std::string& detail = {}, const std::string& outcome = {},
-                const std::string& args = {}, const std::string& comment = {});
-  void LogReplyOk(uint32_t procTime, const std::string& event, const std::string& detail, const std::string& args);
-  void LogReplyFail(uint32_t procTime, const std::string& event, int32_t code, const std::string& detail);
+  // The same appended to text, whose own lines begin at `start`.
+  void AppendDebugText(std::string& text, std::size_t start) const;
+  void LogEvent(std::string_view event, std::string_view detail = {}, std::string_view outcome = {},
+                std::string_view args = {}, std::string_view comment = {});
+  void LogReplyOk(uint32_t procTime, std::string_view event, std::string_view detail, std::string_view args);
+  void LogReplyFail(uint32_t procTime, std::string_view event, int32_t code, std::string_view detail);
   // The prefix of every processing-log line: Node, Ses, tarID, svcID, outNode.
   std::string LogPrefix() const;
+  // The same into out, which has room for kLogPrefixRoom; returns its length.
+  static constexpr std::size_t kLogPrefixRoom = 160;
+  std::size_t WriteLogPrefix(char* out) const;
   // Changes fields that the debug text shows, under the debug lock.
   void SetCallNode(int32_t node);
   void SetOutNode(int32_t node);
@@ -248,5 +254,5 @@ std::string TariffDateTimeText(double v);
 std::string BadNumberLine(const std::string& number, const std::string& dial, const std::string& tarif);
 
 // The processing-log line: "[prefix] event(detail)->outcome(args) //comment".
-std::string FormatTraceLine(const std::string& prefix, const std::string& event, const std::string& detail,
-                            const std::string& outcome, const std::string& args, const std::string& comment);
+std::string FormatTraceLine(std::string_view prefix, std::string_view event, std::string_view detail,
+                            std::string_view outcome, std::string_view args, std::string_view comment);

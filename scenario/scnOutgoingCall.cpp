@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/scnRecord.h"
+#include "core/scnTextBuilder.h"
 #include "core/scnText1251.h"
 #include "core/scnWire.h"
 #include "session/scnCommandRecords.h"
@@ -134,8 +135,10 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
   }
   if (!failed) {
     SetOutNode(out);
-    LogEvent("Выделен исходящий канал",
-             Format("Node=%d,Number=\"%s\",AONIndex=%d", fOutNode, fDialNumber.c_str(), fAonIndex));
+    char detail[512];  // as Format's buffer
+    tTextBuilder t(detail);
+    t << "Node=" << fOutNode << ",Number=\"" << std::string_view(fDialNumber.c_str()) << "\",AONIndex=" << fAonIndex;
+    LogEvent("Выделен исходящий канал", t.View());
     return arOk;
   }
   ClearTypeAhead();
@@ -253,7 +256,10 @@ int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* e
   const int32_t a = wire::GetI32(r, evt::LineEvent::kNode), b = wire::GetI32(r, evt::LineEvent::kSecond);
   if (a == fCallNode && b == fOutNode && fOutNode >= 0) {
     if (fState == ssWaitAnswer) {
-      LogEvent("Connection", Format("CallNode=%d,OutNode=%d", fCallNode, fOutNode));
+      char detail[64];
+      tTextBuilder t(detail);
+      t << "CallNode=" << fCallNode << ",OutNode=" << fOutNode;
+      LogEvent("Connection", t.View());
       fLastFixTime = Now();
       fConnectTime = Now();
       fTalkSeconds = 0;

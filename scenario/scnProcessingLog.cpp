@@ -1,70 +1,127 @@
 // The processing log: one line per noteworthy step, with the session's
 // identity in front.
 #include <cstdio>
+#include <cstring>
+
+#include "core/scnIntText.h"
 
 #include "scenario/scnDefaultScenario.h"
 
-std::string FormatTraceLine(const std::string& prefix, const std::string& event, const std::string& detail,
-                            const std::string& outcome, const std::string& args, const std::string& comment) {
-  // Written at every step of a call: one string, grown once.
-  std::string line;
-  line.reserve(prefix.size() + event.size() + detail.size() + outcome.size() + args.size() + comment.size() + 16);
-  line += '[';
-  line += prefix;
-  line += "] ";
-  line += event;
+namespace {
+// The pieces of what follows "[prefix] " in a processing-log line, in order;
+// returns how many.
+std::size_t TraceRest(std::string_view* piece, std::string_view event, std::string_view detail,
+                      std::string_view outcome, std::string_view args, std::string_view comment) {
+  std::size_t n = 0;
+  piece[n++] = event;
   if (!args.empty() || !outcome.empty()) {
-    line += '(';
-    line += detail;
-    line += ")->";
-    line += outcome;
+    piece[n++] = "(";
+    piece[n++] = detail;
+    piece[n++] = ")->";
+    piece[n++] = outcome;
     if (!args.empty()) {
-      line += '(';
-      line += args;
-      line += ')';
+      piece[n++] = "(";
+      piece[n++] = args;
+      piece[n++] = ")";
     }
   } else if (!detail.empty()) {
-    line += '(';
-    line += detail;
-    line += ')';
+    piece[n++] = "(";
+    piece[n++] = detail;
+    piece[n++] = ")";
   }
   if (!comment.empty()) {
-    line += " //";
-    line += comment;
+    piece[n++] = " //";
+    piece[n++] = comment;
   }
+  return n;
+}
+constexpr std::size_t kMaxPieces = 12;
+
+// One growth of the line for all pieces.
+void AppendPieces(std::string& line, const std::string_view* piece, std::size_t n) {
+  std::size_t total = line.size();
+  for (std::size_t i = 0; i < n; ++i) total += piece[i].size();
+  std::size_t at = line.size();
+  line.resize(total);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!piece[i].empty()) std::memcpy(&line[at], piece[i].data(), piece[i].size());
+    at += piece[i].size();
+  }
+}
+
+// "ProcTime=" and the milliseconds, into a buffer of 32.
+std::string_view ProcTimeText(char* buffer, uint32_t procTime) {
+  std::memcpy(buffer, "ProcTime=", 9);
+  const char* end = inttext::WriteDecimal(buffer + 9, procTime);
+  return {buffer, static_cast<std::size_t>(end - buffer)};
+}
+}  // namespace
+
+std::string FormatTraceLine(std::string_view prefix, std::string_view event, std::string_view detail,
+                            std::string_view outcome, std::string_view args, std::string_view comment) {
+  std::string_view piece[kMaxPieces + 3] = {"[", prefix, "] "};
+  const std::size_t n = 3 + TraceRest(piece + 3, event, detail, outcome, args, comment);
+  std::string line;
+  AppendPieces(line, piece, n);
   return line;
 }
 
-std::string tAutoDefaultScenario::LogPrefix() const {
-  std::string prefix;
-  prefix.reserve(64);
-  auto add = [&prefix](const char* name, auto value) {
-    if (!prefix.empty()) prefix += ',';
-    prefix += name;
-    prefix += '=';
-    prefix += std::to_string(value);
+std::size_t tAutoDefaultScenario::WriteLogPrefix(char* out) const {
+  char* w = out;
+  auto add = [&](const char* name, std::size_t length, int64_t value) {
+    if (w != out) *w++ = ',';
+    std::memcpy(w, name, length);
+    w += length;
+    *w++ = '=';
+    w = inttext::WriteDecimal(w, value);
   };
-  if (fCallNode >= 0) add("Node", fCallNode);
-  add("Ses", fSessionNumber);
-  if (TarSessionOpen()) add("tarID", fTarSessionId);
-  if (fServiceOpen) add("svcID", fTarServiceId);
-  if (fOutNode >= 0) add("outNode", fOutNode);
-  return prefix;
+  if (fCallNode >= 0) add("Node", 4, fCallNode);
+  add("Ses", 3, fSessionNumber);
+  if (TarSessionOpen()) add("tarID", 5, fTarSessionId);
+  if (fServiceOpen) add("svcID", 5, fTarServiceId);
+  if (fOutNode >= 0) add("outNode", 7, fOutNode);
+  return static_cast<std::size_t>(w - out);
 }
 
-void tAutoDefaultScenario::LogEvent(const std::string& event, const std::string& detail, const std::string& outcome,
-                                    const std::string& args, const std::string& comment) {
-  WriteLog(FormatTraceLine(LogPrefix(), event, detail, outcome, args, comment));
+std::string tAutoDefaultScenario::LogPrefix() const {
+  char prefix[kLogPrefixRoom];
+  return std::string(prefix, WriteLogPrefix(prefix));
 }
 
-void tAutoDefaultScenario::LogReplyOk(uint32_t procTime, const std::string& event, const std::string& detail,
-                                      const std::string& args) {
-  LogEvent(event, detail, "OK", args, "ProcTime=" + std::to_string(procTime));
+void tAutoDefaultScenario::LogEvent(std::string_view event, std::string_view detail, std::string_view outcome,
+                                    std::string_view args, std::string_view comment) {
+  // Written at every step of a call: put together on the stack, and on the
+  // heap only when a line is longer than any the scenario writes itself.
+  char prefix[kLogPrefixRoom];
+  std::string_view piece[kMaxPieces + 3] = {"[", std::string_view(prefix, WriteLogPrefix(prefix)), "] "};
+  const std::size_t n = 3 + TraceRest(piece + 3, event, detail, outcome, args, comment);
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < n; ++i) total += piece[i].size();
+  char line[512];
+  if (total > sizeof line) {
+    std::string longLine;
+    AppendPieces(longLine, piece, n);
+    WriteLog(longLine);
+    return;
+  }
+  char* w = line;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!piece[i].empty()) std::memcpy(w, piece[i].data(), piece[i].size());
+    w += piece[i].size();
+  }
+  WriteLog(std::string_view(line, total));
 }
 
-void tAutoDefaultScenario::LogReplyFail(uint32_t procTime, const std::string& event, int32_t code,
-                                        const std::string& detail) {
+void tAutoDefaultScenario::LogReplyOk(uint32_t procTime, std::string_view event, std::string_view detail,
+                                      std::string_view args) {
+  char comment[32];
+  LogEvent(event, detail, "OK", args, ProcTimeText(comment, procTime));
+}
+
+void tAutoDefaultScenario::LogReplyFail(uint32_t procTime, std::string_view event, int32_t code,
+                                        std::string_view detail) {
   char codes[48];
   std::snprintf(codes, sizeof codes, "Code=%d(0x%X)", code, static_cast<unsigned>(code));
-  LogEvent(event, detail, "FAIL", codes, "ProcTime=" + std::to_string(procTime));
+  char comment[32];
+  LogEvent(event, detail, "FAIL", codes, ProcTimeText(comment, procTime));
 }

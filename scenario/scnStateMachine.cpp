@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/scnIntText.h"
 #include "core/scnRecord.h"
 #include "core/scnWire.h"
 #include "session/scnCommandRecords.h"
@@ -23,7 +24,19 @@ void tAutoDefaultScenario::SetState(int32_t state) {
     platform::LockGuard lock(fDebugLock);
     fState = state;
   }
-  LogEvent("StateChange", "State=\"" + GetStateName(state) + "\"");
+  {
+    const std::string name = GetStateName(state);
+    // State names are short: the detail is put together on the stack.
+    char detail[96];
+    if (name.size() + 8 <= sizeof detail) {
+      std::memcpy(detail, "State=\"", 7);
+      std::memcpy(detail + 7, name.data(), name.size());
+      detail[7 + name.size()] = '"';
+      LogEvent("StateChange", std::string_view(detail, name.size() + 8));
+    } else {
+      LogEvent("StateChange", "State=\"" + name + "\"");
+    }
+  }
   EnterState(fState);
   // Digits the caller typed ahead are offered to the new state.
   const int32_t handling = fCurrentDigit;
@@ -215,22 +228,27 @@ bool tAutoDefaultScenario::PlayEvent(tVoiceEvent event, tPlayMode mode) {
   return r == arOk || r == arPending;
 }
 
+void tAutoDefaultScenario::AppendDebugText(std::string& text, std::size_t start) const {
+  // Sent at every change of state: no parsing of lines, no text of its own.
+  AppendBaseDebugLines(text, start);
+  AppendDebugLine(text, start, "State", GetStateName(fState));
+  if (!fPin.empty()) {  // never the digits
+    if (text.size() != start) text += "\r\n";
+    text += "PIN=";
+    text.append(fPin.size(), '*');
+  }
+  AppendDebugLine(text, start, "CURNUMBER", fNumber);
+  char number[24];
+  const char* end = inttext::WriteDecimal(number, fCallNode);
+  AppendDebugLine(text, start, "CALL_NODE", std::string_view(number, static_cast<std::size_t>(end - number)));
+  end = inttext::WriteDecimal(number, fOutNode);
+  AppendDebugLine(text, start, "OUT_NODE", std::string_view(number, static_cast<std::size_t>(end - number)));
+}
+
 std::string tAutoDefaultScenario::DebugText() const {
-  // Sent at every change of state: no parsing of lines, one allocation.
-  std::string text = BaseDebugLines();
-  text.reserve(text.size() + 96 + fNumber.size() + fPin.size());
-  auto add = [&text](const char* name, std::string_view value) {
-    if (value.empty()) return;
-    if (!text.empty()) text += "\r\n";
-    text += name;
-    text += '=';
-    text += value;
-  };
-  add("State", GetStateName(fState));
-  add("PIN", std::string(fPin.size(), '*'));  // never the digits
-  add("CURNUMBER", fNumber);
-  add("CALL_NODE", std::to_string(fCallNode));
-  add("OUT_NODE", std::to_string(fOutNode));
+  std::string text;
+  text.reserve(160 + fNumber.size() + fPin.size());
+  AppendDebugText(text, 0);
   return text;
 }
 
@@ -257,17 +275,19 @@ int32_t tAutoDefaultScenario::GetDebugText(char* buffer, int32_t& size, int32_t*
 }
 
 void tAutoDefaultScenario::SendDebugData() {
-  std::string text;
+  // The text is built straight after the size field of the record, in one
+  // allocation.
+  std::string record;
+  record.reserve(cmd::DebugDataRecord::kText + 192 + fNumber.size() + fPin.size());
+  record.assign(cmd::DebugDataRecord::kText, '\0');
   {
     platform::LockGuard lock(fDebugLock);
-    text = DebugText();
+    AppendDebugText(record, cmd::DebugDataRecord::kText);
   }
   // The host's debug-text buffer holds 2048 bytes with the zero.
-  constexpr std::size_t kMaxText = 2047;
-  if (text.size() > kMaxText) return;
-  std::vector<uint8_t> record(cmd::DebugDataRecord::kText + text.size() + 1, 0);
+  if (record.size() - cmd::DebugDataRecord::kText > cmd::DebugDataRecord::kTextChars) return;
+  record += '\0';
   wire::PutU32(record.data(), 0, static_cast<uint32_t>(record.size()));
-  std::memcpy(record.data() + cmd::DebugDataRecord::kText, text.data(), text.size());
   SendCommand(cmd::kDebugData, record.data(), nullptr);
 }
 

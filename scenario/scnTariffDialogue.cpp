@@ -6,6 +6,7 @@
 
 #include "core/scnCivilDate.h"
 #include "core/scnRecord.h"
+#include "core/scnTextBuilder.h"
 #include "core/scnTrim.h"
 #include "core/scnWire.h"
 #include "tariff/scnTariffRecords.h"
@@ -243,8 +244,9 @@ int32_t tAutoDefaultScenario::OnTarGetAccountInfo(void* record, int32_t* errOut)
   const int32_t kind = wire::GetI32(record, kKind), currency = wire::GetI32(record, kCurrency);
   const double balance = static_cast<double>(wire::GetI64(record, kBalance)) / kMoneyScale;
   char args[160];
-  std::snprintf(args, sizeof args, "KIND=%d,CURR=%d,SUMM=%s", kind, currency, GeneralNumberText(balance).c_str());
-  LogReplyOk(ProcTime(record), "TarGetAccountInfo", "", args);
+  tTextBuilder t(args);
+  t << "KIND=" << kind << ",CURR=" << currency << ",SUMM=" << GeneralNumberText(balance);
+  LogReplyOk(ProcTime(record), "TarGetAccountInfo", "", t.View());
   try {
     tParamList vars;
     vars.SetValue("ACCOUNT.KIND", std::to_string(kind));
@@ -310,8 +312,14 @@ std::string TariffDateTimeText(double v) {
   civil::Parts p{};
   if (!civil::TrySplit(v, p)) return {};
   char b[40];
-  std::snprintf(b, sizeof b, "%02d/%02d/%04d %02d:%02d:%02d", p.day, p.month, p.year, p.hour, p.minute, p.second);
-  return b;
+  tTextBuilder t(b);
+  t.Padded(p.day, 2) << '/';
+  t.Padded(p.month, 2) << '/';
+  t.Padded(p.year, 4) << ' ';
+  t.Padded(p.hour, 2) << ':';
+  t.Padded(p.minute, 2) << ':';
+  t.Padded(p.second, 2);
+  return std::string(t.View());
 }
 
 int32_t tAutoDefaultScenario::PrepareTarStartService(void* record, int32_t* errOut) {
@@ -372,8 +380,9 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
   }
   const int32_t seconds = wire::GetI32(record, kAmount), fix = wire::GetI32(record, kFixPeriod);
   char args[80];
-  std::snprintf(args, sizeof args, "Amount=%d,FixPeriod=%d", seconds, fix);
-  LogReplyOk(ProcTime(record), "TarCreateMTRService", "Number=\"" + number + "\"", args);
+  tTextBuilder t(args);
+  t << "Amount=" << seconds << ",FixPeriod=" << fix;
+  LogReplyOk(ProcTime(record), "TarCreateMTRService", "Number=\"" + number + "\"", t.View());
   if (fState != ssTarification) {
     // The caller gave up meanwhile: the service is closed at once. It never
     // became the session's open service, so fServiceOpen stays as it is.
@@ -419,9 +428,10 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
     return arOk;
   }
   char args[160];
-  std::snprintf(args, sizeof args, "Amount=%d, MaxDur=%d, TermTime=\"%s\"", fTalkSeconds, fMaxDuration,
-                TariffDateTimeText(fTermTime).c_str());
-  LogReplyOk(ProcTime(record), "TarStartService", "Number=\"" + number + "\"", args);
+  tTextBuilder t(args);
+  t << "Amount=" << fTalkSeconds << ", MaxDur=" << fMaxDuration << ", TermTime=\"" << TariffDateTimeText(fTermTime)
+    << '"';
+  LogReplyOk(ProcTime(record), "TarStartService", "Number=\"" + number + "\"", t.View());
   if (fState == ssWaitAnswer || fState == ssTalk) {
     fMaxDuration = wire::GetI32(record, kMaxDur);
     fTermTime = wire::GetF64(record, kTermTime);
@@ -450,9 +460,9 @@ int32_t tAutoDefaultScenario::OnTarFixService(void* record, int32_t* errOut) {
   fTermTime = wire::GetF64(record, kTermTime);
   if (fTalkSeconds + fWarnTime < fMaxDuration) fTalkPhase = tpTalking;  // the warning is due again
   char args[160];
-  std::snprintf(args, sizeof args, "Amount=%d,MaxDur=%d,TermTime=\"%s\")", seconds, fMaxDuration,
-                TariffDateTimeText(fTermTime).c_str());
-  LogReplyOk(ProcTime(record), "TarFixService", "ActualDur=" + std::to_string(fTalkSeconds), args);
+  tTextBuilder t(args);
+  t << "Amount=" << seconds << ",MaxDur=" << fMaxDuration << ",TermTime=\"" << TariffDateTimeText(fTermTime) << "\")";
+  LogReplyOk(ProcTime(record), "TarFixService", "ActualDur=" + std::to_string(fTalkSeconds), t.View());
   return arOk;
 }
 
@@ -465,10 +475,10 @@ int32_t tAutoDefaultScenario::OnTarCloseService(void* record, int32_t* errOut) {
     LogReplyFail(ProcTime(record), "TarCloseService", Code(record), amount);
   } else {
     char args[120];
-    std::snprintf(args, sizeof args, "Pay=%s, Curr=%d)",
-                  GeneralNumberText(static_cast<double>(wire::GetI64(record, kPayment)) / kMoneyScale).c_str(),
-                  wire::GetI32(record, kCurrency));
-    LogReplyOk(ProcTime(record), "TarCloseService", amount, args);
+    tTextBuilder t(args);
+    t << "Pay=" << GeneralNumberText(static_cast<double>(wire::GetI64(record, kPayment)) / kMoneyScale)
+      << ", Curr=" << wire::GetI32(record, kCurrency) << ')';
+    LogReplyOk(ProcTime(record), "TarCloseService", amount, t.View());
   }
   if (fState == ssTalkLogging) GotoState(fAfterCloseState, fAfterCloseTO);
   return arOk;

@@ -22,7 +22,7 @@ struct HeapRecord {
 
 int32_t tAutoScenarioSession::SendLine(int32_t code, int32_t node, int32_t second, int32_t* errOut) {
   uint8_t r[LineRecord::kSize];
-  InitRecord(r, sizeof r);
+  ZeroOwnRecord(r, sizeof r);
   wire::PutI32(r, LineRecord::kNode, node);
   wire::PutI32(r, LineRecord::kSecond, second);
   return SendCommand(code, r, errOut);
@@ -30,7 +30,7 @@ int32_t tAutoScenarioSession::SendLine(int32_t code, int32_t node, int32_t secon
 
 int32_t tAutoScenarioSession::WriteLog(std::string_view line) {
   uint8_t r[LogRecord::kSize];
-  InitRecord(r, sizeof r);
+  ZeroOwnRecord(r, sizeof r);
   wire::PutF64(r, LogRecord::kTime, Now());
   wire::PutText(r, LogRecord::kLine, LogRecord::kLineChars, line);
   return SendCommand(kWriteLog, r, nullptr);
@@ -60,7 +60,7 @@ int32_t tAutoScenarioSession::Transit(int32_t node, int32_t otherNode, int32_t* 
 
 int32_t tAutoScenarioSession::PlayVoice(int32_t node, const char* voiceItems, uint8_t playMode, int32_t* errOut) {
   uint8_t r[LineRecord::kSize];
-  InitRecord(r, sizeof r);
+  ZeroOwnRecord(r, sizeof r);
   wire::PutI32(r, LineRecord::kNode, node);
   uint16_t items[kNumberListEntries];
   const int32_t parsed = ParseNumberList(voiceItems, items, errOut);
@@ -84,7 +84,7 @@ int32_t tAutoScenarioSession::LineCommand20(int32_t node, std::string_view text,
 int32_t tAutoScenarioSession::LineCommand14(int32_t& result, int32_t node, int32_t value, uint8_t flag,
                                             int32_t* errOut) {
   uint8_t r[Line14Record::kSize];
-  InitRecord(r, sizeof r);
+  ZeroOwnRecord(r, sizeof r);
   wire::PutI32(r, Line14Record::kNode, node);
   wire::PutI32(r, Line14Record::kValue, value);
   wire::PutU8(r, Line14Record::kFlag, flag);
@@ -106,7 +106,7 @@ int32_t tAutoScenarioSession::MakeCall(int32_t callNode, int32_t& outNode, int32
   using namespace MakeCallRecord;
   // The error field doubles as the host's error pointer: keep it aligned.
   alignas(4) uint8_t r[kSize];
-  InitRecord(r, sizeof r);
+  ZeroOwnRecord(r, sizeof r);
   wire::PutI32(r, kCallNode, callNode);
   wire::PutI32(r, kOption, option);
   wire::PutI32(r, kOutNode, outNode);
@@ -127,7 +127,7 @@ int32_t tAutoScenarioSession::MakeCall(int32_t callNode, int32_t& outNode, int32
 int32_t tAutoScenarioSession::LineCommand0A(int32_t node, int32_t valueA, int32_t valueB, std::string_view text,
                                             int32_t* errOut) {
   uint8_t r[Line0ARecord::kSize];
-  InitRecord(r, sizeof r);
+  ZeroOwnRecord(r, sizeof r);
   wire::PutI32(r, Line0ARecord::kNode, node);
   wire::PutI32(r, Line0ARecord::kValueA, valueA);
   wire::PutI32(r, Line0ARecord::kValueB, valueB);
@@ -137,7 +137,7 @@ int32_t tAutoScenarioSession::LineCommand0A(int32_t node, int32_t valueA, int32_
 
 int32_t tAutoScenarioSession::LineCommand0E(int32_t node, std::string_view text, int32_t* errOut) {
   uint8_t r[Line0ERecord::kSize];
-  InitRecord(r, sizeof r);
+  ZeroOwnRecord(r, sizeof r);
   wire::PutI32(r, Line0ERecord::kNode, node);
   wire::PutText(r, Line0ERecord::kText, Line0ERecord::kTextChars, text);
   return SendCommand(kLine0E, r, errOut);
@@ -145,7 +145,7 @@ int32_t tAutoScenarioSession::LineCommand0E(int32_t node, std::string_view text,
 
 int32_t tAutoScenarioSession::LineCommand0D(int32_t node, int32_t value, std::string_view text, int32_t* errOut) {
   uint8_t r[Line0DRecord::kSize];
-  InitRecord(r, sizeof r);
+  ZeroOwnRecord(r, sizeof r);
   wire::PutI32(r, Line0DRecord::kNode, node);
   wire::PutI32(r, Line0DRecord::kValue, value);
   wire::PutText(r, Line0DRecord::kText, Line0DRecord::kTextChars, text);
@@ -155,7 +155,7 @@ int32_t tAutoScenarioSession::LineCommand0D(int32_t node, int32_t value, std::st
 int32_t tAutoScenarioSession::LineCommand1E(int32_t& result, int32_t valueA, int32_t valueB, int32_t valueC,
                                             int32_t* errOut) {
   uint8_t r[Line1ERecord::kSize];
-  InitRecord(r, sizeof r);
+  ZeroOwnRecord(r, sizeof r);
   wire::PutI32(r, Line1ERecord::kValueA, valueA);
   wire::PutI32(r, Line1ERecord::kValueB, valueB);
   wire::PutI32(r, Line1ERecord::kValueC, valueC);
@@ -166,7 +166,7 @@ int32_t tAutoScenarioSession::LineCommand1E(int32_t& result, int32_t valueA, int
 
 int32_t tAutoScenarioSession::LineCommand1F(int32_t id, int32_t* errOut) {
   uint8_t r[Line1FRecord::kSize];
-  InitRecord(r, sizeof r);
+  ZeroOwnRecord(r, sizeof r);
   wire::PutI32(r, Line1FRecord::kId, id);
   return SendCommand(kLine1F, r, errOut);
 }
@@ -189,7 +189,7 @@ int32_t tAutoScenarioSession::LineCommand13(int32_t valueA, int32_t valueB, int3
                                             uint8_t flag, std::string_view text2, int32_t* errOut) {
   using namespace Line13Record;
   uint8_t r[kSize];
-  InitRecord(r, sizeof r);
+  ZeroOwnRecord(r, sizeof r);
   wire::PutI32(r, kValueB, valueB);
   wire::PutI32(r, kValueC, valueC);
   wire::PutText(r, kText1, kTextChars, text1);
@@ -204,7 +204,7 @@ int32_t tAutoScenarioSession::LineCommand13(int32_t valueA, int32_t valueB, int3
 // ---- Timers: SetTimer calls the host itself, with 0 as the tag.
 int32_t tAutoScenarioSession::SetTimer(int32_t& timerId, uint32_t interval, bool periodic, int32_t* errOut) {
   uint8_t r[TimerRecord::kSize];
-  InitRecord(r, sizeof r);
+  ZeroOwnRecord(r, sizeof r);
   wire::PutU8(r, TimerRecord::kPeriodic, periodic ? 1 : 0);
   wire::PutU32(r, TimerRecord::kInterval, interval);
   int32_t result;
@@ -225,7 +225,7 @@ int32_t tAutoScenarioSession::SetTimer(int32_t& timerId, uint32_t interval, bool
 
 int32_t tAutoScenarioSession::KillTimer(int32_t timerId, int32_t* errOut) {
   uint8_t r[TimerRecord::kSize];
-  InitRecord(r, sizeof r);
+  ZeroOwnRecord(r, sizeof r);
   wire::PutI32(r, TimerRecord::kTimerId, timerId);
   return SendCommand(kKillTimer, r, errOut);
 }
@@ -234,7 +234,7 @@ int32_t tAutoScenarioSession::KillTimer(int32_t timerId, int32_t* errOut) {
 namespace {
 int32_t QueueCommand(tAutoScenarioSession& s, int32_t code, int32_t key, int32_t* place, int32_t* errOut) {
   uint8_t r[QueueRecord::kSize];
-  InitRecord(r, sizeof r);
+  ZeroOwnRecord(r, sizeof r);
   wire::PutI32(r, QueueRecord::kKey, key);
   const int32_t sent = s.SendCommand(code, r, errOut);
   if (sent == arOk && place != nullptr) *place = wire::GetI32(r, QueueRecord::kPlace);
@@ -257,7 +257,7 @@ namespace {
 int32_t AuxText(tAutoScenarioSession& s, int32_t code, int32_t a, std::string_view text, int32_t b,
                 int32_t* errOut) {
   uint8_t r[AuxTextRecord::kSize];
-  InitRecord(r, sizeof r);
+  ZeroOwnRecord(r, sizeof r);
   wire::PutI32(r, AuxTextRecord::kValueA, a);
   wire::PutText(r, AuxTextRecord::kText, AuxTextRecord::kTextChars, text);
   wire::PutI32(r, AuxTextRecord::kValueB, b);
@@ -265,7 +265,7 @@ int32_t AuxText(tAutoScenarioSession& s, int32_t code, int32_t a, std::string_vi
 }
 int32_t AuxPair(tAutoScenarioSession& s, int32_t code, int32_t a, int32_t b, int32_t* errOut) {
   uint8_t r[AuxPairRecord::kSize];
-  InitRecord(r, sizeof r);
+  ZeroOwnRecord(r, sizeof r);
   wire::PutI32(r, AuxPairRecord::kValueA, a);
   wire::PutI32(r, AuxPairRecord::kValueB, b);
   return s.SendCommand(code, r, errOut);
@@ -313,7 +313,7 @@ int32_t tAutoScenarioSession::Redirect(int32_t node, int32_t target, int32_t tar
 
 int32_t tAutoScenarioSession::ConfirmRedirect(bool outcome, uint32_t redirectId, int32_t* errOut) {
   uint8_t r[ConfirmRedirectRecord::kSize];
-  InitRecord(r, sizeof r);
+  ZeroOwnRecord(r, sizeof r);
   wire::PutU8(r, ConfirmRedirectRecord::kOutcome, outcome ? 1 : 0);
   wire::PutU32(r, ConfirmRedirectRecord::kRedirectId, redirectId);
   return SendCommand(kConfirmRedirect, r, errOut);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "session/scnHostCallback.h"
@@ -19,6 +20,17 @@ class tAutoScenarioClass {
   // Yields a session of this class, or null.
   virtual tAutoScenarioSession* Create(tAutoSessionsList* owner, int32_t sessionNumber,
                                        const std::string& params, tAutoHostCallback callback) const = 0;
+
+  // GetScenarioName, asked once: every change of state of every session
+  // shows it in the debug text.
+  const std::string& CachedScenarioName() const {
+    std::call_once(fNameOnce, [this] { fName = GetScenarioName(); });
+    return fName;
+  }
+
+ private:
+  mutable std::once_flag fNameOnce;
+  mutable std::string fName;
 };
 
 // The class description of a session type T: T supplies static

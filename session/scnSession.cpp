@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "core/scnIntText.h"
 #include "core/scnRecord.h"
 #include "core/scnWire.h"
 #include "tariff/scnTariffRecords.h"
@@ -152,20 +153,35 @@ int32_t tAutoScenarioSession::ProcessMessage(int32_t& code, void* r, int32_t ctx
   }
 }
 
+void tAutoScenarioSession::AppendDebugLine(std::string& text, std::size_t start, std::string_view name,
+                                           std::string_view value) {
+  if (value.empty()) return;
+  if (text.size() != start) text += "\r\n";
+  text += name;
+  text += '=';
+  text += value;
+}
+
+void tAutoScenarioSession::AppendBaseDebugLines(std::string& text, std::size_t start) const {
+  if (fClass != nullptr) AppendBaseDebugLines(text, start, fClass->CachedScenarioName());
+  else AppendBaseDebugLines(text, start, ScenarioName());
+}
+
+void tAutoScenarioSession::AppendBaseDebugLines(std::string& text, std::size_t start, std::string_view name) const {
+  static const char kHex[] = "0123456789ABCDEF";
+  char handle[10] = {'0', 'x'};
+  const uint32_t h = SessionHandle();
+  for (int i = 0; i < 8; ++i) handle[2 + i] = kHex[(h >> (28 - 4 * i)) & 0xF];
+  char number[24];
+  const char* numberEnd = inttext::WriteDecimal(number, fSessionNumber);
+  AppendDebugLine(text, start, "Scenario", name);
+  AppendDebugLine(text, start, "Handle", std::string_view(handle, sizeof handle));
+  AppendDebugLine(text, start, "SessionACT", std::string_view(number, static_cast<std::size_t>(numberEnd - number)));
+}
+
 std::string tAutoScenarioSession::BaseDebugLines() const {
-  char handle[16];
-  std::snprintf(handle, sizeof handle, "0x%08X", static_cast<unsigned>(SessionHandle()));
   std::string text;
-  auto add = [&](const char* name, const std::string& value) {
-    if (value.empty()) return;
-    if (!text.empty()) text += "\r\n";
-    text += name;
-    text += '=';
-    text += value;
-  };
-  add("Scenario", ScenarioName());
-  add("Handle", handle);
-  add("SessionACT", std::to_string(fSessionNumber));
+  AppendBaseDebugLines(text, 0);
   return text;
 }
 
@@ -195,7 +211,7 @@ int32_t tAutoScenarioSession::GetDebugText(char* buffer, int32_t& size, int32_t*
 
 int32_t tAutoScenarioSession::GetHostParameter(int32_t parameter, void* dest, int32_t& size, int32_t* errOut) {
   uint8_t record[cmd::ParameterQueryRecord::kSize];
-  InitRecord(record, sizeof record);
+  ZeroOwnRecord(record, sizeof record);
   wire::PutI32(record, cmd::ParameterQueryRecord::kParameter, parameter);
   wire::PutU32(record, cmd::ParameterQueryRecord::kBuffer,
                static_cast<uint32_t>(reinterpret_cast<uintptr_t>(dest)));

@@ -233,6 +233,11 @@ class tAutoScenarioSession {
   static int32_t WriteDebugText(const std::string& text, char* buffer, int32_t& size, int32_t* errOut);
   // The base lines: Scenario, Handle, SessionACT.
   std::string BaseDebugLines() const;
+  // The same appended to text, whose own lines begin at `start`.
+  void AppendBaseDebugLines(std::string& text, std::size_t start) const;
+  void AppendBaseDebugLines(std::string& text, std::size_t start, std::string_view scenarioName) const;
+  // "name=value" on a line of its own after text[start..]; nothing for an empty value.
+  static void AppendDebugLine(std::string& text, std::size_t start, std::string_view name, std::string_view value);
   // Guards what the debug text reads. Held only while that state is read or
   // changed, never while the host is called: a host thread may wait for it
   // while holding the manager's lock.

@@ -103,7 +103,7 @@ int32_t tAutoScenarioSession::TarRequest1B(void* r, int32_t o, int32_t* e) {
 
 int32_t tAutoScenarioSession::TarGetProcessingTime(int32_t& milliseconds, int32_t* errOut) {
   uint8_t r[ProcessingTimeRecord::kSize];
-  InitRecord(r, sizeof r);
+  ZeroOwnRecord(r, sizeof r);
   wire::PutI32(r, ProcessingTimeRecord::kDbIndex, fDbIndex);
   const int32_t sent = SendCommand(kProcessingTime, r, errOut);
   if (sent == arOk) milliseconds = wire::GetI32(r, ProcessingTimeRecord::kMilliseconds);

@@ -47,12 +47,30 @@ std::shared_ptr<const tVoiceIniFile::Table> tVoiceIniFile::TableFor(
   return slot;
 }
 
+namespace {
+// Holders open their files on host threads and on the worker alike.
+std::mutex gShareLock;
+}  // namespace
+
+std::shared_ptr<const tVoiceIniFile> tVoiceIniFile::Share(const std::string& path, std::string content) {
+  // Every session opens its voice file when it starts; the file seldom changes.
+  static std::unordered_map<std::string, std::weak_ptr<const tVoiceIniFile>> lastRead;
+  {
+    std::lock_guard<std::mutex> hold(gShareLock);
+    const auto it = lastRead.find(path);
+    if (it != lastRead.end())
+      if (auto alive = it->second.lock(); alive && alive->Content() == content) return alive;
+  }
+  auto file = Share(std::move(content));
+  std::lock_guard<std::mutex> hold(gShareLock);
+  lastRead[path] = file;
+  return file;
+}
+
 std::shared_ptr<const tVoiceIniFile> tVoiceIniFile::Share(std::string content) {
-  // Holders open their files on host threads and on the worker alike.
-  static std::mutex lock;
   static std::unordered_multimap<std::size_t, std::weak_ptr<const tVoiceIniFile>> cache;
   const std::size_t key = std::hash<std::string>()(content);
-  std::lock_guard<std::mutex> hold(lock);
+  std::lock_guard<std::mutex> hold(gShareLock);
   auto range = cache.equal_range(key);
   for (auto it = range.first; it != range.second;) {
     if (auto alive = it->second.lock()) {

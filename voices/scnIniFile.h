@@ -42,6 +42,10 @@ class tVoiceIniFile {
   // The parsed copy of these bytes, shared with every holder that read the
   // same bytes and alive while one of them holds it.
   static std::shared_ptr<const tVoiceIniFile> Share(std::string content);
+  // The same for bytes read from the file at path: when they are the bytes
+  // last read from that path, its copy is found by one comparison, without
+  // hashing them.
+  static std::shared_ptr<const tVoiceIniFile> Share(const std::string& path, std::string content);
 
   const std::vector<Section>& Sections() const { return fSections; }
   // Lines of the first section of that name; empty when there is none.

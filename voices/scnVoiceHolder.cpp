@@ -1,6 +1,8 @@
 // Opening the voice definition file, language variants of its sections,
 // event and keyed phrases.
-#include <fstream>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
 #include <iterator>
 #include <sstream>
 
@@ -77,13 +79,21 @@ int32_t tAutoVoiceHolder::LoadVoiceFile(std::string_view directory, std::string_
       if (c == '\\') c = '/';
 #endif
     if (platform::FileExists(path)) {
-      std::ifstream in(path, std::ios::binary);
-      // Read at every session's start: in blocks, not a character at a time.
+      // Read at every session's start: in blocks, through the C library's
+      // stream, whose opening costs a fraction of a file stream's. A file
+      // that cannot be opened reads as empty, as before.
       std::string content;
-      char block[4096];
-      while (in.read(block, sizeof block) || in.gcount() > 0) content.append(block, static_cast<std::size_t>(in.gcount()));
-      if (in.bad()) throw std::runtime_error("read");
-      fFile = tVoiceIniFile::Share(std::move(content));
+      struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+      };
+      const std::unique_ptr<std::FILE, Closer> in(std::fopen(path.c_str(), "rb"));
+      if (in) {
+        char block[4096];
+        std::size_t got;
+        while ((got = std::fread(block, 1, sizeof block, in.get())) > 0) content.append(block, got);
+        if (std::ferror(in.get()) != 0) throw std::runtime_error("read");
+      }
+      fFile = tVoiceIniFile::Share(path, std::move(content));
     }
     return RebuildSections(errOut);
   } catch (...) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
+#include "core/scnIntText.h"
 #include "core/scnRecord.h"
+#include "core/scnTextBuilder.h"
 
 namespace {
 
@@ -57,4 +60,45 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"", arFailed, aeBadSize, {}},
                       ListCase{nullptr, arFailed, aeBadSize, {}}));
 
+}  // namespace
+
+namespace {
+// The decimal writer the log lines and the debug text use gives what
+// std::to_string gives, at the edges of 32 and 64 bits too.
+TEST(IntText, WriteDecimalAsToString) {
+  for (int64_t v : {int64_t{0}, int64_t{7}, int64_t{-1}, int64_t{10}, int64_t{-10}, int64_t{2147483647},
+                    int64_t{-2147483647} - 1, int64_t{4294967295}, int64_t{4294967296}, int64_t{-4294967296}, int64_t{1000000000000000007},
+                    int64_t{10000000000}, int64_t{4294967296000000001},
+                    int64_t{9223372036854775807}, int64_t{-9223372036854775807} - 1}) {
+    char buffer[24];
+    char* end = inttext::WriteDecimal(buffer, v);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(end - buffer)), std::to_string(v));
+    if (v >= INT32_MIN && v <= INT32_MAX) {
+      end = inttext::WriteDecimal(buffer, static_cast<int32_t>(v));
+      EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(end - buffer)), std::to_string(v));
+    }
+  }
+}
+}  // namespace
+
+namespace {
+// The text builder the log lines use writes what snprintf writes for the
+// same pieces, and cuts where snprintf cuts.
+TEST(TextBuilder, AsSnprintf) {
+  for (int32_t v : {0, 5, -5, 42, 12345, -123456, INT32_MAX, INT32_MIN}) {
+    char want[64], got[64];
+    std::snprintf(want, sizeof want, "A=%d,B=\"%s\",%02d/%04d", v, "text", v, v);
+    tTextBuilder t(got);
+    t << "A=" << v << ",B=\"" << std::string_view("text") << '"' << ',';
+    t.Padded(v, 2) << '/';
+    t.Padded(v, 4);
+    EXPECT_EQ(t.View(), std::string_view(want)) << v;
+  }
+  // snprintf into eight bytes keeps seven characters of "Amount=123456".
+  char got[8];
+  tTextBuilder t(got);
+  t << "Amount=" << 123456;
+  EXPECT_EQ(t.View(), "Amount=") << "cut before the terminator";
+  EXPECT_STREQ(t.CStr(), "Amount=");
+}
 }  // namespace

@@ -148,6 +148,57 @@ TEST(GuardedAccess, TextEndingAtTheEdgeOfReadableMemory) {
   platform::FreePageBeforeHole(page);
 }
 
+// Every length the copy and the fill take apart (whole words, a tail of one
+// to three bytes, the four-byte case): all of it done when it stays readable,
+// a failure when its last byte is in the hole.
+TEST(GuardedAccess, CopiesAndFillsOfEveryLengthUpToTheHole) {
+  char* page = static_cast<char*>(platform::AllocPageBeforeHole());
+  ASSERT_NE(page, nullptr);
+  const std::size_t ps = platform::PageSize();
+  for (std::size_t n : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 31u, 32u, 33u, 277u, 1024u}) {
+    std::vector<char> src(n), dst(n + 4, 'z');
+    for (std::size_t i = 0; i < n; ++i) src[i] = static_cast<char>('a' + i % 26);
+    EXPECT_TRUE(platform::GuardedCopy(page + ps - n, src.data(), n)) << n;
+    EXPECT_EQ(std::memcmp(page + ps - n, src.data(), n), 0) << n;
+    EXPECT_TRUE(platform::GuardedCopy(dst.data(), page + ps - n, n)) << n;
+    EXPECT_EQ(std::memcmp(dst.data(), src.data(), n), 0) << n;
+    EXPECT_EQ(dst[n], 'z') << "copied past the length " << n;
+    EXPECT_FALSE(platform::GuardedCopy(dst.data(), page + ps - n + 1, n)) << n;
+    EXPECT_FALSE(platform::GuardedCopy(page + ps - n + 1, src.data(), n)) << n;
+    std::memset(page + ps - n - 1, 'q', n + 1);
+    EXPECT_TRUE(platform::GuardedZero(page + ps - n, n)) << n;
+    EXPECT_EQ(page[ps - n - 1], 'q') << "zeroed before the start " << n;
+    for (std::size_t i = ps - n; i < ps; ++i) ASSERT_EQ(page[i], 0) << n << " at " << i;
+    EXPECT_FALSE(platform::GuardedZero(page + ps - n + 1, n)) << n;
+  }
+  EXPECT_TRUE(platform::GuardedZero(page, 0));
+  EXPECT_FALSE(platform::GuardedZero(nullptr, 4));
+  platform::FreePageBeforeHole(page);
+}
+
+// A 32-bit field read or written by one instruction: the value when the
+// memory is there, a failure (and nothing changed) when it is not, also for
+// a field that straddles the edge of readable memory.
+TEST(GuardedAccess, WordsAtTheEdgeOfReadableMemory) {
+  char* page = static_cast<char*>(platform::AllocPageBeforeHole());
+  ASSERT_NE(page, nullptr);
+  const std::size_t ps = platform::PageSize();
+  EXPECT_TRUE(platform::GuardedStore32(page + ps - 4, 0x11223344u));
+  EXPECT_EQ(wire::GetU32(page, ps - 4), 0x11223344u);
+  uint32_t v = 7;
+  EXPECT_TRUE(platform::GuardedLoad32(page + ps - 4, v));
+  EXPECT_EQ(v, 0x11223344u);
+  for (std::size_t back : {3u, 2u, 1u}) {
+    v = 7;
+    EXPECT_FALSE(platform::GuardedLoad32(page + ps - back, v)) << back;
+    EXPECT_EQ(v, 7u);
+    EXPECT_FALSE(platform::GuardedStore32(page + ps - back, 1)) << back;
+  }
+  EXPECT_FALSE(platform::GuardedLoad32(nullptr, v));
+  EXPECT_FALSE(platform::GuardedStore32(nullptr, 1));
+  platform::FreePageBeforeHole(page);
+}
+
 // A host text is read up to its terminator, or up to the bound it was
 // given, and not one byte further: the rest of the page is the host's.
 TEST(GuardedAccess, ReadsNoByteAfterTheTerminatorOrTheBound) {

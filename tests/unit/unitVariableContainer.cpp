@@ -34,6 +34,18 @@ TEST(ParamList, FirstMatchWinsAndEmptyValueRemoves) {
   EXPECT_EQ(p.Line(1), "Z=9");
 }
 
+// A line's name is what stands before its first '=': a name that holds '='
+// itself, or that is only the start of a line's name, finds nothing.
+TEST(ParamList, NamesEndAtTheFirstEquals) {
+  tParamList p("A=B=1\r\nAB=2\r\nA=3");
+  EXPECT_EQ(p.IndexOfName("A"), 0);
+  EXPECT_EQ(p.ValueView("a"), "B=1");
+  EXPECT_EQ(p.IndexOfName("A=B"), -1);
+  EXPECT_EQ(p.IndexOfName("ab"), 1);
+  EXPECT_EQ(p.IndexOfName("ABC"), -1);
+  EXPECT_EQ(p.ValueView("none"), "");
+}
+
 TEST(Container, HexTextOfItemsWithABlank) {
   tContainer c("User");
   c.SetValue("A", "1");
