@@ -282,3 +282,21 @@ TEST(SoakParts, AnOutcomeComesBackAsItWasWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A call whose tariff service falls silent ends after a service close and a
+// session close of 120 s each: a batch must run that long after its last
+// action, or the shutdown finds a session that was only waiting.
+TEST(SoakPlan, ABatchRunsLongEnoughAfterItsLastActionForTwoTariffWaits) {
+  for (uint64_t seed = 1; seed <= 60; ++seed) {
+    const SoakPlan p = GenerateSoakPlan(seed, 0, 30, Faults("all"));
+    if (p.shutdownMidCall) continue;
+    int64_t last = 0;
+    for (const auto& c : p.calls)
+      for (const auto& a : c.actions) last = std::max(last, a.ms);
+    EXPECT_GE(p.runMs - last, 2 * 120000 + 10000) << "seed " << seed;
+  }
+}
+
+}  // namespace

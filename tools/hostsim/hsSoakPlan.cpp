@@ -335,7 +335,7 @@ SoakPlan GenerateSoakPlan(uint64_t seed, int firstCall, int calls, const SoakFau
   }
   // Long enough for every tariff wait and time-out after the last action;
   // or, now and then, the shutdown while calls still go on.
-  plan.runMs = last + 200000 + 7;
+  plan.runMs = last + kSoakEndRoomMs + 7;
   if (faults.Has("shutdown") && r.Chance(8)) {
     plan.shutdownMidCall = true;
     plan.runMs = r.Range(1000, spreadMs + 60000) + 3;

@@ -54,6 +54,12 @@ struct SoakPlan {
   bool shutdownMidCall = false;      // the run stops while calls are still going on
 };
 
+// What a batch leaves after its last action for its sessions to end on
+// their own: the longest end of a call is a service close and then a
+// tariff session close, each waiting up to 120 s for a silent tariff
+// service, after the farewell and the rest of a dial wait.
+constexpr int64_t kSoakEndRoomMs = 2 * 120000 + 60000;
+
 // A batch of `calls` calls, named from `firstCall` on, drawn from `seed`.
 SoakPlan GenerateSoakPlan(uint64_t seed, int firstCall, int calls, const SoakFaults& faults);
 // The plan as a call script; `title` goes into its first comment.
