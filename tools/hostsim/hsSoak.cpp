@@ -324,7 +324,9 @@ int RunSoak(const SoakOptions& options, std::ostream& out) {
   std::vector<std::string> written;
   int64_t done = 0;
   std::unique_ptr<Parts> parts;
+#ifndef _WIN32  // the parts are started through a POSIX shell
   if (options.jobs > 1 && !options.partCommand.empty()) parts = std::make_unique<Parts>(options);
+#endif
   for (int64_t batch = 0; done < options.calls; ++batch) {
     const int n = static_cast<int>(std::min<int64_t>(per, options.calls - done));
     const uint64_t seed = BatchSeed(options.seed, batch);
