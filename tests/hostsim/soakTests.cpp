@@ -237,10 +237,21 @@ TEST(SoakShrink, KeepsOnlyTheCallActionAndFaultTheFailureNeeds) {
   const SoakPlan small = ShrinkSoakPlan(plan, fails, 1000);
   ASSERT_EQ(small.calls.size(), 1u);
   EXPECT_EQ(small.calls[0].name, "c17");
-  ASSERT_EQ(small.calls[0].actions.size(), 2u);  // the arrival stays
-  EXPECT_EQ(small.calls[0].actions[1].line, "press c17 5");
+  ASSERT_EQ(small.calls[0].actions.size(), 3u);  // the arrival and the last hang-up stay
+  EXPECT_EQ(small.calls[0].actions[1].line, "hangup c17");
+  EXPECT_EQ(small.calls[0].actions[2].line, "press c17 5");
   EXPECT_EQ(small.faults, std::vector<std::string>{"fault refuse 0x20030006"});
   EXPECT_TRUE(small.calls[0].setup.empty());
+}
+
+// A failure that any call without an end shows (a session still open at
+// the shutdown) must not be "shrunk" into a call whose caller never hangs up.
+TEST(SoakShrink, KeepsTheCallersLastHangUp) {
+  const SoakPlan plan = GenerateSoakPlan(5, 0, 10, Faults("none"));
+  const SoakPlan small = ShrinkSoakPlan(plan, [](const SoakPlan& p) { return !p.calls.empty(); }, 1000);
+  ASSERT_EQ(small.calls.size(), 1u);
+  ASSERT_GE(small.calls[0].actions.size(), 2u);
+  EXPECT_EQ(small.calls[0].actions.back().line, "hangup " + small.calls[0].name);
 }
 
 }  // namespace

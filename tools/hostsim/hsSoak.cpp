@@ -217,9 +217,20 @@ SoakPlan ShrinkSoakPlan(SoakPlan plan, const std::function<bool(const SoakPlan&)
   for (std::size_t chunk = plan.calls.size() / 2; chunk > 1; chunk /= 2) dropCalls(chunk);
   while (dropCalls(1)) {
   }
-  // Actions of the calls that are left, except the arrival itself.
+  // Actions of the calls that are left, except the arrival itself and the
+  // caller's last hang-up, after which nobody stays on the line: without it
+  // a call that never ends would pass for the failure being shrunk.
+  auto lastHangUp = [](const SoakCall& call) {
+    for (std::size_t a = call.actions.size(); a-- > 1;)
+      if (call.actions[a].line == "hangup " + call.name) return a;
+    return std::size_t{0};
+  };
   for (std::size_t c = 0; c < plan.calls.size(); ++c)
     for (std::size_t a = 1; a < plan.calls[c].actions.size();) {
+      if (a == lastHangUp(plan.calls[c])) {
+        ++a;
+        continue;
+      }
       SoakPlan candidate = plan;
       candidate.calls[c].actions.erase(candidate.calls[c].actions.begin() + static_cast<std::ptrdiff_t>(a));
       if (tryPlan(candidate)) plan = std::move(candidate);
