@@ -279,7 +279,10 @@ bool Host::DueReady() {
 void Host::ReleaseFront() {
   const Instant front = fInstants.front();
   Bucket& b = fBuckets[front.bucket];
-  b.due.clear();
+  // A bucket is used again for another instant; one that held a crowd
+  // (every call's time-out at one moment) gives its room back.
+  if (b.due.capacity() > kKeptBucketRoom) std::vector<Due>().swap(b.due);
+  else b.due.clear();
   b.next = 0;
   fFreeBuckets.push_back(front.bucket);
   fBucketAt.erase(front.ms);

@@ -281,6 +281,7 @@ class Host {
     uint32_t bucket;
     bool operator>(const Instant& o) const { return ms > o.ms; }
   };
+  static constexpr std::size_t kKeptBucketRoom = 64;
   std::vector<Bucket> fBuckets;
   std::vector<uint32_t> fFreeBuckets;
   struct InstantHash {
