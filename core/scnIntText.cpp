@@ -37,15 +37,6 @@ bool TryParseInt32(std::string_view s, int32_t& out) {
   return true;
 }
 
-char* WriteDecimal64(char* out, uint64_t v) {
-  char digits[20];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (n > 0) *out++ = digits[--n];
-  return out;
-}
+char* WriteDecimal64(char* out, uint64_t v) { return WriteDecimalDigits(out, v); }
 
 }  // namespace inttext

@@ -18,8 +18,9 @@ inline int32_t ToInt32Def(std::string_view s, int32_t def) {
 // Writes v in decimal, as std::to_string does, at out (room for 20
 // characters); returns the end. For texts built at every message: no heap,
 // and no 64-bit division for values that fit 32 bits.
-inline char* WriteDecimal(char* out, uint32_t v) {
-  char digits[10];
+template <typename Unsigned>
+inline char* WriteDecimalDigits(char* out, Unsigned v) {
+  char digits[20];
   int n = 0;
   do {
     digits[n++] = static_cast<char>('0' + v % 10);
@@ -28,6 +29,7 @@ inline char* WriteDecimal(char* out, uint32_t v) {
   while (n > 0) *out++ = digits[--n];
   return out;
 }
+inline char* WriteDecimal(char* out, uint32_t v) { return WriteDecimalDigits(out, v); }
 char* WriteDecimal64(char* out, uint64_t v);
 inline char* WriteDecimal(char* out, int64_t v) {
   uint64_t magnitude = static_cast<uint64_t>(v);
