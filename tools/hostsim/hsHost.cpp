@@ -627,7 +627,12 @@ void Host::HangUp(const std::string& name) {
 void Host::SendEvent(const std::string& name, int32_t code, Bytes record) {
   std::lock_guard<HostLock> hold(fLock);
   auto s = fSessionByName.find(name);
-  if (s != fSessionByName.end()) Deliver(s->second, code, std::move(record));
+  if (s == fSessionByName.end()) return;
+  // An off-line report is the host's word that the party is gone: the host
+  // ends that leg itself, as after a real hang-up.
+  if (code == evt::kOffLine && record.size() >= kLineNode + 4)
+    if (Node* n = FindNode(I32(record.data(), kLineNode)); n && n->session == s->second) n->partyHungUp = true;
+  Deliver(s->second, code, std::move(record));
 }
 
 void Host::AfterPrompt(const std::string& name, std::function<void()> action) {
