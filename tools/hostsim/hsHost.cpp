@@ -247,7 +247,6 @@ Host::Due Host::Schedule(Scheduled s) {
   // Mostly in order already: what an instant schedules comes window by window.
   if (b.due.empty() || !(d < b.due.back())) b.due.push_back(d);
   else b.due.insert(std::upper_bound(b.due.begin() + static_cast<std::ptrdiff_t>(b.next), b.due.end(), d), d);
-  ++fPending;
   if (fWake) fWake->notify_all();
   return d;
 }
@@ -263,7 +262,6 @@ void Host::Unschedule(int64_t ms, uint64_t window, uint64_t sub) {
   fSlots[it->slot] = Scheduled{};
   fFreeSlots.push_back(it->slot);
   it->slot = kNoSlot;  // skipped when its turn comes; the order of the rest stays
-  --fPending;
 }
 
 bool Host::DueReady() {
@@ -296,7 +294,6 @@ Host::Scheduled Host::TakeNextDue() {
   Bucket& b = fBuckets[front.bucket];
   const uint32_t slot = b.due[b.next++].slot;
   if (b.next == b.due.size()) ReleaseFront();
-  --fPending;
   Scheduled next = std::move(fSlots[slot]);
   fFreeSlots.push_back(slot);
   return next;
@@ -433,6 +430,10 @@ void Host::RunUntil(int64_t untilMs) {
 
 void Host::Deliver(int32_t session, int32_t code, Bytes record, bool checkOpen) {
   std::lock_guard<HostLock> hold(fLock);
+  // An off-line report is the host's word that the leg's party is gone: the
+  // host ends that leg itself, whoever made the report happen.
+  if (code == evt::kOffLine && record.size() >= kLineNode + 4)
+    if (Node* n = FindNode(I32(record.data(), kLineNode)); n && n->session == session) n->endedByHost = true;
   auto it = fSessions.find(session);
   if (it == fSessions.end() || !it->second.open) {
     LegWithoutSession(code, record);
@@ -538,7 +539,7 @@ std::vector<std::string> Host::Leaks() const {
   // holds a line until the session releases it.
   std::vector<const Node*> held;
   for (const auto& [id, n] : fNodes)
-    if (n.handedOut && !n.released && !n.partyHungUp && !n.endedByHost) held.push_back(&n);
+    if (n.handedOut && !n.released && !n.endedByHost) held.push_back(&n);
   std::sort(held.begin(), held.end(), [](const Node* a, const Node* b) { return a->id < b->id; });
   for (const Node* p : held) {
     const Node& n = *p;
@@ -619,7 +620,6 @@ void Host::HangUp(const std::string& name) {
   if (n == fCallNodeOf.end()) return;
   Node& node = fNodes[n->second];
   node.offLine = true;
-  node.partyHungUp = true;
   if (fTraceOn) Note(name + " hangs up");
   Deliver(node.session, evt::kOffLine, LineEvent(node.id));
 }
@@ -627,12 +627,7 @@ void Host::HangUp(const std::string& name) {
 void Host::SendEvent(const std::string& name, int32_t code, Bytes record) {
   std::lock_guard<HostLock> hold(fLock);
   auto s = fSessionByName.find(name);
-  if (s == fSessionByName.end()) return;
-  // An off-line report is the host's word that the party is gone: the host
-  // ends that leg itself, as after a real hang-up.
-  if (code == evt::kOffLine && record.size() >= kLineNode + 4)
-    if (Node* n = FindNode(I32(record.data(), kLineNode)); n && n->session == s->second) n->partyHungUp = true;
-  Deliver(s->second, code, std::move(record));
+  if (s != fSessionByName.end()) Deliver(s->second, code, std::move(record));
 }
 
 void Host::AfterPrompt(const std::string& name, std::function<void()> action) {
@@ -1113,7 +1108,6 @@ void Host::StartOutgoing(int32_t session, int32_t out, Bytes record) {
         Schedule(fNow + 400 + callee.ringMs + callee.talkMs, session, [this, out, session]() {
           Node* n = FindNode(out);
           if (!n || n->released) return;
-          n->partyHungUp = true;
           Deliver(session, evt::kOffLine, LineEvent(out));
         });
       }

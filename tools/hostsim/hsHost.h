@@ -12,7 +12,6 @@
 #include <set>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "hostPlugin.h"
@@ -149,8 +148,9 @@ class Host {
     int64_t playEnd = 0;
     uint64_t playSeq = 0;
     bool handedOut = true;  // false: allocated for a call that got no line
-    bool partyHungUp = false;  // the host ends such a leg itself
-    bool endedByHost = false;  // seized for a session that had ended when it was reported
+    // The host ends such a leg itself: it reported it off line to its
+    // session, or seized it for a session that had ended when it was reported.
+    bool endedByHost = false;
   };
   struct SessionState {
     int32_t number;
@@ -291,7 +291,6 @@ class Host {
   std::vector<Instant> fInstants;                   // a min-heap of the instants with a bucket
   std::vector<Scheduled> fSlots;
   std::vector<uint32_t> fFreeSlots;
-  std::size_t fPending = 0;  // actions waiting
   bool DueReady();      // drops emptied instants at the front; true when an action waits
   void ReleaseFront();  // the instant at the front has no action left
   int64_t NextDueMs() const { return fInstants.front().ms; }

@@ -111,6 +111,12 @@ class Parts {
         Fail("cannot start part " + std::to_string(k));
         continue;
       }
+      {
+        // Counted before its reader starts: a batch asked for at once must
+        // wait for it, not find no part running.
+        std::lock_guard<std::mutex> hold(fLock);
+        ++fRunning;
+      }
       fReaders.emplace_back([this, pipe, k] { Read(pipe, k); });
     }
   }
@@ -139,10 +145,6 @@ class Parts {
     fChanged.notify_all();
   }
   void Read(FILE* pipe, int k) {
-    {
-      std::lock_guard<std::mutex> hold(fLock);
-      ++fRunning;
-    }
     std::string line;
     SoakOutcomeReader reader;
     for (int c; (c = std::fgetc(pipe)) != EOF;) {
