@@ -118,6 +118,7 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   void ReleaseStray(int32_t node);
   // The outgoing leg, when there is one, is disconnected and released: fOutNode := -1.
   void DropOutNode();
+  void GiveBackOutNode();  // the out leg released without a disconnect, and forgotten
   void FixService();
   // The billed service is closed with the seconds talked, through
   // SendTariffRequest; fServiceOpen := false before the request goes out.

@@ -98,6 +98,12 @@ void tAutoDefaultScenario::DropOutNode() {
   SetOutNode(-1);
 }
 
+void tAutoDefaultScenario::GiveBackOutNode() {
+  Release(fOutNode, nullptr);
+  RememberLeg(fOutNode);
+  SetOutNode(-1);
+}
+
 void tAutoDefaultScenario::CloseService(int32_t seconds, int32_t waitState, int32_t waitMs) {
   uint8_t record[tar::CloseServiceRecord::kSize];
   PrepareTarCloseService(record, nullptr);
@@ -178,9 +184,7 @@ int32_t tAutoDefaultScenario::OnDialing(void* r, int32_t, int32_t, int32_t* errO
   } else if (fState == ssTalk) {
     // The leg is given back in the middle of the talk: the talk is over, and
     // its bill ends here, as when the line fails.
-    Release(fOutNode, nullptr);
-    RememberLeg(fOutNode);
-    SetOutNode(-1);
+    GiveBackOutNode();
     EndCall(erConnectionLost, ssWaitChoice, fDefaultTO);
   } else if (fState != ssWaitAnswer) {
     Release(fOutNode, nullptr);
@@ -393,9 +397,7 @@ int32_t tAutoDefaultScenario::OnNodeError(void* r, int32_t, int32_t, int32_t* er
     EndCall(erCallerGone, ssEmergencyClose, fDefaultTO);
   } else if (node == fOutNode && node >= 0) {
     LogEvent("Out node", "", "Error", code);
-    Release(fOutNode, nullptr);
-    RememberLeg(fOutNode);
-    SetOutNode(-1);
+    GiveBackOutNode();
     EndCall(erLineFailed, ssWaitChoice, fDefaultTO);
   } else {
     ReleaseStray(node);

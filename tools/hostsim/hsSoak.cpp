@@ -86,9 +86,14 @@ std::string Unescaped(const std::string& text) {
   return out;
 }
 
+// The parts are started through a POSIX shell: under Windows a soak runs
+// in one process.
 #ifdef _WIN32
 #define popen _popen
 #define pclose _pclose
+constexpr bool kPartsCanStart = false;
+#else
+constexpr bool kPartsCanStart = true;
 #endif
 
 std::string ShellQuoted(const std::string& arg) {
@@ -291,12 +296,9 @@ bool SoakOutcomeReader::Take(int64_t& batch, SoakOutcome& outcome) {
 }
 
 int DefaultSoakJobs() {
-#ifdef _WIN32
-  return 1;  // the parts are started through a POSIX shell
-#else
+  if (!kPartsCanStart) return 1;
   const unsigned n = std::thread::hardware_concurrency();
   return static_cast<int>(std::clamp(n / 2, 1u, 8u));
-#endif
 }
 
 int RunSoak(const SoakOptions& options, std::ostream& out) {
@@ -337,9 +339,7 @@ int RunSoak(const SoakOptions& options, std::ostream& out) {
   std::vector<std::string> written;
   int64_t done = 0;
   std::unique_ptr<Parts> parts;
-#ifndef _WIN32  // the parts are started through a POSIX shell
-  if (options.jobs > 1 && !options.partCommand.empty()) parts = std::make_unique<Parts>(options);
-#endif
+  if (kPartsCanStart && options.jobs > 1 && !options.partCommand.empty()) parts = std::make_unique<Parts>(options);
   for (int64_t batch = 0; done < options.calls; ++batch) {
     const int n = static_cast<int>(std::min<int64_t>(per, options.calls - done));
     const uint64_t seed = BatchSeed(options.seed, batch);
