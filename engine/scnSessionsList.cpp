@@ -16,6 +16,8 @@ constexpr unsigned kWaitMs = 20;
 // usually comes within that, and taking it costs no sleep and wake-up (two
 // round trips through the Wine server under Wine). An idle worker sleeps.
 constexpr unsigned kSpinUs = 200;
+// At most this many messages taken under one hold of the lock.
+constexpr std::size_t kBatchMessages = 16;
 constexpr uint32_t kScenarioEntrySize = 262;
 constexpr std::size_t kScenarioNameChars = 253;
 }  // namespace
@@ -50,6 +52,9 @@ void tAutoSessionsList::WorkerBody(void* self) { static_cast<tAutoSessionsList*>
 
 void tAutoSessionsList::WorkerLoop() {
   bool busy = false;
+  // Messages are taken a few at a time: one hold of the lock, and one touch
+  // of the counts the host threads also write, for all of them.
+  Taken batch[kBatchMessages];
   while (!fTerminate.load(std::memory_order_acquire)) {
     if (!fQueueSignal.Wait(kWaitMs, busy ? kSpinUs : 0)) {
       busy = false;
@@ -57,27 +62,33 @@ void tAutoSessionsList::WorkerLoop() {
     }
     busy = true;
     if (fTerminate.load(std::memory_order_acquire)) break;
-    QueuedMessage msg{};
-    bool taken = false;
-    tAutoScenarioSession* session = nullptr;
+    std::size_t taken = 0;
     {
       platform::LockGuard hold(fLock);
-      if (!fQueue.empty()) {
-        msg = fQueue.front();
+      for (; taken < kBatchMessages && !fQueue.empty(); ++taken) {
+        batch[taken].msg = fQueue.front();
         fQueue.pop_front();
-        taken = true;
-        session = FindInstance(msg.sessionNumber, msg.instance);
-        fDelivering = true;
+        batch[taken].session = FindInstance(batch[taken].msg.sessionNumber, batch[taken].msg.instance);
       }
+      if (taken > 0) fDelivering = true;
     }
-    if (!taken) continue;
-    if (session != nullptr) Deliver(msg, session);
+    // The count of the first was taken by the wait; those of the others may
+    // not be released yet, and then wake the worker once more for nothing.
+    if (taken > 1) fQueueSignal.TakeUpTo(static_cast<unsigned>(taken - 1));
+    for (std::size_t k = 0; k < taken; ++k) {
+      tAutoScenarioSession* session = batch[k].session;
+      if (session != nullptr && !fTerminate.load(std::memory_order_acquire) && Deliver(batch[k].msg, session)) {
+        // It closed: the messages behind it were for the session it was.
+        for (std::size_t later = k + 1; later < taken; ++later)
+          if (batch[later].session == session) batch[later].session = nullptr;
+      }
+      FreeRecord(batch[k].msg.heap);
+    }
     fDelivering.store(false, std::memory_order_release);
-    FreeRecord(msg.heap);
   }
 }
 
-void tAutoSessionsList::Deliver(QueuedMessage& msg, tAutoScenarioSession* session) {
+bool tAutoSessionsList::Deliver(QueuedMessage& msg, tAutoScenarioSession* session) {
   try {
     session->fMsgContext = msg.context;
     session->fMsgTag = msg.tag;
@@ -90,13 +101,14 @@ void tAutoSessionsList::Deliver(QueuedMessage& msg, tAutoScenarioSession* sessio
         RemoveSession(session);
       }
       DestroySession(session);
-    } else {
-      session->fMsgContext = 0;
-      session->fMsgTag = -1;
+      return true;
     }
+    session->fMsgContext = 0;
+    session->fMsgTag = -1;
   } catch (...) {
     // A faulty handler must not stop the worker; the session stays open.
   }
+  return false;
 }
 
 void tAutoSessionsList::DestroySession(tAutoScenarioSession* session) {

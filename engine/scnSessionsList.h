@@ -50,7 +50,12 @@ class tAutoSessionsList {
   tAutoSessionsList();
   static void WorkerBody(void* self);
   void WorkerLoop();
-  void Deliver(QueuedMessage& msg, tAutoScenarioSession* session);
+  // True when the session closed and is gone.
+  bool Deliver(QueuedMessage& msg, tAutoScenarioSession* session);
+  struct Taken {
+    QueuedMessage msg;
+    tAutoScenarioSession* session;  // as found when taken; null: none
+  };
   // SubmitMessage under the lock; adds to `queued` each message it queues.
   int32_t Enqueue(int32_t sessionNumber, int32_t messageCode, const void* record, int32_t context, int32_t tag,
                   int32_t* errOut, int& queued);

@@ -41,6 +41,8 @@ class Semaphore {
   // Waits for a count up to spinMicroseconds on the processor before it
   // sleeps: a release within that time costs neither side a system call.
   bool Wait(unsigned milliseconds, unsigned spinMicroseconds);
+  // Takes as many counts as there are, up to n, without waiting.
+  unsigned TakeUpTo(unsigned n);
 
  private:
   struct Impl;
@@ -90,6 +92,9 @@ struct LocaleSeparators {
 LocaleSeparators CurrentLocaleSeparators();
 
 void Beep();
+
+// Processors this process may run on (its affinity), at least 1.
+unsigned ProcessorsAvailable();
 
 // A clock that a test host sets instead of the system's: milliseconds since
 // the local day `baseDay` (days since 1899-12-30) began. Only the test build

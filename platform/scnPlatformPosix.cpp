@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <limits.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -170,6 +171,14 @@ void Beep() {
 }
 
 // ---- Fault handler for the guarded copy
+unsigned ProcessorsAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  const int n = CPU_COUNT(&set);
+  return n > 0 ? static_cast<unsigned>(n) : 1;
+}
+
 namespace detail {
 namespace {
 struct sigaction gOldSegv, gOldBus;

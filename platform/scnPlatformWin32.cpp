@@ -122,6 +122,14 @@ LocaleSeparators CurrentLocaleSeparators() {
 void Beep() { MessageBeep(MB_OK); }
 
 // ---- Fault handler for the guarded copy
+unsigned ProcessorsAvailable() {
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return 1;
+  unsigned n = 0;
+  for (; process != 0; process &= process - 1) ++n;
+  return n > 0 ? n : 1;
+}
+
 namespace detail {
 namespace {
 PVOID gHandler = nullptr;

@@ -17,6 +17,8 @@ namespace platform {
 struct Semaphore::Impl {
   std::atomic<int32_t> count{0};
   detail::OsSemaphore os;
+  // On one processor a spin only keeps the releasing thread from running.
+  const bool spins = ProcessorsAvailable() > 1;
 };
 
 namespace {
@@ -39,12 +41,24 @@ void Semaphore::Release() {
   if (c < 0) fImpl->os.Release();
 }
 
+unsigned Semaphore::TakeUpTo(unsigned n) {
+  std::atomic<int32_t>& count = fImpl->count;
+  int32_t c = count.load(std::memory_order_relaxed);
+  if (n == 0) return 0;
+  while (c > 0) {
+    const int32_t take = c < static_cast<int32_t>(n) ? c : static_cast<int32_t>(n);
+    if (count.compare_exchange_weak(c, c - take, std::memory_order_acquire, std::memory_order_relaxed))
+      return static_cast<unsigned>(take);
+  }
+  return 0;
+}
+
 bool Semaphore::Wait(unsigned milliseconds) { return Wait(milliseconds, 0); }
 
 bool Semaphore::Wait(unsigned milliseconds, unsigned spinMicroseconds) {
   Impl& s = *fImpl;
   if (TryTake(s.count)) return true;
-  if (spinMicroseconds > 0) {
+  if (spinMicroseconds > 0 && s.spins) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::microseconds(spinMicroseconds);
     do {

@@ -10,6 +10,10 @@
 
 #include "platform/scnPlatform.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace {
 
 TEST(Semaphore, CountsReleasesBeforeAnyWait) {
@@ -19,6 +23,40 @@ TEST(Semaphore, CountsReleasesBeforeAnyWait) {
   EXPECT_FALSE(s.Wait(0));
   EXPECT_FALSE(s.Wait(5, 100));
 }
+
+TEST(Semaphore, TakeUpToTakesWhatThereIsAndLeavesTheRest) {
+  platform::Semaphore s;
+  EXPECT_EQ(s.TakeUpTo(4), 0u);
+  for (int i = 0; i < 3; ++i) s.Release();
+  EXPECT_EQ(s.TakeUpTo(0), 0u);
+  EXPECT_EQ(s.TakeUpTo(2), 2u);
+  EXPECT_EQ(s.TakeUpTo(5), 1u);
+  EXPECT_FALSE(s.Wait(0));
+  // A waiter that timed out left no debt behind it.
+  EXPECT_FALSE(s.Wait(1));
+  s.Release();
+  EXPECT_EQ(s.TakeUpTo(3), 1u);
+}
+
+#if defined(__linux__)
+// On one processor the thread that would release can run only once the
+// waiter stops: a spin there is pure loss. 50 waits that find nothing, each
+// asked to spin 2 ms, would take at least 100 ms if they spun.
+TEST(Semaphore, OnOneProcessorAWaitDoesNotSpin) {
+  cpu_set_t before, one;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  {
+    platform::Semaphore s;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 50; ++i) EXPECT_FALSE(s.Wait(0, 2000));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
+  }
+  sched_setaffinity(0, sizeof before, &before);
+}
+#endif
 
 TEST(Semaphore, WaitTimesOutAndStillCountsALaterRelease) {
   platform::Semaphore s;
