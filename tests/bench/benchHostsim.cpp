@@ -39,6 +39,7 @@ void WholeCalls(benchmark::State& state, bool batch) {
     hs::HostConfig c;
     c.pluginPath = host::TestPluginPath();
     c.batchDelivery = batch;
+    c.oneProcessor = batch;  // batch: host and worker take turns; message by message: they wait for each other
     c.keepRecords = false;  // nothing of the log or the prompts is reported here
     c.intParameters = {{11, 60}, {12, 30}, {13, 20}, {14, 40}};
     c.queueCapacity = calls;

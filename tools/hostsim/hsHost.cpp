@@ -13,6 +13,7 @@ namespace hs {
 namespace {
 Host* gHost = nullptr;  // the callback is a plain function: one emulator per process
 
+
 int64_t RealUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -112,6 +113,10 @@ std::map<std::string, std::string> LoadCatalog(const std::string& path) {
 
 Host::Host(HostConfig config) : fConfig(std::move(config)) {
   if (!fConfig.virtualTime) fWake = std::make_unique<std::condition_variable_any>();
+  if (fConfig.virtualTime && fConfig.oneProcessor) {
+    fProcessor = std::make_unique<platform::OneProcessor>(fConfig.processor);
+    if (fProcessor->Held()) fAsksBeforeYielding = 0;  // the worker runs only when the host lets it
+  }
   fPlugin = std::make_unique<host::Plugin>(fConfig.pluginPath);
   fProblems = fPlugin->Problems();
   if (!fPlugin->Ok()) return;
@@ -178,8 +183,10 @@ void Host::SetClock() {
 
 void Host::WaitIdle() {
   if (!fConfig.virtualTime || !fWaitIdle) return;
-  // The worker usually drains in microseconds: ask again and again for a
-  // while, without sleeping, then let the plug-in's own wait take over.
+  // The worker usually drains in microseconds: ask again and again without
+  // sleeping, then let the plug-in's own wait take over. After the first
+  // asks each one also gives the processor away, so that a worker sharing
+  // it gets to run.
   for (int asked = 0; asked < 20000; ++asked) {
     if (fWaitIdle(0)) return;
     for (int k = 0; k < 32; ++k) {
@@ -187,7 +194,7 @@ void Host::WaitIdle() {
       __builtin_ia32_pause();
 #endif
     }
-    if (asked > 2000) std::this_thread::yield();
+    if (asked >= fAsksBeforeYielding) std::this_thread::yield();
   }
   fWaitIdle(60000);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "hostPlugin.h"
+#include "platform/scnAffinity.h"
 #include "hostText.h"
 #include "hsRecords.h"
 #include "hsHostLock.h"
@@ -62,6 +63,12 @@ struct HostConfig {
   // Off, the log lines, the prompts heard and the debug texts are taken and
   // checked but not kept (a run at scale that reports none of them).
   bool keepRecords = true;
+  // In virtual time: the host and the plug-in's worker stay on one
+  // processor for the host's life (see platform/scnAffinity.h), the
+  // `processor`-th of those the process may use, or the one it runs on when
+  // negative. Batch delivery is fastest so; message by message is not.
+  bool oneProcessor = false;
+  int processor = -1;
   std::map<std::string, std::string> catalog;  // voice item number text -> words
 };
 
@@ -252,6 +259,9 @@ class Host {
   void FireTimer(int32_t id);
 
   HostConfig fConfig;
+  // Before the plug-in: its worker is created on the processor held, and
+  // has ended when the processor is given back.
+  std::unique_ptr<platform::OneProcessor> fProcessor;
   std::unique_ptr<host::Plugin> fPlugin;
   void(HOST_STDCALL* fSetClock)(int32_t, int32_t, uint32_t) = nullptr;
   int32_t(HOST_STDCALL* fWaitIdle)(uint32_t) = nullptr;
@@ -259,6 +269,9 @@ class Host {
   TariffService fTariff;
 
   mutable HostLock fLock;
+  // About 20 µs of asking whether the worker is idle before each ask also
+  // yields; on one processor the worker runs only when the host yields.
+  int fAsksBeforeYielding = 30;
   // Only a host in real time sleeps until the next action (made only then:
   // a thread checker takes a condition never waited on for a fault).
   std::unique_ptr<std::condition_variable_any> fWake;

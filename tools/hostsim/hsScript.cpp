@@ -437,6 +437,8 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
                                             : plugin == "product" ? host::ProductPluginPath().substr(platform::ProgramDirectory().size())
                                                                   : plugin);
   config.batchDelivery = !options.messageByMessage;
+  config.oneProcessor = options.oneProcessor;
+  config.processor = options.processor;
   Host host(config);
   if (!host.Ok()) {
     for (const auto& p : host.Problems()) result.failures.push_back(p);

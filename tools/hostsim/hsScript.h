@@ -23,6 +23,9 @@ struct ScriptOptions {
   bool trace = false;
   bool progress = false;
   bool messageByMessage = false;  // wait for the plug-in after every action
+  // Host and worker on one processor (HostConfig::oneProcessor).
+  bool oneProcessor = false;
+  int processor = -1;
 };
 
 ScriptResult RunScript(const std::string& text, const ScriptOptions& options);

@@ -297,8 +297,10 @@ bool SoakOutcomeReader::Take(int64_t& batch, SoakOutcome& outcome) {
 
 int DefaultSoakJobs() {
   if (!kPartsCanStart) return 1;
+  // Each part keeps to one processor; one is left to the first process and
+  // the rest of the machine.
   const unsigned n = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(n / 2, 1u, 8u));
+  return static_cast<int>(std::clamp(n > 1 ? n - 1 : 1u, 1u, 16u));
 }
 
 int RunSoak(const SoakOptions& options, std::ostream& out) {
@@ -309,6 +311,11 @@ int RunSoak(const SoakOptions& options, std::ostream& out) {
     return 2;
   }
   const int per = std::max(1, options.batchCalls);
+  // Each process keeps its host and worker on a processor of its own, so
+  // that no run waits for a message to cross between processors.
+  ScriptOptions script = options.script;
+  script.oneProcessor = true;
+  script.processor = options.parts > 0 ? options.part : -1;
   if (options.parts > 0) {
     // One part of a soak run in several processes: its batches' outcomes only.
     int64_t done = 0;
@@ -316,7 +323,7 @@ int RunSoak(const SoakOptions& options, std::ostream& out) {
       const int n = static_cast<int>(std::min<int64_t>(per, options.calls - done));
       if (batch % options.parts == options.part) {
         const SoakPlan plan = GenerateSoakPlan(BatchSeed(options.seed, batch), static_cast<int>(done), n, faults);
-        WriteSoakOutcome(out, batch, OutcomeOf(RunPlan(plan, options.script), n));
+        WriteSoakOutcome(out, batch, OutcomeOf(RunPlan(plan, script), n));
       }
       done += n;
     }
@@ -346,7 +353,7 @@ int RunSoak(const SoakOptions& options, std::ostream& out) {
     const SoakPlan plan = GenerateSoakPlan(seed, static_cast<int>(done), n, faults);
     SoakOutcome outcome;
     if (!parts) {
-      outcome = OutcomeOf(RunPlan(plan, options.script), n);
+      outcome = OutcomeOf(RunPlan(plan, script), n);
     } else if (!parts->Take(batch, outcome)) {
       out << "soak: " << parts->Problem() << "\n";
       return 2;
@@ -370,7 +377,7 @@ int RunSoak(const SoakOptions& options, std::ostream& out) {
     for (const auto& invariant : newHere) {
       if (options.tolerated.count(invariant)) continue;
       const SoakPlan small = ShrinkSoakPlan(
-          plan, [&](const SoakPlan& p) { return Has(RunPlan(p, options.script).findings, invariant); },
+          plan, [&](const SoakPlan& p) { return Has(RunPlan(p, script).findings, invariant); },
           options.shrinkRuns);
       const std::string title = "soak finding " + invariant + ": seed " + std::to_string(options.seed) + ", batch " +
                                 std::to_string(batch) + "\n# replay: hostsim --soak-replay THIS.call";
