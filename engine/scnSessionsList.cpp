@@ -129,14 +129,14 @@ tAutoScenarioSession* tAutoSessionsList::FindSession(int32_t sessionNumber) cons
 
 tAutoScenarioSession* tAutoSessionsList::FindInstance(int32_t sessionNumber, uint64_t instance) const {
   const IndexSlot* slot = fSessionIndex.Find(sessionNumber);
-  return slot != nullptr && slot->entry->instance == instance ? slot->first : nullptr;
+  return slot != nullptr && slot->instance == instance ? slot->first : nullptr;
 }
 
 void tAutoSessionsList::AddEntry(int32_t number, tAutoScenarioSession* session) {
   fSessions.push_back({number, session, ++fLastInstance});
   bool added = false;
   IndexSlot& slot = fSessionIndex.FindOrAdd(number, added);
-  if (added) slot = IndexSlot{session, std::prev(fSessions.end()), 1};
+  if (added) slot = IndexSlot{session, fLastInstance, std::prev(fSessions.end()), 1};
   else ++slot.count;
 }
 
@@ -150,6 +150,7 @@ void tAutoSessionsList::EraseEntry(EntryList::iterator it) {
       while (next->number != it->number) ++next;
       slot->entry = next;
       slot->first = next->session;
+      slot->instance = next->instance;
     }
   }
   fSessions.erase(it);
@@ -257,7 +258,7 @@ int32_t tAutoSessionsList::Enqueue(int32_t sessionNumber, int32_t messageCode, c
     SetError(errOut, aeUnknownSession);
     return arFailed;
   }
-  QueuedMessage msg{sessionNumber, messageCode, nullptr, record != nullptr, context, tag, slot->entry->instance, {}};
+  QueuedMessage msg{sessionNumber, messageCode, nullptr, record != nullptr, context, tag, slot->instance, {}};
   try {
     if (record != nullptr) {
       uint32_t size = 0;

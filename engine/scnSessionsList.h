@@ -86,6 +86,7 @@ class tAutoSessionsList {
   // and only its removal walks the list.
   struct IndexSlot {
     tAutoScenarioSession* first;
+    uint64_t instance;  // the first's, here so that a message's lookup reads only this slot
     EntryList::iterator entry;
     uint32_t count;  // entries with this number
   };

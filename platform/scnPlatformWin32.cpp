@@ -79,11 +79,15 @@ bool Lock::TryEnter() { return TryEnterCriticalSection(&fImpl->cs) != 0; }
 
 // ---- Files and clock
 std::string ExecutableDirectory() {
-  char buf[MAX_PATH + 1];
-  DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
-  std::string path(buf, n);
-  auto slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  // Asked at every session's start; the executable does not move.
+  static const std::string directory = [] {
+    char buf[MAX_PATH + 1];
+    DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
+    std::string path(buf, n);
+    auto slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  }();
+  return directory;
 }
 
 bool FileExists(const std::string& path) {
