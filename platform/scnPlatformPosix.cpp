@@ -65,6 +65,8 @@ struct Lock::Impl {
   std::mutex m;
   std::atomic<std::thread::id> owner{};
   unsigned depth = 0;
+  // On one processor the holder runs only once the waiter sleeps.
+  const int spins = ProcessorsAvailable() > 1 ? kLockSpins : 0;
 };
 Lock::Lock() : fImpl(new Impl) {}
 Lock::~Lock() { delete fImpl; }
@@ -77,7 +79,7 @@ void Lock::Enter() {
   // Held for a few instructions at a time (a queue hand-off): a short spin
   // costs less than the sleep and the wake of a contended mutex.
   bool taken = fImpl->m.try_lock();
-  for (int i = 0; !taken && i < kLockSpins; ++i) {
+  for (int i = 0; !taken && i < fImpl->spins; ++i) {
 #if defined(__i386__) || defined(__x86_64__)
     __builtin_ia32_pause();
 #endif

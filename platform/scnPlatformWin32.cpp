@@ -67,8 +67,11 @@ struct Lock::Impl {
   CRITICAL_SECTION cs;
 };
 // Held for a few instructions at a time (a queue hand-off): a short spin
-// costs less than the wait on the section's event.
-Lock::Lock() : fImpl(new Impl) { InitializeCriticalSectionAndSpinCount(&fImpl->cs, 4000); }
+// costs less than the wait on the section's event. On one processor the
+// holder runs only once the waiter sleeps.
+Lock::Lock() : fImpl(new Impl) {
+  InitializeCriticalSectionAndSpinCount(&fImpl->cs, ProcessorsAvailable() > 1 ? 4000 : 0);
+}
 Lock::~Lock() {
   DeleteCriticalSection(&fImpl->cs);
   delete fImpl;

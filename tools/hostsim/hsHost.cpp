@@ -115,7 +115,11 @@ Host::Host(HostConfig config) : fConfig(std::move(config)) {
   if (!fConfig.virtualTime) fWake = std::make_unique<std::condition_variable_any>();
   if (fConfig.virtualTime && fConfig.oneProcessor) {
     fProcessor = std::make_unique<platform::OneProcessor>(fConfig.processor);
-    if (fProcessor->Held()) fAsksBeforeYielding = 0;  // the worker runs only when the host lets it
+    if (fProcessor->Held()) {
+      // The worker runs only when the host lets it.
+      fAsksBeforeYielding = 0;
+      fLock.NoSpinning();
+    }
   }
   fPlugin = std::make_unique<host::Plugin>(fConfig.pluginPath);
   fProblems = fPlugin->Problems();

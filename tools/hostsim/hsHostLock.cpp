@@ -11,6 +11,8 @@ inline void Pause() {
 constexpr int kSpins = 20000;  // then sleep in the mutex: the other side is not running
 }  // namespace
 
+HostLock::HostLock() : fSpins(kSpins) {}
+
 bool HostLock::try_lock() {
   const std::thread::id me = std::this_thread::get_id();
   if (fOwner.load(std::memory_order_relaxed) == me) {
@@ -32,7 +34,7 @@ void HostLock::lock() {
   if (!fMutex.try_lock()) {
     fWaiting.fetch_add(1, std::memory_order_relaxed);
     bool taken = false;
-    for (int i = 0; i < kSpins && !taken; ++i) {
+    for (int i = 0; i < fSpins && !taken; ++i) {
       Pause();
       taken = fMutex.try_lock();
     }
@@ -50,7 +52,11 @@ void HostLock::unlock() {
 }
 
 void HostLock::LetWaiterIn() const {
-  for (int i = 0; i < kSpins && fWaiting.load(std::memory_order_relaxed) > 0; ++i) Pause();
+  if (fSpins == 0) {
+    if (fWaiting.load(std::memory_order_relaxed) > 0) std::this_thread::yield();
+    return;
+  }
+  for (int i = 0; i < fSpins && fWaiting.load(std::memory_order_relaxed) > 0; ++i) Pause();
 }
 
 }  // namespace hs

@@ -14,17 +14,22 @@ namespace hs {
 
 class HostLock {
  public:
+  HostLock();
   void lock();
   void unlock();
   bool try_lock();
   // Between two actions: a thread waiting for the lock gets it first.
   void LetWaiterIn() const;
+  // With the host and the worker on one processor the holder runs only
+  // when the waiter stops: a waiter sleeps at once, and letting it in yields.
+  void NoSpinning() { fSpins = 0; }
 
  private:
   std::mutex fMutex;
   std::atomic<std::thread::id> fOwner{};
   int fDepth = 0;  // touched only by the owner
   std::atomic<int> fWaiting{0};
+  int fSpins;
 };
 
 }  // namespace hs

@@ -11,7 +11,9 @@
 
 namespace hs {
 
-using Bytes = std::vector<uint8_t>;
+// Most events (timer firings, line events) fit in the string's own room and
+// cost the heap nothing; a vector would allocate for every one.
+using Bytes = std::basic_string<uint8_t>;
 
 // The little-endian helpers of the host's wire.
 using host::F64;
