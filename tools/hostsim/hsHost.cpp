@@ -422,7 +422,8 @@ void Host::RunUntil(int64_t untilMs) {
         Deliver(next.session, next.code, std::move(next.record), unanswered);
         break;
       }
-      case Does::FireTimer: FireTimer(next.code); break;
+      case Does::FireTimer: FireTimer(next.code, *next.timer); break;
+      case Does::PlayEnd: EndPlay(next.code, next.playSeq, next.playMode); break;
       case Does::Run: next.action(); break;
     }
     fContext = -1;
@@ -485,25 +486,43 @@ void Host::DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes re
   Schedule(Item(fNow + delayMs, session, Does::Deliver, code, std::move(record)));
 }
 
-void Host::FireTimer(int32_t id) {
+void Host::FireTimer(int32_t id, Timer& timer) {
   std::lock_guard<HostLock> hold(fLock);
-  auto t = fTimers.find(id);
-  if (t == fTimers.end()) return;
-  t->second.dueMs = -1;  // this firing has left the queue
+  timer.dueMs = -1;  // this firing has left the queue
   Bytes r = Record(kTimerEventSize);
   SetU32(r.data(), kTimerEventId, static_cast<uint32_t>(id));
-  const int32_t session = t->second.session;
-  if (t->second.periodic) ScheduleTimer(t->second, id);
-  else EraseTimer(t);
+  const int32_t session = timer.session;
+  if (timer.periodic) ScheduleTimer(timer, id);
+  else EraseTimer(fTimers.find(id));
   Deliver(session, evt::kTimer, std::move(r));
 }
 
 void Host::ScheduleTimer(Timer& t, int32_t id) {
   const int64_t ms = fNow + std::max<uint32_t>(t.interval, 1);
-  const Due d = Schedule(Item(ms, t.session, Does::FireTimer, id));
+  Scheduled fire = Item(ms, t.session, Does::FireTimer, id);
+  fire.timer = &t;
+  const Due d = Schedule(std::move(fire));
   t.dueMs = ms;
   t.dueWindow = d.window;
   t.dueSub = d.sub;
+}
+
+void Host::EndPlay(int32_t leg, uint64_t seq, uint8_t mode) {
+  Node* node = FindNode(leg);
+  if (!node || node->playSeq != seq || node->released) return;
+  // A caller who waited for the end of this prompt acts now.
+  // One waiting action per prompt, in the order the script gave them.
+  if (!node->out) {
+    auto it = fPromptWaiters.find(node->caller);
+    if (it != fPromptWaiters.end() && !it->second.empty()) {
+      auto action = std::move(it->second.front());
+      it->second.erase(it->second.begin());
+      action();
+      node = FindNode(leg);  // the action may have changed the legs
+      if (!node) return;
+    }
+  }
+  if (mode == 1) Deliver(node->session, evt::kHeld, LineEvent(leg));
 }
 
 void Host::EraseTimer(std::unordered_map<int32_t, Timer>::iterator t) {
@@ -924,24 +943,10 @@ int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* e
       }
       const int64_t start = std::max(fNow, n->playEnd);
       n->playEnd = start + static_cast<int64_t>(items.size()) * fConfig.itemMs;
-      const int32_t id = n->id;
-      const uint64_t seq = n->playSeq;
-      const std::string listener = n->out ? std::string() : n->caller;
-      Schedule(n->playEnd, n->session, [this, id, seq, mode, listener]() {
-        Node* node = FindNode(id);
-        if (!node || node->playSeq != seq || node->released) return;
-        // A caller who waited for the end of this prompt acts now.
-        // One waiting action per prompt, in the order the script gave them.
-        if (!listener.empty()) {
-          auto it = fPromptWaiters.find(listener);
-          if (it != fPromptWaiters.end() && !it->second.empty()) {
-            auto action = std::move(it->second.front());
-            it->second.erase(it->second.begin());
-            action();
-          }
-        }
-        if (mode == 1) Deliver(node->session, evt::kHeld, LineEvent(id));
-      });
+      Scheduled end = Item(n->playEnd, n->session, Does::PlayEnd, n->id);
+      end.playSeq = n->playSeq;
+      end.playMode = mode;
+      Schedule(std::move(end));
       return kOk;
     }
     case cmd::kConnect: {

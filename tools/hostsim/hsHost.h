@@ -186,20 +186,25 @@ class Host {
   // scheduled them, then of scheduling within it; what the plug-in's answer
   // to an event schedules belongs to the window that delivered the event.
   // So the order does not depend on when the host waits for the plug-in.
-  // Most actions deliver one event or fire one timer: those carry their
-  // data here, without a closure.
-  enum class Does : uint8_t { Run, Deliver, FireTimer };
+  // Most actions deliver one event, fire one timer or end one prompt: those
+  // carry their data here, without a closure.
+  enum class Does : uint8_t { Run, Deliver, FireTimer, PlayEnd };
   struct Scheduled {
     int64_t ms;
     uint64_t window, sub;
     int32_t session;  // kEverySession: may depend on any session's answers
     Does does = Does::Run;
-    int32_t code = 0;  // Deliver: the event; FireTimer: the timer
+    uint8_t playMode = 0;  // PlayEnd: the prompt's mode
+    int32_t code = 0;      // Deliver: the event; FireTimer: the timer; PlayEnd: the leg
+    // FireTimer: the timer itself. A killed timer's firing never runs (see
+    // Unschedule), so this is never left dangling.
+    Timer* timer = nullptr;
+    uint64_t playSeq = 0;  // PlayEnd: the leg's prompt count when it began
     Bytes record;
     std::function<void()> action;
   };
   static Scheduled Item(int64_t ms, int32_t session, Does does, int32_t code = 0, Bytes record = {}) {
-    Scheduled s{ms, 0, 0, session, does, code, std::move(record), {}};
+    Scheduled s{ms, 0, 0, session, does, 0, code, nullptr, 0, std::move(record), {}};
     return s;
   }
   static constexpr int32_t kEverySession = INT32_MIN;
@@ -256,7 +261,8 @@ class Host {
   void StartOutgoing(int32_t session, int32_t outNode, Bytes record);
   void LegWithoutSession(int32_t code, const Bytes& record);  // fLock held: an event its session did not get
   Node* FindNode(int32_t id);
-  void FireTimer(int32_t id);
+  void FireTimer(int32_t id, Timer& timer);
+  void EndPlay(int32_t leg, uint64_t seq, uint8_t mode);
 
   HostConfig fConfig;
   // Before the plug-in: its worker is created on the processor held, and
@@ -332,7 +338,7 @@ class Host {
   std::unordered_map<int32_t, Node> fNodes;
   std::unordered_map<std::string, int32_t> fCallNodeOf;
   std::map<std::string, std::vector<std::string>> fHeard;
-  std::map<std::string, std::vector<std::function<void()>>> fPromptWaiters;
+  std::unordered_map<std::string, std::vector<std::function<void()>>> fPromptWaiters;
   std::unordered_map<int32_t, Timer> fTimers;
   std::map<int32_t, std::vector<int32_t>> fQueueMembers;  // key -> sessions, first admitted
   std::map<uint32_t, Redirect> fRedirects;                // by redirect id
