@@ -311,10 +311,11 @@ int RunSoak(const SoakOptions& options, std::ostream& out) {
     return 2;
   }
   const int per = std::max(1, options.batchCalls);
-  // Each process keeps its host and worker on a processor of its own, so
-  // that no run waits for a message to cross between processors.
+  // Each part of a soak in several processes keeps its host and worker on
+  // a processor of its own: no message crosses between processors, and the
+  // parts do not crowd each other. A single process runs free, on two.
   ScriptOptions script = options.script;
-  script.oneProcessor = true;
+  script.oneProcessor = options.parts > 0;
   script.processor = options.parts > 0 ? options.part : -1;
   if (options.parts > 0) {
     // One part of a soak run in several processes: its batches' outcomes only.
