@@ -71,11 +71,13 @@ void tAutoSessionsList::WorkerLoop() {
         batch[taken].session = FindInstance(batch[taken].msg.sessionNumber, batch[taken].msg.instance);
       }
       if (taken > 0) fDelivering = true;
+      fInHand.store(static_cast<uint32_t>(taken), std::memory_order_relaxed);
     }
     // The count of the first was taken by the wait; those of the others may
     // not be released yet, and then wake the worker once more for nothing.
     if (taken > 1) fQueueSignal.TakeUpTo(static_cast<unsigned>(taken - 1));
     for (std::size_t k = 0; k < taken; ++k) {
+      fInHand.store(static_cast<uint32_t>(taken - k - 1), std::memory_order_relaxed);
       tAutoScenarioSession* session = batch[k].session;
       if (session != nullptr && !fTerminate.load(std::memory_order_acquire) && Deliver(batch[k].msg, session)) {
         // It closed: the messages behind it were for the session it was.
@@ -322,7 +324,7 @@ int32_t tAutoSessionsList::GetPerformanceInfo(void* record, int32_t* errOut) {
   const uint32_t size = wire::GetU32(le, 0);
   if (size > 4) {
     uint8_t count[4];
-    wire::PutU32(count, 0, static_cast<uint32_t>(fQueue.size()));
+    wire::PutU32(count, 0, static_cast<uint32_t>(fQueue.size()) + fInHand.load(std::memory_order_relaxed));
     const std::size_t n = std::min<uint32_t>(size, 8) - 4;
     if (!platform::GuardedCopy(static_cast<char*>(record) + 4, count, n)) {
       SetError(errOut, aeException);

@@ -97,4 +97,7 @@ class tAutoSessionsList {
   tMessageRing<QueuedMessage> fQueue;
   platform::Semaphore fQueueSignal;  // released once for each queued message, and once to stop
   std::atomic<bool> fDelivering{false};  // set under the lock when a message is taken
+  // Taken off the queue by the worker and not yet being delivered: still
+  // waiting, as the queue length tells the host.
+  std::atomic<uint32_t> fInHand{0};
 };

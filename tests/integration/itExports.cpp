@@ -225,6 +225,26 @@ TEST_F(PluginTest, TextExportsRefuseUnknownNamesAndNullSizes) {
   EXPECT_EQ(err, kErrBadSize);
 }
 
+// The worker takes several waiting messages at once: those it holds and
+// has not begun still count as waiting.
+TEST_F(PluginTest, QueueLengthCountsMessagesTakenButNotYetDelivered) {
+  OpenProbe(1);
+  Stall(1, 300);
+  // Queued behind the first stall, then taken together when it ends.
+  uint8_t stall[8] = {8};
+  SetU32(stall, 4, 400);
+  Send(1, kProbeSleep, stall);
+  for (int i = 0; i < 3; ++i) Send(1, 0x10030001);
+  ASSERT_TRUE(rec.WaitReports(1, 2));  // the second stall has begun
+  uint8_t perf[8] = {8};
+  int32_t err = -1;
+  EXPECT_EQ(Api().autoGetPerformanceInfo(perf, &err), kOk);
+  EXPECT_EQ(U32(perf, 4), 3u);
+  ASSERT_TRUE(rec.WaitReports(1, 5));
+  EXPECT_EQ(Api().autoGetPerformanceInfo(perf, &err), kOk);
+  EXPECT_EQ(U32(perf, 4), 0u);
+}
+
 // Only min(size, 8) - 4 bytes of the queue length are written.
 TEST_F(PluginTest, PerformanceRecordWrittenWithinItsSize) {
   OpenProbe(1);
