@@ -6,6 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "hostWire.h"
 #include "hsHost.h"
 #include "hsHostParameters.h"
@@ -231,6 +235,42 @@ TEST(Scripts, SameScriptSameOutput) {
   EXPECT_EQ(first.output, second.output);
   EXPECT_NE(first.output.find(UTF8("play to a: один два")), std::string::npos) << first.output;
 }
+
+#if defined(__linux__)
+int ProcessorsOfThisThread() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : -1;
+}
+
+// A whole call with the host and the worker on one processor prints what it
+// prints on all of them, and the processors come back when the host ends.
+TEST(Scripts, OnOneProcessorTheSameRunAndTheProcessorsComeBack) {
+  std::ifstream in(Examples() + "calls/hangup-in-talk.call", std::ios::binary);
+  ASSERT_TRUE(in);
+  std::stringstream text;
+  text << in.rdbuf();
+  ScriptOptions o;
+  o.pluginDir = platform::ProgramDirectory();
+  o.examplesDir = Examples();
+  o.trace = true;
+  const int before = ProcessorsOfThisThread();
+  const auto free = RunScript(text.str(), o);
+  o.oneProcessor = true;
+  const auto one = RunScript(text.str(), o);
+  EXPECT_TRUE(one.failures.empty());
+  EXPECT_EQ(one.output, free.output);
+  EXPECT_EQ(ProcessorsOfThisThread(), before);
+  {
+    HostConfig c = ProbeConfig();
+    c.oneProcessor = true;
+    Host h(c);
+    ASSERT_TRUE(h.Ok());
+    EXPECT_EQ(ProcessorsOfThisThread(), 1);
+  }
+  EXPECT_EQ(ProcessorsOfThisThread(), before);
+}
+#endif
 
 TEST(Scripts, AssertionsFailWhenTheyShould) {
   ScriptOptions o;
