@@ -332,7 +332,9 @@ bool Host::MustFlushBefore(const Scheduled& next) const {
   if (!Unanswered()) return false;
   if (!fConfig.batchDelivery || next.ms > fNow || next.session == kEverySession) return true;
   if (next.window >= fOutboxFirstWindow) return true;
-  return next.does != Does::Deliver && Waiting(next.session);
+  if (next.does == Does::Deliver) return false;
+  if (next.does == Does::FireTimer && next.timer->state != nullptr) return next.timer->state->waitingRound == fRound;
+  return Waiting(next.session);
 }
 
 void Host::HandOver(std::unique_lock<HostLock>& hold) {
@@ -442,16 +444,20 @@ void Host::RunUntil(int64_t untilMs) {
 
 void Host::Deliver(int32_t session, int32_t code, Bytes record, bool checkOpen) {
   std::lock_guard<HostLock> hold(fLock);
+  auto it = fSessions.find(session);
+  DeliverTo(it == fSessions.end() ? nullptr : &it->second, session, code, std::move(record), checkOpen);
+}
+
+void Host::DeliverTo(SessionState* found, int32_t session, int32_t code, Bytes record, bool checkOpen) {
   // An off-line report is the host's word that the leg's party is gone: the
   // host ends that leg itself, whoever made the report happen.
   if (code == evt::kOffLine && record.size() >= kLineNode + 4)
     if (Node* n = FindNode(I32(record.data(), kLineNode)); n && n->session == session) n->endedByHost = true;
-  auto it = fSessions.find(session);
-  if (it == fSessions.end() || !it->second.open) {
+  if (found == nullptr || !found->open) {
     LegWithoutSession(code, record);
     return;
   }
-  SessionState& state = it->second;
+  SessionState& state = *found;
   // In virtual time the plug-in gets the event when the host next waits for
   // it; until then nothing it answers can reach the host. An event given
   // outside any action is an action of its own.
@@ -492,9 +498,11 @@ void Host::FireTimer(int32_t id, Timer& timer) {
   Bytes r = Record(kTimerEventSize);
   SetU32(r.data(), kTimerEventId, static_cast<uint32_t>(id));
   const int32_t session = timer.session;
+  SessionState* state = timer.state;
   if (timer.periodic) ScheduleTimer(timer, id);
   else EraseTimer(fTimers.find(id));
-  Deliver(session, evt::kTimer, std::move(r));
+  if (state != nullptr) DeliverTo(state, session, evt::kTimer, std::move(r), false);
+  else Deliver(session, evt::kTimer, std::move(r));
 }
 
 void Host::ScheduleTimer(Timer& t, int32_t id) {
@@ -857,7 +865,10 @@ int32_t Host::OnTimerCommand(int32_t session, int32_t code, void* rec, int32_t* 
       SetU32(rec, kTimerId, static_cast<uint32_t>(id));
       const uint32_t interval = U32(rec, kTimerInterval);
       Timer& t = fTimers[id] = Timer{session, interval, static_cast<uint8_t*>(rec)[kTimerPeriodic] != 0};
-      if (auto own = fSessions.find(session); own != fSessions.end()) own->second.timers.push_back(id);
+      if (auto own = fSessions.find(session); own != fSessions.end()) {
+        own->second.timers.push_back(id);
+        t.state = &own->second;
+      }
       ScheduleTimer(t, id);
       return kOk;
     }

@@ -178,6 +178,9 @@ class Host {
     int32_t session;
     uint32_t interval;
     bool periodic;
+    // The entry of its session's number (entries are never erased): a
+    // firing reaches it without a search.
+    SessionState* state = nullptr;
     // Its next firing in the queue, taken out when the timer is killed.
     int64_t dueMs = -1;
     uint64_t dueWindow = 0, dueSub = 0;
@@ -238,6 +241,8 @@ class Host {
   int32_t OnRedirectCommand(int32_t session, int32_t code, void* record, int32_t* errOut);
   int32_t OnTariff(int32_t session, int32_t code, void* record, int32_t* errOut);
   void Deliver(int32_t session, int32_t code, Bytes record, bool checkOpen = false);
+  // The same, with the session's entry already found (null: none).
+  void DeliverTo(SessionState* state, int32_t session, int32_t code, Bytes record, bool checkOpen);
   void DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes record);
   void Schedule(int64_t ms, int32_t session, std::function<void()> action);  // fLock held
   struct Due;
