@@ -21,7 +21,9 @@ OneProcessor::OneProcessor(int which) {
   if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return;
   std::vector<DWORD_PTR> bits;
   for (DWORD_PTR m = process; m != 0; m &= m - 1) bits.push_back(m & ~(m - 1));
-  const DWORD_PTR current = DWORD_PTR{1} << GetCurrentProcessorNumber();
+  // A 32-bit process sees at most as many processors as its mask has bits.
+  const DWORD number = GetCurrentProcessorNumber();
+  const DWORD_PTR current = number < sizeof(DWORD_PTR) * 8 ? DWORD_PTR{1} << number : 0;
   const DWORD_PTR chosen = which >= 0                 ? bits[static_cast<unsigned>(which) % bits.size()]
                            : (process & current) != 0 ? current
                                                       : bits[0];
