@@ -97,32 +97,8 @@ int32_t ParseNumberList(const char* text, uint16_t* values, int32_t* errOut) {
       if (v != 0xFFFF) local[stored++] = v;
       return true;
     };
-    if (s.find('"') == std::string::npos) {
-      // Played at every prompt: the items are read where they stand, as the
-      // comma text's splitter would cut them, without a list of copies.
-      const std::string_view text(s);
-      const std::size_t n = text.size();
-      std::size_t i = 0;
-      auto skipBlanks = [&] {
-        while (i < n && comma::IsBlank(text[i])) ++i;
-      };
-      skipBlanks();
-      bool more = true;
-      while (more && i < n) {
-        const std::size_t start = i;
-        while (i < n && !comma::IsBlank(text[i]) && text[i] != ',') ++i;
-        more = take(text.substr(start, i - start));
-        skipBlanks();
-        if (more && i < n && text[i] == ',') {
-          ++i;
-          skipBlanks();
-          if (i >= n) more = take({});  // a trailing comma ends with an empty item
-        }
-      }
-    } else {
-      for (const auto& item : comma::Split(s))
-        if (!take(item)) break;
-    }
+    // Played at every prompt: the items are read where they stand.
+    comma::ForEachItem(s, take);
     if (!platform::GuardedCopy(values, local, sizeof local)) {
       SetError(errOut, aeException);
       return arException;
