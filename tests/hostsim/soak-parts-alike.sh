@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one soak in one process and in three, and compares what they print.
 set -uo pipefail
+. "$(dirname "$0")/soak-outputs-alike.sh"
 hostsim=$1 examples=$2 calls=$3 seed=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -13,12 +14,5 @@ if [ "$one" != "$three" ]; then
   echo "exit status $one in one process, $three in three"
   exit 1
 fi
-if ! grep -q '^batch ' "$work/one.txt"; then
-  echo "the soak printed no batch"
-  exit 1
-fi
-if ! diff -u "$work/one.txt" "$work/three.txt"; then
-  echo "the soak in three processes printed otherwise than in one"
-  exit 1
-fi
-echo "$(grep -c '^batch ' "$work/one.txt") batches alike in one process and in three"
+soak_outputs_alike "$work/one.txt" "$work/three.txt" "the soak in three processes printed otherwise than in one" \
+  soak "in one process and in three"

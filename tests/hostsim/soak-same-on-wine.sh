@@ -3,6 +3,7 @@
 # compares what they print, run for run (each batch's output digest);
 # Windows line ends and drive paths are the only differences allowed.
 set -uo pipefail
+. "$(dirname "$0")/soak-outputs-alike.sh"
 linux=$1 exe=$2 examples=$3 calls=$4 seed=$5
 if [ ! -f "$exe" ] || ! command -v wine >/dev/null; then
   echo "no Windows build of hostsim at $exe"
@@ -16,12 +17,5 @@ mkdir "$work/l" "$work/w"
    --soak-out "$work/l/" 2>/dev/null) | normalise >"$work/linux.txt"
 (cd "$(dirname "$exe")" && WINEDEBUG=-all wine "./$(basename "$exe")" --examples "Z:$examples" --soak "$calls" \
    --seed "$seed" --soak-out "Z:$work/w/" 2>/dev/null) | normalise >"$work/wine.txt"
-if ! grep -q '^batch ' "$work/linux.txt"; then
-  echo "the Linux soak printed no batch"
-  exit 1
-fi
-if ! diff -u "$work/linux.txt" "$work/wine.txt"; then
-  echo "the Linux build and the DLL under Wine differ for seed $seed"
-  exit 1
-fi
-echo "$(grep -c '^batch ' "$work/linux.txt") batches alike on both targets"
+soak_outputs_alike "$work/linux.txt" "$work/wine.txt" "the Linux build and the DLL under Wine differ for seed $seed" \
+  "Linux soak" "on both targets"
