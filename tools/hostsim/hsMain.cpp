@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     if (!seedGiven) soak.seed = std::random_device()() ^ (static_cast<uint64_t>(std::random_device()()) << 32);
     soak.script = options;
     if (!jobsGiven) soak.jobs = hs::DefaultSoakJobs();
-    // Each share of the batches runs in this program again, with the same arguments and the seed fixed.
+    // Every other soak process runs this program again, with the same arguments and this seed.
     soak.partCommand.push_back(argv[0]);
     for (int i = 1; i < argc; ++i) {
       const std::string a = argv[i];
