@@ -37,16 +37,25 @@ std::size_t TraceRest(std::string_view* piece, std::string_view event, std::stri
 }
 constexpr std::size_t kMaxPieces = 12;
 
+std::size_t PiecesSize(const std::string_view* piece, std::size_t n) {
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < n; ++i) total += piece[i].size();
+  return total;
+}
+
+// The pieces one after another at out, which has room for them all.
+void CopyPieces(char* out, const std::string_view* piece, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!piece[i].empty()) std::memcpy(out, piece[i].data(), piece[i].size());
+    out += piece[i].size();
+  }
+}
+
 // One growth of the line for all pieces.
 void AppendPieces(std::string& line, const std::string_view* piece, std::size_t n) {
-  std::size_t total = line.size();
-  for (std::size_t i = 0; i < n; ++i) total += piece[i].size();
-  std::size_t at = line.size();
-  line.resize(total);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!piece[i].empty()) std::memcpy(&line[at], piece[i].data(), piece[i].size());
-    at += piece[i].size();
-  }
+  const std::size_t at = line.size();
+  line.resize(at + PiecesSize(piece, n));
+  CopyPieces(&line[at], piece, n);
 }
 
 // "ProcTime=" and the milliseconds, into a buffer of 32.
@@ -95,8 +104,7 @@ void tAutoDefaultScenario::LogEvent(std::string_view event, std::string_view det
   char prefix[kLogPrefixRoom];
   std::string_view piece[kMaxPieces + 3] = {"[", std::string_view(prefix, WriteLogPrefix(prefix)), "] "};
   const std::size_t n = 3 + TraceRest(piece + 3, event, detail, outcome, args, comment);
-  std::size_t total = 0;
-  for (std::size_t i = 0; i < n; ++i) total += piece[i].size();
+  const std::size_t total = PiecesSize(piece, n);
   char line[512];
   if (total > sizeof line) {
     std::string longLine;
@@ -104,11 +112,7 @@ void tAutoDefaultScenario::LogEvent(std::string_view event, std::string_view det
     WriteLog(longLine);
     return;
   }
-  char* w = line;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!piece[i].empty()) std::memcpy(w, piece[i].data(), piece[i].size());
-    w += piece[i].size();
-  }
+  CopyPieces(line, piece, n);
   WriteLog(std::string_view(line, total));
 }
 

@@ -163,11 +163,9 @@ void tAutoScenarioSession::AppendDebugLine(std::string& text, std::size_t start,
 }
 
 void tAutoScenarioSession::AppendBaseDebugLines(std::string& text, std::size_t start) const {
-  if (fClass != nullptr) AppendBaseDebugLines(text, start, fClass->CachedScenarioName());
-  else AppendBaseDebugLines(text, start, ScenarioName());
-}
-
-void tAutoScenarioSession::AppendBaseDebugLines(std::string& text, std::size_t start, std::string_view name) const {
+  // A session made without its class (in tests) asks for the name itself.
+  const std::string own = fClass != nullptr ? std::string() : ScenarioName();
+  const std::string_view name = fClass != nullptr ? std::string_view(fClass->CachedScenarioName()) : own;
   static const char kHex[] = "0123456789ABCDEF";
   char handle[10] = {'0', 'x'};
   const uint32_t h = SessionHandle();

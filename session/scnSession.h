@@ -235,7 +235,6 @@ class tAutoScenarioSession {
   std::string BaseDebugLines() const;
   // The same appended to text, whose own lines begin at `start`.
   void AppendBaseDebugLines(std::string& text, std::size_t start) const;
-  void AppendBaseDebugLines(std::string& text, std::size_t start, std::string_view scenarioName) const;
   // "name=value" on a line of its own after text[start..]; nothing for an empty value.
   static void AppendDebugLine(std::string& text, std::size_t start, std::string_view name, std::string_view value);
   // Guards what the debug text reads. Held only while that state is read or
