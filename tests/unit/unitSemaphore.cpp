@@ -12,6 +12,7 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#include <time.h>
 #endif
 
 namespace {
@@ -41,7 +42,14 @@ TEST(Semaphore, TakeUpToTakesWhatThereIsAndLeavesTheRest) {
 #if defined(__linux__)
 // On one processor the thread that would release can run only once the
 // waiter stops: a spin there is pure loss. 50 waits that find nothing, each
-// asked to spin 2 ms, would take at least 100 ms if they spun.
+// asked to spin 2 ms, would burn at least 100 ms of processor time if they
+// spun. Processor time, not the clock: other work may hold the processor.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 TEST(Semaphore, OnOneProcessorAWaitDoesNotSpin) {
   cpu_set_t before, one;
   ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
@@ -50,9 +58,9 @@ TEST(Semaphore, OnOneProcessorAWaitDoesNotSpin) {
   ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
   {
     platform::Semaphore s;
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = ThreadSeconds();
     for (int i = 0; i < 50; ++i) EXPECT_FALSE(s.Wait(0, 2000));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
+    EXPECT_LT(ThreadSeconds() - t0, 0.050);
   }
   sched_setaffinity(0, sizeof before, &before);
 }
