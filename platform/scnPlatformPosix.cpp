@@ -65,8 +65,9 @@ struct Lock::Impl {
   std::mutex m;
   std::atomic<std::thread::id> owner{};
   unsigned depth = 0;
-  // On one processor the holder runs only once the waiter sleeps.
-  const int spins = ProcessorsAvailable() > 1 ? kLockSpins : 0;
+  // Decided at the first wait, not when made (a session makes its own at
+  // its start): on one processor the holder runs only once the waiter sleeps.
+  std::atomic<int> spins{-1};
 };
 Lock::Lock() : fImpl(new Impl) {}
 Lock::~Lock() { delete fImpl; }
@@ -79,7 +80,12 @@ void Lock::Enter() {
   // Held for a few instructions at a time (a queue hand-off): a short spin
   // costs less than the sleep and the wake of a contended mutex.
   bool taken = fImpl->m.try_lock();
-  for (int i = 0; !taken && i < fImpl->spins; ++i) {
+  int spins = taken ? 0 : fImpl->spins.load(std::memory_order_relaxed);
+  if (spins < 0) {
+    spins = ProcessorsAvailable() > 1 ? kLockSpins : 0;
+    fImpl->spins.store(spins, std::memory_order_relaxed);
+  }
+  for (int i = 0; !taken && i < spins; ++i) {
 #if defined(__i386__) || defined(__x86_64__)
     __builtin_ia32_pause();
 #endif

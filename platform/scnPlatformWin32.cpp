@@ -65,18 +65,23 @@ bool detail::OsSemaphore::Wait(unsigned ms) { return WaitForSingleObject(fImpl->
 // ---- Lock
 struct Lock::Impl {
   CRITICAL_SECTION cs;
+  std::atomic<bool> spinDecided{false};
 };
-// Held for a few instructions at a time (a queue hand-off): a short spin
-// costs less than the wait on the section's event. On one processor the
-// holder runs only once the waiter sleeps.
-Lock::Lock() : fImpl(new Impl) {
-  InitializeCriticalSectionAndSpinCount(&fImpl->cs, ProcessorsAvailable() > 1 ? 4000 : 0);
-}
+Lock::Lock() : fImpl(new Impl) { InitializeCriticalSection(&fImpl->cs); }
 Lock::~Lock() {
   DeleteCriticalSection(&fImpl->cs);
   delete fImpl;
 }
-void Lock::Enter() { EnterCriticalSection(&fImpl->cs); }
+void Lock::Enter() {
+  if (TryEnterCriticalSection(&fImpl->cs)) return;
+  // Held for a few instructions at a time (a queue hand-off): a short spin
+  // costs less than the wait on the section's event. Decided at the first
+  // wait, not when made (a session makes its own at its start): on one
+  // processor the holder runs only once the waiter sleeps.
+  if (!fImpl->spinDecided.exchange(true, std::memory_order_relaxed))
+    SetCriticalSectionSpinCount(&fImpl->cs, ProcessorsAvailable() > 1 ? 4000 : 0);
+  EnterCriticalSection(&fImpl->cs);
+}
 void Lock::Leave() { LeaveCriticalSection(&fImpl->cs); }
 bool Lock::TryEnter() { return TryEnterCriticalSection(&fImpl->cs) != 0; }
 
