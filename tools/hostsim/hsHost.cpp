@@ -193,12 +193,15 @@ void Host::WaitIdle() {
   // it gets to run.
   for (int asked = 0; asked < 20000; ++asked) {
     if (fWaitIdle(0)) return;
+    if (asked >= fAsksBeforeYielding) {
+      std::this_thread::yield();
+      continue;
+    }
     for (int k = 0; k < 32; ++k) {
 #if defined(__i386__) || defined(__x86_64__)
       __builtin_ia32_pause();
 #endif
     }
-    if (asked >= fAsksBeforeYielding) std::this_thread::yield();
   }
   fWaitIdle(60000);
 }
@@ -533,8 +536,12 @@ void Host::EndPlay(int32_t leg, uint64_t seq, uint8_t mode) {
   if (mode == 1) Deliver(node->session, evt::kHeld, LineEvent(leg));
 }
 
+void Host::DropFiring(const Timer& t) {
+  if (t.dueMs >= 0) Unschedule(t.dueMs, t.dueWindow, t.dueSub);
+}
+
 void Host::EraseTimer(std::unordered_map<int32_t, Timer>::iterator t) {
-  if (t->second.dueMs >= 0) Unschedule(t->second.dueMs, t->second.dueWindow, t->second.dueSub);
+  DropFiring(t->second);
   auto s = fSessions.find(t->second.session);
   if (s != fSessions.end()) {
     auto& own = s->second.timers;
@@ -565,7 +572,7 @@ void Host::SessionEnded(int32_t session) {
     fLeaks.push_back("timer " + std::to_string(t->first) + " of session " + std::to_string(session) + " (" +
                      std::to_string(t->second.interval) + " ms" + (t->second.periodic ? ", periodic" : "") +
                      ") still running when its session ended");
-    if (t->second.dueMs >= 0) Unschedule(t->second.dueMs, t->second.dueWindow, t->second.dueSub);
+    DropFiring(t->second);
     fTimers.erase(t);
   }
 }

@@ -248,6 +248,7 @@ class Host {
   struct Due;
   Due Schedule(Scheduled s);  // fLock held, ms and session set
   void Unschedule(int64_t ms, uint64_t window, uint64_t sub);  // fLock held: the action will not run
+  void DropFiring(const Timer& t);  // fLock held: its next firing, if one is due, will not run
   void SetClock();
   void WaitIdle();
   // Hands the waiting events to the plug-in and waits for its answers.
