@@ -258,7 +258,7 @@ TEST(SoakShrink, KeepsTheCallersLastHangUp) {
 
 namespace {
 
-// A part of a soak in several processes hands its outcomes over as text:
+// Each process of a soak in several hands its outcomes over as text:
 // every field and every finding comes back as it went, whatever the detail holds.
 TEST(SoakParts, AnOutcomeComesBackAsItWasWritten) {
   SoakOutcome a{100, 106, 2, 0xC7854AA2u, {{"pin-in-clear", "log line \"PIN=1234\"\tat 10:00:01\nand a\\backslash"}, {"leak", ""}}};

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
       soak.jobs = std::max(1, std::stoi(argv[++i]));
       jobsGiven = true;
     } else if (a == "--soak-part" && i + 1 < argc) {
-      // Started by a soak in several processes: this process's share of the batches.
+      // Started by a soak in several processes: which of the batches this process runs.
       const std::string k = argv[++i];
       const auto slash = k.find('/');
       soak.part = std::stoi(k.substr(0, slash));

@@ -86,8 +86,8 @@ std::string Unescaped(const std::string& text) {
   return out;
 }
 
-// The parts are started through a POSIX shell: under Windows a soak runs
-// in one process.
+// The other soak processes are started through a POSIX shell: under
+// Windows a soak runs in one process.
 #ifdef _WIN32
 #define popen _popen
 #define pclose _pclose
@@ -102,8 +102,8 @@ std::string ShellQuoted(const std::string& arg) {
   return out + "'";
 }
 
-// The parts of a soak, each a process of its own; their outcomes are
-// collected as they come, and taken in batch order.
+// The other processes of a soak; their outcomes are collected as they come,
+// and taken in batch order.
 class Parts {
  public:
   Parts(const SoakOptions& options) {
@@ -118,7 +118,7 @@ class Parts {
       }
       {
         // Counted before its reader starts: a batch asked for at once must
-        // wait for it, not find no part running.
+        // wait for it, not find no process running.
         std::lock_guard<std::mutex> hold(fLock);
         ++fRunning;
       }
@@ -128,7 +128,7 @@ class Parts {
   ~Parts() {
     for (auto& r : fReaders) r.join();
   }
-  // The outcome of that batch, once a part has it; false when none will.
+  // The outcome of that batch, once a process has it; false when none will.
   bool Take(int64_t batch, SoakOutcome& outcome) {
     std::unique_lock<std::mutex> hold(fLock);
     fChanged.wait(hold, [&] { return fOutcomes.count(batch) || !fProblem.empty() || fRunning == 0; });
@@ -297,8 +297,8 @@ bool SoakOutcomeReader::Take(int64_t& batch, SoakOutcome& outcome) {
 
 int DefaultSoakJobs() {
   if (!kPartsCanStart) return 1;
-  // Each part keeps to one processor; one is left to the first process and
-  // the rest of the machine.
+  // Each keeps to one processor; one is left to the first process and the
+  // rest of the machine.
   const unsigned n = std::thread::hardware_concurrency();
   return static_cast<int>(std::clamp(n > 1 ? n - 1 : 1u, 1u, 16u));
 }
@@ -311,14 +311,14 @@ int RunSoak(const SoakOptions& options, std::ostream& out) {
     return 2;
   }
   const int per = std::max(1, options.batchCalls);
-  // Each part of a soak in several processes keeps its host and worker on
-  // a processor of its own: no message crosses between processors, and the
-  // parts do not crowd each other. A single process runs free, on two.
+  // Each process of a soak in several keeps its host and worker on a
+  // processor of its own: no message crosses between processors, and the
+  // processes do not crowd each other. A single process runs free, on two.
   ScriptOptions script = options.script;
   script.oneProcessor = options.parts > 0;
   script.processor = options.parts > 0 ? options.part : -1;
   if (options.parts > 0) {
-    // One part of a soak run in several processes: its batches' outcomes only.
+    // One process of a soak run in several: its batches' outcomes only.
     int64_t done = 0;
     for (int64_t batch = 0; done < options.calls; ++batch) {
       const int n = static_cast<int>(std::min<int64_t>(per, options.calls - done));

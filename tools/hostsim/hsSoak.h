@@ -29,15 +29,15 @@ struct SoakOptions {
   // Batches run in so many processes at once, each its own host and plug-in;
   // what is printed is the same for any number.
   int jobs = 1;
-  std::vector<std::string> partCommand;  // the program and its arguments, to start one part
-  int part = -1, parts = 0;              // this process runs batches part, part + parts, ...
+  std::vector<std::string> partCommand;  // the program and its arguments, to start one more soak process
+  int part = -1, parts = 0;              // this process runs batches part, part + parts, ... of them
 };
 
 // The processes a soak may use by default on this machine.
 int DefaultSoakJobs();
 
-// What the summary needs of one batch's run; a part of a soak run in
-// several processes prints these, the process that started it reads them.
+// What the summary needs of one batch's run; each process of a soak run in
+// several prints these, the process that started it reads them.
 struct SoakOutcome {
   int calls = 0;
   int sessions = 0;
