@@ -171,14 +171,36 @@ void ReadEvent(Reader& r) {
   const std::string name = r.arg(1);
   const int32_t code = Int(r.arg(2));
   std::vector<int32_t> values;
-  uint32_t size = 0;
+  // Fields at offsets of their own: i32@OFFSET=V, i64@OFFSET=V, u8@OFFSET=V.
+  struct Field {
+    uint32_t offset, width;
+    int64_t value;
+  };
+  std::vector<Field> fields;
+  uint32_t size = 0, reach = 0;
   for (std::size_t i = 3; i < w.size(); ++i) {
-    if (w[i].rfind("size=", 0) == 0) size = static_cast<uint32_t>(Int(w[i].substr(5)));
-    else values.push_back(Int(w[i]));
+    const std::size_t at = w[i].find('@'), eq = w[i].find('=');
+    if (w[i].rfind("size=", 0) == 0) {
+      size = static_cast<uint32_t>(Int(w[i].substr(5)));
+    } else if (at != std::string::npos && eq != std::string::npos && eq > at) {
+      const std::string type = w[i].substr(0, at);
+      const uint32_t width = type == "i32" ? 4 : type == "i64" ? 8 : type == "u8" ? 1 : 0;
+      if (width == 0) throw std::runtime_error("unknown field type " + type);
+      const auto offset = static_cast<uint32_t>(Int(w[i].substr(at + 1, eq - at - 1)));
+      fields.push_back({offset, width, std::stoll(w[i].substr(eq + 1), nullptr, 0)});
+      reach = std::max(reach, offset + width);
+    } else {
+      values.push_back(Int(w[i]));
+    }
   }
-  size = std::max<uint32_t>(size ? size : 13, 4 + 4 * static_cast<uint32_t>(values.size()));
+  size = std::max<uint32_t>({size ? size : 13, 4 + 4 * static_cast<uint32_t>(values.size()), reach});
   Bytes rec = Record(size);
   for (std::size_t i = 0; i < values.size(); ++i) SetI32(rec.data(), 4 + 4 * i, values[i]);
+  for (const Field& f : fields) {
+    if (f.width == 8) SetI64(rec.data(), f.offset, f.value);
+    else if (f.width == 4) SetI32(rec.data(), f.offset, static_cast<int32_t>(f.value));
+    else rec[f.offset] = static_cast<uint8_t>(f.value);
+  }
   r.Act([=](Host& h) { h.SendEvent(name, code, rec); });
 }
 
@@ -368,8 +390,10 @@ const Keyword kKeywords[] = {
        const int64_t moment = from + (to > from ? static_cast<int64_t>(seed % static_cast<uint32_t>(to - from)) : 0);
        r.Act(moment, [=](Host& h) { h.HangUp(name); });
      }},
-    {"event", "`event NAME CODE [size=N] [I32 ...]`",
-     "a raw event to the caller's session (values from offset 4; at least 13 bytes)", ReadEvent},
+    {"event", "`event NAME CODE [size=N] [I32 ...] [i32@OFFSET=V] [i64@OFFSET=V] [u8@OFFSET=V]`",
+     "a raw event to the caller's session (values from offset 4, and fields at offsets of their own; at least 13 "
+     "bytes)",
+     ReadEvent},
     {"probe", "`probe NAME OP [ARGS ...] [text=...]`", "the test build's probe scenario runs an operation", ReadProbe},
     {"show-defaults", "`show-defaults \"SCENARIO\"`", "put a scenario's defaults text into the output",
      [](Reader& r) {
