@@ -35,6 +35,11 @@ class tTextBuilder {
     char digits[24];
     return *this << std::string_view(digits, static_cast<std::size_t>(inttext::WriteDecimal(digits, v) - digits));
   }
+  // As "%lld".
+  tTextBuilder& operator<<(int64_t v) {
+    char digits[24];
+    return *this << std::string_view(digits, static_cast<std::size_t>(inttext::WriteDecimal(digits, v) - digits));
+  }
   // As "%0*d": at least `width` characters, zeros after the sign.
   tTextBuilder& Padded(int32_t v, int width) {
     char digits[24];

@@ -204,19 +204,11 @@ int32_t tAutoDefaultScenario::OnDtmf(void* r, int32_t, int32_t, int32_t* errOut)
   const int32_t code = wire::GetI32(r, kDigit);
   if (wire::GetI32(r, kNode) != fCallNode || wire::GetI32(r, kKind) != kToneDigit) return arOk;
   if (fState == ssCall || fState == ssDigitsBlocked || code < 0 || code > kLastDigitCode) return arOk;
-  const int32_t index = static_cast<int32_t>(fDigitLog.size());
   fDigitLog += static_cast<char>(code);
-  fDigitSecret += (fState == ssWaitPin || fState == ssEnterPin) ? '1' : '0';
   const char ch = numtext::DigitCodesToText(std::string(1, static_cast<char>(code)))[0];
   int32_t error = aeNone;
-  fCurrentDigit = index;
   const int32_t result = OnDigit(ch, &error);
-  fCurrentDigit = kNoDigit;
-  if (result == arFailed && error == aeDigitNotConsumed) {
-    SyncTypeAhead();
-    fTypeAhead += ch;
-    fTypeAheadFrom.push_back(index);
-  }
+  if (result == arFailed && error == aeDigitNotConsumed) fTypeAhead += ch;
   SetError(errOut, error);
   return result;
 }
@@ -286,9 +278,6 @@ int32_t tAutoDefaultScenario::OnLanguageDigit(char ch, int32_t* errOut) {
 int32_t tAutoDefaultScenario::OnPinDigit(char ch, int32_t* errOut) {
   SetError(errOut, aeNone);
   if (ch >= '0' && ch <= '9') {
-    // Taken as a PIN digit: secret, whatever state it was typed in.
-    if (fCurrentDigit >= 0 && static_cast<std::size_t>(fCurrentDigit) < fDigitSecret.size())
-      fDigitSecret[static_cast<std::size_t>(fCurrentDigit)] = '1';
     SetPin(fPin + ch);
     GotoState(ssEnterPin, fEnterPinTO);
   } else if (ch == '*') {

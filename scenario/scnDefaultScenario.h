@@ -3,13 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "session/scnSession.h"
+#include "session/scnTariffTable.h"
 #include "voices/scnVoices.h"
 #include "scenario/scnEndReasons.h"
+#include "scenario/scnPendingReplies.h"
 #include "scenario/scnScenarioStates.h"
 #include "scenario/scnSettings.h"
 #include "scenario/scnVoiceEvents.h"
@@ -101,6 +104,21 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // marked failed with the host's error, so that it never reads as a success.
   int32_t SendTariffRequest(int32_t code, void* record, int32_t waitState, int32_t waitMs, int32_t* errOut = nullptr,
                             bool send = true);
+  // The option value every tariff request of the scenario carries.
+  static constexpr int32_t kTariffOption = 1;
+  // What a tariff record names for its reply to be matched: the tariff
+  // session or the service of its row; none for a record too short to hold it.
+  static std::optional<int64_t> ReplyId(const tTariffRequestRow& row, const void* record);
+  // A tariff reply event is taken when it answers a request the session
+  // waits for, or is the tariff service's own end of the session's tariff
+  // session; anything else is logged and changes nothing. True: the reply
+  // goes on to its handler.
+  bool TakeTariffReply(const tTariffRequestRow& row, void* record);
+  // A redirect arrival, refused unless the session waits for a call. True: refused.
+  bool RefuseRedirectArrival(void* record, int32_t* errOut);
+  // Nothing dialled, nothing held: the session may receive a redirected call.
+  bool WaitsForCall() const;
+  void LogUnexpected(std::string_view event, std::string_view args);
   std::string VoiceFileName() const;
   bool GetCallHold(bool first);
   // The call-hold queue's key, DBIndex + 10, wrapping around as the host's 32-bit key field does.
@@ -116,6 +134,7 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   void RememberLeg(int32_t node);
   // A leg the session does not know is released; its own legs, now or before, never.
   void ReleaseStray(int32_t node);
+  bool IsOwnLeg(int32_t node) const;
   // The outgoing leg, when there is one, is disconnected and released: fOutNode := -1.
   void DropOutNode();
   void GiveBackOutNode();  // the out leg released without a disconnect, and forgotten
@@ -124,12 +143,48 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // SendTariffRequest; fServiceOpen := false before the request goes out.
   void CloseService(int32_t seconds, int32_t waitState, int32_t waitMs);
   void TalkTick();
+  // The TarCloseService reply's line: the seconds, and the payment or the refusal.
+  void LogCloseServiceReply(const void* record);
+  static std::string AmountText(const void* closeServiceRecord);
+
+  // ---- The end of the session (scnSessionEnd.cpp).
+  // Its steps, in order; AdvanceEnd alone moves from one to the next.
+  enum tEndStep : uint8_t {
+    esNone,             // the session is not ending
+    esCloseService,       // the billed service is closed
+    esReleaseLegs,        // the out leg and the caller's leg are released
+    esAwaitDial,          // a pending MakeCall's completion brings a leg to give back (the rest of the dial wait)
+    esAwaitOpen,          // a pending TarOpenSession's reply brings the id to close (120 s)
+    esAwaitServiceClose,  // a refused service close is tried again before its tariff session goes
+    esCloseTarSession,    // the TarCloseSession reply (120 s); a refused close is tried again first
+    esDone,             // the last line, the timers stopped, the session closed
+  };
+  bool Ending() const { return fEndStep != esNone; }
+  void AdvanceEnd();
+  bool EndStepOver(tEndStep step) const;
+  void StartEndStep(tEndStep step);
+  // While the end waits for a pending dial, the state timer is the rest of the dial wait.
+  bool EndOwnsStateTimer() const;
+  int32_t DialWaitLeft() const;
+  void DialWaitOver();
+  // A close the host refused: sent again up to three times on a timer of its own.
+  struct tCloseRetry {
+    int32_t code = 0;
+    int32_t timer = 0;
+    int32_t tries = 0;
+    std::vector<uint8_t> record;
+  };
+  bool CloseRetryPending(int32_t code) const;
+  void ScheduleCloseRetry(int32_t code, const void* record);
+  bool OnRetryTimer(int32_t timerId);
+  void SendCloseAgain(tCloseRetry retry);
+  void CloseNotDelivered(const tCloseRetry& retry);
   std::string GetAon();
   int32_t GetMaratory();
   void PushTypeAhead(char ch);
   void ClearTypeAhead();
-  // The digits of the call as the log and the tariff service see them: a
-  // digit taken as a PIN digit, or typed while the PIN was asked for, is a star.
+  // The digits of the call as the log and the tariff service see them: every
+  // digit before the PIN was accepted is a star.
   std::string MaskedDigits() const;
   bool PlayEvent(tVoiceEvent event, tPlayMode mode);
   void SendDebugData();
@@ -209,21 +264,18 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   bool fRedirOnPinTO = false;
   std::vector<int32_t> fRedirNodes;
   std::vector<int32_t> fRedirValues;
-  // Per digit of fDigitLog, '1' when it is secret: it arrived while the PIN
-  // was asked for or typed, or was taken as a PIN digit wherever it arrived.
-  std::string fDigitSecret;
-  // Per character of fTypeAhead, the digit of fDigitLog it came from (kNoDigit:
-  // put there by the scenario), and the digit being handled now.
-  static constexpr int32_t kNoDigit = -1;
-  std::vector<int32_t> fTypeAheadFrom;
-  int32_t fCurrentDigit = kNoDigit;
+  // The digits of fDigitLog from this one on came after the PIN was accepted
+  // and show in clear; all before it are stars.
+  std::size_t fDigitsClearFrom = std::string::npos;
   int32_t fRedirectionTO = 0;
   bool fPlayGoodbye = true;
   // MakeCall commands answered arPending whose completion has not come, the
   // moment of the last one, and whether the session waits for them to end.
   int32_t fMakeCallsPending = 0;
   double fDialTime = 0;
-  bool fEndAfterDial = false;
+  tEndStep fEndStep = esNone;
+  tPendingReplies fPendingReplies;
+  std::vector<tCloseRetry> fCloseRetries;
   // The last legs that were this session's (released, or hung up), newest last.
   std::vector<int32_t> fPastLegs;
 
@@ -238,8 +290,6 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   void HeldWhileRinging();
   void Admission();
   void HoldTick();
-  // fTypeAheadFrom follows fTypeAhead; characters put there otherwise come from no digit.
-  void SyncTypeAhead();
   void StateTimeout();
   // Plays the lines of fServiceText (or of a text given) one after another.
   void PlayServiceText(const std::string& text);

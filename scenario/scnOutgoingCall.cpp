@@ -44,6 +44,15 @@ int32_t tAutoDefaultScenario::ProcessMessage(int32_t& code, void* record, int32_
     EndCall(erHostClose, ssEmergencyClose, waits::kHostClose);
     return arOk;
   }
+  if (const tTariffRequestRow* row = TariffReplyRow(code); row != nullptr && !TakeTariffReply(*row, record)) {
+    code = 0;
+    SetError(errOut, aeNone);
+    return arOk;
+  }
+  if (code == evt::kRedirectInit && RefuseRedirectArrival(record, errOut)) {
+    code = 0;
+    return arFailed;
+  }
   return tAutoScenarioSession::ProcessMessage(code, record, context, tag, errOut);
 }
 
@@ -59,7 +68,8 @@ int32_t tAutoDefaultScenario::DialOut(int32_t* errOut) {
     fDialTime = Now();
     GotoState(ssDialOut, waits::kDial);
   } else {
-    DropOutNode();  // an answer at once is a refusal, with or without a leg
+    // An answer at once is a refusal, with or without a leg: the end of the
+    // outgoing call releases the leg after the line that names it.
     ClearTypeAhead();
     if (error == aeBusy) {
       OnOutBusy();
@@ -85,11 +95,13 @@ void tAutoDefaultScenario::RememberLeg(int32_t node) {
   fPastLegs.push_back(node);
 }
 
+bool tAutoDefaultScenario::IsOwnLeg(int32_t node) const {
+  return (node >= 0 && (node == fCallNode || node == fOutNode)) ||
+         std::find(fPastLegs.begin(), fPastLegs.end(), node) != fPastLegs.end();
+}
+
 void tAutoDefaultScenario::ReleaseStray(int32_t node) {
-  if ((node >= 0 && (node == fCallNode || node == fOutNode)) ||
-      std::find(fPastLegs.begin(), fPastLegs.end(), node) != fPastLegs.end())
-    return;
-  Release(node, nullptr);
+  if (!IsOwnLeg(node)) Release(node, nullptr);
 }
 
 void tAutoDefaultScenario::DropOutNode() {
@@ -124,10 +136,20 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
   if (check != arOk) return check;
   const int32_t out = wire::GetI32(r, kOutNode);
   const bool failed = wire::GetI32(r, kSendResult) != 0;
-  if (fMakeCallsPending > 0) --fMakeCallsPending;
-  if (fEndAfterDial) {  // the session ends: the leg goes back at once
+  if (fMakeCallsPending == 0) {
+    // No MakeCall waits for it: a leg it brings that is not the session's
+    // is given back; the session's own legs stay as they are.
+    char args[32];
+    tTextBuilder t(args);
+    t << "OutNode=" << out;
+    LogUnexpected("MakeCall", t.View());
+    if (!failed && !IsOwnLeg(out)) ReleaseLeg(out);
+    return arOk;
+  }
+  --fMakeCallsPending;
+  if (Ending()) {  // the session ends: the leg goes back at once
     if (!failed) ReleaseLeg(out);
-    if (fMakeCallsPending == 0) Terminate();
+    AdvanceEnd();
     return arOk;
   }
   if (fState != ssDialOut) {
@@ -281,11 +303,10 @@ int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* e
   } else {
     ReleaseStray(a);
     if (b != a) ReleaseStray(b);
-    // The session's own legs in a pairing it did not make: the outgoing call
-    // ends the normal way, billed for what was talked.
-    const bool ours = (fCallNode >= 0 && (a == fCallNode || b == fCallNode)) ||
-                      (fOutNode >= 0 && (a == fOutNode || b == fOutNode));
-    if (ours && fOutNode >= 0) {
+    // The out leg in a pairing the session did not make: the outgoing call
+    // ends the normal way, billed for what was talked. The caller joined to
+    // another leg (an announcement, a recording) goes on talking.
+    if (fOutNode >= 0 && (a == fOutNode || b == fOutNode)) {
       LogEvent("Connection", Format("Node=%d,OtherNode=%d", a, b), "Unexpected");
       EndCall(erLineFailed, ssWaitChoice, fDefaultTO);
     }
@@ -405,55 +426,6 @@ int32_t tAutoDefaultScenario::OnNodeError(void* r, int32_t, int32_t, int32_t* er
   return arOk;
 }
 
-void tAutoDefaultScenario::StopTimersAndQueue() {
-  KillTimer(fTickTimer, nullptr);
-  fTickTimer = 0;
-  if (fStateTimer != 0) {
-    KillTimer(fStateTimer, nullptr);
-    fStateTimer = 0;
-  }
-  if (fHoldTimer != 0) {
-    KillTimer(fHoldTimer, nullptr);
-    fHoldTimer = 0;
-  }
-  QueueLeave(QueueKey(), nullptr, nullptr);
-}
-
-void tAutoDefaultScenario::Terminate() {
-  if (fCloseRequested) return;  // already ended
-  // A session that ends with its outgoing call still billed (the host's
-  // shutdown, say) bills the seconds talked before it lets go.
-  if (fServiceOpen) CloseService(fTalkSeconds, kSameState, 0);
-  DropOutNode();
-  if (fCallNode >= 0) {
-    ReleaseLeg(fCallNode);
-    SetCallNode(-1);
-  }
-  if (fMakeCallsPending > 0) {
-    // A leg that a pending MakeCall brings is ours to give back: the session
-    // waits for the completion, at most for the rest of the dial wait.
-    fEndAfterDial = true;
-    const int64_t waited = std::llround((Now() - fDialTime) * kMsPerDay);
-    GotoState(kSameState, static_cast<int32_t>(std::clamp<int64_t>(waits::kDial - waited, 1, waits::kDial)));
-    return;
-  }
-  if (fTarOpenPending) {
-    // The tariff session is still being opened: its reply brings the id to
-    // close, and ends the session then (or the wait for it runs out).
-    GotoState(ssCloseTarSession, waits::kTariffReply);
-    return;
-  }
-  if (TarSessionOpen()) {
-    uint8_t record[tar::CloseSessionRecord::kSize];
-    PrepareTarCloseSession(record, nullptr);
-    SendTariffRequest(tar::kCloseSession, record, ssCloseTarSession, waits::kTariffReply);
-    return;
-  }
-  LogEvent("Digits dialed", "DTMF=\"" + MaskedDigits() + "\"");
-  StopTimersAndQueue();
-  tAutoScenarioSession::Terminate();
-}
-
 // ---- The talk tick: counting, the cut-off, the warning, periodic billing.
 void tAutoDefaultScenario::TalkTick() {
   if (fState != ssTalk) return;
@@ -463,7 +435,8 @@ void tAutoDefaultScenario::TalkTick() {
     EndCall(erTimeUsedUp, ssWaitChoice, fDefaultTO);
     return;
   }
-  if (fTalkPhase == tpTalking && fMaxDuration < fTalkSeconds + fWarnTime) {
+  // Less than the warning time left, compared so that no sum can overflow.
+  if (fTalkPhase == tpTalking && static_cast<int64_t>(fMaxDuration) - fTalkSeconds < fWarnTime) {
     if (!fVoices.GetEventPhrase(veTimeWarning).empty()) {
       fCallWarn = wpNotPlayed;
       fOutWarn = wpNotPlayed;

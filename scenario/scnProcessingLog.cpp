@@ -129,3 +129,7 @@ void tAutoDefaultScenario::LogReplyFail(uint32_t procTime, std::string_view even
   char comment[32];
   LogEvent(event, detail, "FAIL", codes, ProcTimeText(comment, procTime));
 }
+
+void tAutoDefaultScenario::LogUnexpected(std::string_view event, std::string_view args) {
+  LogEvent(event, "", "Unexpected", args);
+}

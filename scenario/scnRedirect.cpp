@@ -105,6 +105,7 @@ int32_t tAutoDefaultScenario::OnCallRedirected(void* r, int32_t* errOut) {
       Answer(fCallNode, nullptr);
       Hold(fCallNode, nullptr);
     }
+    if (pinAccepted) fDigitsClearFrom = fDigitLog.size();
     SetState(pinAccepted ? ssWaitNumber : ssWaitPin);
   } else {
     ClearTypeAhead();
@@ -120,4 +121,21 @@ int32_t tAutoDefaultScenario::OnCallRedirected(void* r, int32_t* errOut) {
   ConfirmRedirect(true, redirectId, nullptr);
   SetError(errOut, aeNone);
   return arOk;
+}
+
+bool tAutoDefaultScenario::WaitsForCall() const {
+  return fState == ssCall && fCallPhase == cpWaitCall && fCallNode < 0 && fTarSessionId == -1 && !Ending() &&
+         fMakeCallsPending == 0;
+}
+
+bool tAutoDefaultScenario::RefuseRedirectArrival(void* r, int32_t* errOut) {
+  using namespace evt::RedirectInitEvent;
+  // A short record goes on to its handler, which refuses it by its size.
+  if (WaitsForCall() || CheckRecordSize(r, kMinSize, nullptr) != arOk) return false;
+  // A session that carries a call takes no other: its legs, service and
+  // tariff session stay as they are.
+  LogUnexpected("CallRedirected", "");
+  ConfirmRedirect(false, wire::GetU32(r, kRedirectId), nullptr);
+  SetError(errOut, aeNotSupported);
+  return true;
 }

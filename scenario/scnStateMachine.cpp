@@ -39,21 +39,13 @@ void tAutoDefaultScenario::SetState(int32_t state) {
   }
   EnterState(fState);
   // Digits the caller typed ahead are offered to the new state.
-  const int32_t handling = fCurrentDigit;
   while (!fTypeAhead.empty()) {
-    SyncTypeAhead();
     const char ch = fTypeAhead.front();
-    const int32_t from = fTypeAheadFrom.front();
     fTypeAhead.erase(0, 1);
-    fTypeAheadFrom.erase(fTypeAheadFrom.begin());
     int32_t err = aeNone;
-    fCurrentDigit = from;
     const int32_t r = OnDigit(ch, &err);
-    fCurrentDigit = handling;
     if (r == arFailed && err == aeDigitNotConsumed) {
-      SyncTypeAhead();
       fTypeAhead.insert(fTypeAhead.begin(), ch);
-      fTypeAheadFrom.insert(fTypeAheadFrom.begin(), from);
       break;
     }
   }
@@ -161,12 +153,11 @@ void tAutoDefaultScenario::GotoState(int32_t state, int32_t timeoutMs) {
   if (state != fState) SetState(state);
   // An entry action that ended the session has stopped its timers: none starts again.
   if (fCloseRequested) return;
-  if (fEndAfterDial) {
-    // The end is decided and waits for a pending MakeCall: whatever state it
-    // passes through, its timer stays the rest of the dial wait.
-    const int64_t waited = std::llround((Now() - fDialTime) * 86400000.0);
-    timeoutMs = static_cast<int32_t>(std::clamp<int64_t>(10000 - waited, 1, 10000));
-    state = 0;
+  if (EndOwnsStateTimer()) {
+    // The end waits for a pending MakeCall: whatever state it passes
+    // through, its timer stays the rest of the dial wait.
+    timeoutMs = DialWaitLeft();
+    state = kSameState;
   }
   // An entry action or a replayed digit that moved on has started its own timer.
   if ((fState == state || state == kSameState) && timeoutMs != 0) {
@@ -200,25 +191,15 @@ void tAutoDefaultScenario::SetPin(const std::string& pin) {
   fPin = pin;
 }
 
-void tAutoDefaultScenario::PushTypeAhead(char ch) {
-  SyncTypeAhead();
-  fTypeAhead.insert(fTypeAhead.begin(), ch);
-  fTypeAheadFrom.insert(fTypeAheadFrom.begin(), fCurrentDigit);  // the digit handled now goes on waiting
-}
+void tAutoDefaultScenario::PushTypeAhead(char ch) { fTypeAhead.insert(fTypeAhead.begin(), ch); }
 
-void tAutoDefaultScenario::ClearTypeAhead() {
-  fTypeAhead.clear();
-  fTypeAheadFrom.clear();
-}
-
-void tAutoDefaultScenario::SyncTypeAhead() {
-  if (fTypeAheadFrom.size() != fTypeAhead.size()) fTypeAheadFrom.assign(fTypeAhead.size(), kNoDigit);
-}
+void tAutoDefaultScenario::ClearTypeAhead() { fTypeAhead.clear(); }
 
 std::string tAutoDefaultScenario::MaskedDigits() const {
   std::string digits = numtext::DigitCodesToText(fDigitLog);
-  for (std::size_t i = 0; i < digits.size() && i < fDigitSecret.size(); ++i)
-    if (fDigitSecret[i] == '1') digits[i] = '*';
+  // Callers type ahead: until the PIN is accepted, any digit may be part of it.
+  const std::size_t clear = std::min(fDigitsClearFrom, digits.size());
+  std::fill(digits.begin(), digits.begin() + static_cast<std::ptrdiff_t>(clear), '*');
   return digits;
 }
 

@@ -20,9 +20,6 @@ int32_t Code(const void* r) { return wire::GetI32(r, Header::kResult); }
 uint32_t ProcTime(const void* r) { return wire::GetU32(r, Header::kProcTime); }
 bool Failed(const void* r) { return wire::GetI32(r, Header::kFailed) != 0; }
 
-// The option value every tariff request of the scenario carries.
-constexpr int32_t kRequestOption = 1;
-
 // The TarAuthorize result codes the dialogue tells apart; any other refusal
 // is a wrong PIN.
 enum tAuthorizeCode : int32_t {
@@ -57,45 +54,73 @@ std::string GeneralNumberText(double v) {
 
 int32_t tAutoDefaultScenario::SendTariffRequest(int32_t code, void* record, int32_t waitState, int32_t waitMs,
                                                 int32_t* errOut, bool send) {
-  int32_t error = aeNone, r = arFailed;
-  if (send) {
-    switch (code) {
-      case kOpenSession: r = TarOpenSession(record, kRequestOption, &error); break;
-      case kAuthorize: r = TarAuthorize(record, kRequestOption, &error); break;
-      case kGetAccountInfo: r = TarGetAccountInfo(record, kRequestOption, &error); break;
-      case kConvertNumber: r = TarConvertNumber(record, kRequestOption, &error); break;
-      case kCreateMTRService: r = TarCreateMTRService(record, kRequestOption, &error); break;
-      case kStartService: r = TarStartService(record, kRequestOption, &error); break;
-      case kFixService: r = TarFixService(record, kRequestOption, &error); break;
-      case kCloseService: r = TarCloseService(record, kRequestOption, &error); break;
-      case kCloseSession: r = TarCloseSession(record, kRequestOption, &error); break;
-      default: SetError(errOut, aeNotSupported); return arFailed;
-    }
+  const tTariffRequestRow* row = TariffRequestRow(code);
+  if (row == nullptr || row->reply == nullptr) {
+    SetError(errOut, aeNotSupported);
+    return arFailed;
   }
+  int32_t error = aeNone, r = arFailed;
+  if (send) r = (this->*row->send)(record, kTariffOption, &error);
   if (r == arPending) {
+    fPendingReplies.Add(row->replyCode, ReplyId(*row, record).value_or(0), false);
     if (waitMs != 0) GotoState(waitState, waitMs);
     SetError(errOut, error);
     return r;
   }
+  // A close the host refused is sent again later: its seconds are the call's
+  // money. The close before a redirect is not: its refusal gives the redirect up.
+  const bool refused = send && r != arOk;
+  const bool retried = refused && (code == kCloseService || (code == kCloseSession && waitState == ssCloseTarSession));
+  if (retried) ScheduleCloseRetry(code, record);
   // The host must mark a refusal in the record; one that it did not is no success.
   if (r != arOk && !Failed(record)) {
     wire::PutI32(record, Header::kFailed, 1);
     wire::PutI32(record, Header::kResult, error);
   }
   SetState(waitState);
-  switch (code) {
-    case kOpenSession: OnTarOpenSession(record, errOut); break;
-    case kAuthorize: OnTarAuthorize(record, errOut); break;
-    case kGetAccountInfo: OnTarGetAccountInfo(record, errOut); break;
-    case kConvertNumber: OnTarConvertNumber(record, errOut); break;
-    case kCreateMTRService: OnTarCreateMTRService(record, errOut); break;
-    case kStartService: OnTarStartService(record, errOut); break;
-    case kFixService: OnTarFixService(record, errOut); break;
-    case kCloseService: OnTarCloseService(record, errOut); break;
-    case kCloseSession: OnTarCloseSession(record, errOut); break;
-    default: break;
+  if (retried && code == kCloseSession) {
+    // The tariff session stays open until a later try closes it.
+    LogReplyFail(ProcTime(record), "TarCloseSession", Code(record), "");
+    return r;
   }
+  (this->*row->reply)(record, errOut);
   return r;
+}
+
+std::optional<int64_t> tAutoDefaultScenario::ReplyId(const tTariffRequestRow& row, const void* record) {
+  switch (row.match) {
+    case tReplyMatch::Code: return std::nullopt;
+    case tReplyMatch::TarSession:
+      if (CheckRecordSize(record, Header::kTarSessionId + 8, nullptr) != arOk) return std::nullopt;
+      return wire::GetI64(record, Header::kTarSessionId);
+    case tReplyMatch::Service:
+      if (CheckRecordSize(record, CloseServiceRecord::kServiceId + 4, nullptr) != arOk) return std::nullopt;
+      return static_cast<int64_t>(wire::GetU32(record, CloseServiceRecord::kServiceId));
+  }
+  return std::nullopt;
+}
+
+bool tAutoDefaultScenario::TakeTariffReply(const tTariffRequestRow& row, void* record) {
+  const std::optional<int64_t> id = ReplyId(row, record);
+  // A record shorter than its handler reads answers nothing.
+  const bool whole = CheckRecordSize(record, row.replyMinSize, nullptr) == arOk;
+  if (const auto entry = whole ? fPendingReplies.Take(row.replyCode, id) : std::nullopt) {
+    if (!entry->retry) return true;
+    // A refused close sent again: its reply bills the service, and that is all.
+    tAutoScenarioSession::OnTarCloseService(record, nullptr);
+    LogCloseServiceReply(record);
+    AdvanceEnd();
+    return false;
+  }
+  // The tariff service may end the session's tariff session on its own.
+  if (row.code == kCloseSession && whole && id && *id == fTarSessionId && TarSessionOpen()) return true;
+  char args[64];
+  tTextBuilder t(args);
+  if (row.match == tReplyMatch::Service && id) t << "svcID=" << *id;
+  else if (CheckRecordSize(record, Header::kTarSessionId + 8, nullptr) == arOk)
+    t << "tarID=" << wire::GetI64(record, Header::kTarSessionId);
+  LogUnexpected(row.logName, t.View());
+  return false;
 }
 
 int32_t tAutoDefaultScenario::PrepareTarOpenSession(void* record, int32_t* errOut) {
@@ -176,6 +201,7 @@ int32_t tAutoDefaultScenario::OnTarAuthorize(void* record, int32_t* errOut) {
   if (!Failed(record)) {
     LogReplyOk(ProcTime(record), "TarAuthorize", "", "");
     if (fState != ssOpenPin) return arOk;
+    fDigitsClearFrom = fDigitLog.size();
     fLastNumber.clear();
     SetNumber(std::string());
     if (fAutoServ0 != 0) {
@@ -189,12 +215,7 @@ int32_t tAutoDefaultScenario::OnTarAuthorize(void* record, int32_t* errOut) {
   LogReplyFail(ProcTime(record), "TarAuthorize", code, "");
   if (fState != ssOpenPin) return arOk;
   SetPin(std::string());
-  // What the caller typed while his PIN was checked was his next try at it:
-  // dropped with the refusal, it still never shows in clear.
-  SyncTypeAhead();
-  for (int32_t from : fTypeAheadFrom)
-    if (from >= 0 && static_cast<std::size_t>(from) < fDigitSecret.size())
-      fDigitSecret[static_cast<std::size_t>(from)] = '1';
+  // What the caller typed while his PIN was checked was his next try at it: dropped with the refusal.
   ClearTypeAhead();
   Hold(fCallNode, nullptr);
   if (code == acCardNotValid31 || code == acCardNotValid8 || code == acCardNotValid4) {
@@ -458,7 +479,8 @@ int32_t tAutoDefaultScenario::OnTarFixService(void* record, int32_t* errOut) {
   }
   fMaxDuration = wire::GetI32(record, kMaxDur);
   fTermTime = wire::GetF64(record, kTermTime);
-  if (fTalkSeconds + fWarnTime < fMaxDuration) fTalkPhase = tpTalking;  // the warning is due again
+  // The warning is due again when more than its time is left (compared so that no sum can overflow).
+  if (static_cast<int64_t>(fMaxDuration) - fTalkSeconds > fWarnTime) fTalkPhase = tpTalking;
   char args[160];
   tTextBuilder t(args);
   t << "Amount=" << seconds << ",MaxDur=" << fMaxDuration << ",TermTime=\"" << TariffDateTimeText(fTermTime) << "\")";
@@ -470,29 +492,32 @@ int32_t tAutoDefaultScenario::OnTarCloseService(void* record, int32_t* errOut) {
   using namespace CloseServiceRecord;
   const int32_t base = tAutoScenarioSession::OnTarCloseService(record, errOut);
   if (base != arOk) return base;
-  const std::string amount = "Amount=" + std::to_string(wire::GetI32(record, kSeconds));
-  if (Failed(record)) {
-    LogReplyFail(ProcTime(record), "TarCloseService", Code(record), amount);
-  } else {
-    char args[120];
-    tTextBuilder t(args);
-    t << "Pay=" << GeneralNumberText(static_cast<double>(wire::GetI64(record, kPayment)) / kMoneyScale)
-      << ", Curr=" << wire::GetI32(record, kCurrency) << ')';
-    LogReplyOk(ProcTime(record), "TarCloseService", amount, t.View());
-  }
+  LogCloseServiceReply(record);
   if (fState == ssTalkLogging) GotoState(fAfterCloseState, fAfterCloseTO);
   return arOk;
 }
 
-int32_t tAutoDefaultScenario::OnTarCloseSession(void* record, int32_t* errOut) {
-  // A close reply nobody asked for still ends the call, but the open tariff
-  // session is closed the normal way first, not forgotten.
-  const bool unasked = TarSessionOpen() && !TarCloseSent();
-  const int32_t base = tAutoScenarioSession::OnTarCloseSession(record, errOut);
-  if (unasked) {
-    Terminate();
-    return base;
+std::string tAutoDefaultScenario::AmountText(const void* record) {
+  return "Amount=" + std::to_string(wire::GetI32(record, CloseServiceRecord::kSeconds));
+}
+
+void tAutoDefaultScenario::LogCloseServiceReply(const void* record) {
+  using namespace CloseServiceRecord;
+  if (CheckRecordSize(record, kSize, nullptr) != arOk) return;
+  const std::string amount = AmountText(record);
+  if (Failed(record)) {
+    LogReplyFail(ProcTime(record), "TarCloseService", Code(record), amount);
+    return;
   }
+  char args[120];
+  tTextBuilder t(args);
+  t << "Pay=" << GeneralNumberText(static_cast<double>(wire::GetI64(record, kPayment)) / kMoneyScale)
+    << ", Curr=" << wire::GetI32(record, kCurrency) << ')';
+  LogReplyOk(ProcTime(record), "TarCloseService", amount, t.View());
+}
+
+int32_t tAutoDefaultScenario::OnTarCloseSession(void* record, int32_t* errOut) {
+  const int32_t base = tAutoScenarioSession::OnTarCloseSession(record, errOut);
   if (base != arOk) {
     ForgetTarSession();
     Terminate();

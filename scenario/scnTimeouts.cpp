@@ -21,14 +21,14 @@ int32_t tAutoDefaultScenario::OnTimer(int32_t timerId, int32_t* errOut) {
     known = true;
     TalkTick();
   }
+  if (!known) known = OnRetryTimer(timerId);
   if (!known) KillTimer(timerId, nullptr);
   return arOk;
 }
 
 void tAutoDefaultScenario::StateTimeout() {
-  if (fEndAfterDial && fMakeCallsPending > 0) {  // the dial wait is over: the session ends without the leg
-    fMakeCallsPending = 0;
-    Terminate();
+  if (EndOwnsStateTimer()) {  // the dial wait is over: the session ends without the leg
+    DialWaitOver();
     return;
   }
   const std::string stateDetail = "State=\"" + GetStateName(fState) + "\"";

@@ -6,6 +6,7 @@
 #include "core/scnIntText.h"
 #include "core/scnRecord.h"
 #include "core/scnWire.h"
+#include "session/scnTariffTable.h"
 #include "tariff/scnTariffRecords.h"
 #include "session/scnCommandRecords.h"
 #include "session/scnEventRecords.h"
@@ -133,23 +134,16 @@ int32_t tAutoScenarioSession::ProcessMessage(int32_t& code, void* r, int32_t ctx
     case evt::kLine12: handled(); return OnLineEvent12(r, ctx, tag, errOut);
     case evt::kLine13: handled(); return OnLineEvent13(r, ctx, tag, errOut);
     case evt::kLine14: handled(); return OnLineEvent14(r, ctx, tag, errOut);
-    case tar::kOpenSessionReply: handled(); return OnTarOpenSession(r, errOut);
-    case tar::kAuthorizeReply: handled(); return OnTarAuthorize(r, errOut);
-    case tar::kGetAccountInfoReply: handled(); return OnTarGetAccountInfo(r, errOut);
-    case tar::kConvertNumberReply: handled(); return OnTarConvertNumber(r, errOut);
-    case tar::kReply1A: handled(); return OnTarReply1A(r, errOut);
-    case tar::kReply1B: handled(); return OnTarReply1B(r, errOut);
-    case tar::kCreateMTRServiceReply: handled(); return OnTarCreateMTRService(r, errOut);
-    case tar::kStartServiceReply: handled(); return OnTarStartService(r, errOut);
-    case tar::kFixServiceReply: handled(); return OnTarFixService(r, errOut);
-    case tar::kCloseServiceReply: handled(); return OnTarCloseService(r, errOut);
-    case tar::kCloseSessionReply: handled(); return OnTarCloseSession(r, errOut);
-    case tar::kReply64: handled(); return OnTarReply64(r, errOut);
     case evt::kAux1: handled(); return OnAuxEvent1(r, errOut);
     case evt::kAux2: handled(); return OnAuxEvent2(r, errOut);
     case evt::kAux3: handled(); return OnAuxEvent3(r, errOut);
     case evt::kAux4: handled(); return OnAuxEvent4(r, errOut);
-    default: return arOk;
+    default:
+      if (const tTariffRequestRow* row = TariffReplyRow(c)) {
+        handled();
+        return (this->*row->reply)(r, errOut);
+      }
+      return arOk;
   }
 }
 

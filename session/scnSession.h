@@ -193,11 +193,7 @@ class tAutoScenarioSession {
     fTarSessionId = -1;
     fTarOpenPending = false;
     fTarClosePending = false;
-    fTarCloseSent = false;
   }
-  // A TarCloseSession went out for the open tariff session: a close reply is
-  // the answer to it. Any other is the host's mistake and closes nothing.
-  bool TarCloseSent() const { return fTarCloseSent; }
 
   // Steps the manager runs right after construction and right before
   // destruction, so that the most-derived overrides are the ones reached:
@@ -220,7 +216,6 @@ class tAutoScenarioSession {
   bool fTarOpenPending = false;
   // A TarCloseSession is sent and its reply is still to come.
   bool fTarClosePending = false;
-  bool fTarCloseSent = false;
   int64_t fTarServiceId = -1;
   int32_t fTarAccountId = 0;
   int32_t fDbIndex = 0;
@@ -244,8 +239,8 @@ class tAutoScenarioSession {
 
  private:
   int32_t SendLine(int32_t code, int32_t node, int32_t second, int32_t* errOut);
-  int32_t SendTariff(int32_t code, void* record, int32_t option, uint32_t minSize, bool onlyOpenSession,
-                     int32_t* errOut);
+  // Every send operation of a tariff request: its row's checks, then the command.
+  int32_t SendTariff(int32_t code, void* record, int32_t option, int32_t* errOut);
 
   const tAutoScenarioClass* fClass = nullptr;
   bool fClosed = false;

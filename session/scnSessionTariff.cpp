@@ -1,9 +1,11 @@
 // The tariff requests of a session and the base handling of their replies.
 #include <cstring>
+#include <iterator>
 
 #include "core/scnRecord.h"
 #include "core/scnWire.h"
 #include "session/scnSession.h"
+#include "session/scnTariffTable.h"
 #include "tariff/scnTariffRecords.h"
 #include "tariff/scnTariffRequests.h"
 
@@ -21,15 +23,75 @@ int32_t Prepared(int32_t* errOut) {
 bool Succeeded(const void* record) { return wire::GetI32(record, Header::kFailed) == 0; }
 }  // namespace
 
+// ---- The table of requests.
+namespace {
+using S = tAutoScenarioSession;
+constexpr tTariffRequestRow kRows[] = {
+    {kOpenSession, kOpenSessionReply, Header::kSize, OpenSessionRecord::kSize, false, tReplyMatch::Code, "TarOpenSession", &S::TarOpenSession,
+     &S::OnTarOpenSession},
+    {kGetAccountInfo, kGetAccountInfoReply, Header::kSize, GetAccountInfoRecord::kSize, false, tReplyMatch::TarSession, "TarGetAccountInfo",
+     &S::TarGetAccountInfo, &S::OnTarGetAccountInfo},
+    {kConvertNumber, kConvertNumberReply, Header::kSize, ConvertNumberRecord::kSize, false, tReplyMatch::TarSession, "TarConvertNumber",
+     &S::TarConvertNumber, &S::OnTarConvertNumber},
+    {kRequest1A, kReply1A, Header::kSize, Reply1ARecord::kMinSize, false, tReplyMatch::TarSession, "TarRequest1A", &S::TarRequest1A,
+     &S::OnTarReply1A},
+    {kAuthorize, kAuthorizeReply, Header::kSize, AuthorizeRecord::kSize, false, tReplyMatch::TarSession, "TarAuthorize", &S::TarAuthorize,
+     &S::OnTarAuthorize},
+    {kCreateMTRService, kCreateMTRServiceReply, Header::kSize, CreateMTRServiceRecord::kSize, false, tReplyMatch::TarSession, "TarCreateMTRService",
+     &S::TarCreateMTRService, &S::OnTarCreateMTRService},
+    {kStartService, kStartServiceReply, Header::kSize, StartServiceRecord::kSize, false, tReplyMatch::Service, "TarStartService",
+     &S::TarStartService, &S::OnTarStartService},
+    {kFixService, kFixServiceReply, Header::kSize, FixServiceRecord::kSize, false, tReplyMatch::Service, "TarFixService", &S::TarFixService,
+     &S::OnTarFixService},
+    {kCloseService, kCloseServiceReply, Header::kSize, CloseServiceRecord::kSize, false, tReplyMatch::Service, "TarCloseService",
+     &S::TarCloseService, &S::OnTarCloseService},
+    {kCloseSession, kCloseSessionReply, Header::kSize, CloseSessionRecord::kSize, true, tReplyMatch::TarSession, "TarCloseSession",
+     &S::TarCloseSession, &S::OnTarCloseSession},
+    {kRequest04, 0, Header::kSize, 0, true, tReplyMatch::TarSession, "TarRequest04", &S::TarRequest04, nullptr},
+    {kRequest64, kReply64, Request64Record::kMinSize, 0, true, tReplyMatch::TarSession, "TarRequest64", &S::TarRequest64,
+     &S::OnTarReply64},
+    {kRequest03, 0, Header::kSize, 0, true, tReplyMatch::TarSession, "TarRequest03", &S::TarRequest03, nullptr},
+    {kRequest1B, kReply1B, Request1BRecord::kMinSize, Request1BRecord::kMinSize, true, tReplyMatch::TarSession, "TarRequest1B", &S::TarRequest1B,
+     &S::OnTarReply1B},
+};
+
+// Every request of family 0x2004 once, its reply (when it has one) the same
+// request in family 0x1004.
+constexpr bool RowsConsistent() {
+  for (std::size_t i = 0; i < std::size(kRows); ++i) {
+    if ((kRows[i].code & 0xFFFF0000) != 0x20040000) return false;
+    if (kRows[i].replyCode != 0 && kRows[i].replyCode != kRows[i].code - 0x10000000) return false;
+    if ((kRows[i].replyCode != 0) != (kRows[i].reply != nullptr)) return false;
+    for (std::size_t j = i + 1; j < std::size(kRows); ++j)
+      if (kRows[i].code == kRows[j].code) return false;
+  }
+  return true;
+}
+static_assert(RowsConsistent(), "kRows: one row per tariff request, each reply its request's code in family 0x1004");
+}  // namespace
+
+const tTariffRequestRow* TariffRequestRow(int32_t code) {
+  for (const auto& row : kRows)
+    if (row.code == code) return &row;
+  return nullptr;
+}
+
+const tTariffRequestRow* TariffReplyRow(int32_t replyCode) {
+  if (replyCode == 0) return nullptr;
+  for (const auto& row : kRows)
+    if (row.replyCode == replyCode) return &row;
+  return nullptr;
+}
+
 // ---- Sending: checked, skipped without an open tariff session where the
 // request needs one, stamped with the tariff session id and the option.
-int32_t tAutoScenarioSession::SendTariff(int32_t code, void* record, int32_t option, uint32_t minSize,
-                                         bool onlyOpenSession, int32_t* errOut) {
-  const int32_t check = CheckRecordSize(record, minSize, errOut);
+int32_t tAutoScenarioSession::SendTariff(int32_t code, void* record, int32_t option, int32_t* errOut) {
+  const tTariffRequestRow& row = *TariffRequestRow(code);
+  const int32_t check = CheckRecordSize(record, row.sendMinSize, errOut);
   if (check != arOk) return check;
   // While an open is pending there is no tariff session yet: no request
   // carries the open's placeholder.
-  if (onlyOpenSession && !TarSessionOpen()) {
+  if (row.needsOpenSession && !TarSessionOpen()) {
     SetError(errOut, aeNone);
     return arOk;
   }
@@ -45,7 +107,6 @@ int32_t tAutoScenarioSession::SendTariff(int32_t code, void* record, int32_t opt
   }
   if (code != kOpenSession) wire::PutI64(record, Header::kTarSessionId, fTarSessionId);
   wire::PutI32(record, Header::kOption, option);
-  if (code == kCloseSession) fTarCloseSent = true;
   const int32_t sent = SendCommand(code, record, errOut);
   if (code == kCloseSession && sent == arPending) fTarClosePending = true;
   // A synchronous answer brings the new id at once; a pending one leaves
@@ -58,48 +119,21 @@ int32_t tAutoScenarioSession::SendTariff(int32_t code, void* record, int32_t opt
   return sent;
 }
 
-int32_t tAutoScenarioSession::TarOpenSession(void* r, int32_t o, int32_t* e) {
-  return SendTariff(kOpenSession, r, o, Header::kSize, false, e);
-}
-int32_t tAutoScenarioSession::TarGetAccountInfo(void* r, int32_t o, int32_t* e) {
-  return SendTariff(kGetAccountInfo, r, o, Header::kSize, false, e);
-}
-int32_t tAutoScenarioSession::TarConvertNumber(void* r, int32_t o, int32_t* e) {
-  return SendTariff(kConvertNumber, r, o, Header::kSize, false, e);
-}
-int32_t tAutoScenarioSession::TarRequest1A(void* r, int32_t o, int32_t* e) {
-  return SendTariff(kRequest1A, r, o, Header::kSize, false, e);
-}
-int32_t tAutoScenarioSession::TarAuthorize(void* r, int32_t o, int32_t* e) {
-  return SendTariff(kAuthorize, r, o, Header::kSize, false, e);
-}
-int32_t tAutoScenarioSession::TarCreateMTRService(void* r, int32_t o, int32_t* e) {
-  return SendTariff(kCreateMTRService, r, o, Header::kSize, false, e);
-}
-int32_t tAutoScenarioSession::TarStartService(void* r, int32_t o, int32_t* e) {
-  return SendTariff(kStartService, r, o, Header::kSize, false, e);
-}
-int32_t tAutoScenarioSession::TarFixService(void* r, int32_t o, int32_t* e) {
-  return SendTariff(kFixService, r, o, Header::kSize, false, e);
-}
-int32_t tAutoScenarioSession::TarCloseService(void* r, int32_t o, int32_t* e) {
-  return SendTariff(kCloseService, r, o, Header::kSize, false, e);
-}
-int32_t tAutoScenarioSession::TarCloseSession(void* r, int32_t o, int32_t* e) {
-  return SendTariff(kCloseSession, r, o, Header::kSize, true, e);
-}
-int32_t tAutoScenarioSession::TarRequest04(void* r, int32_t o, int32_t* e) {
-  return SendTariff(kRequest04, r, o, Header::kSize, true, e);
-}
-int32_t tAutoScenarioSession::TarRequest64(void* r, int32_t o, int32_t* e) {
-  return SendTariff(kRequest64, r, o, Request64Record::kMinSize, true, e);
-}
-int32_t tAutoScenarioSession::TarRequest03(void* r, int32_t o, int32_t* e) {
-  return SendTariff(kRequest03, r, o, Header::kSize, true, e);
-}
-int32_t tAutoScenarioSession::TarRequest1B(void* r, int32_t o, int32_t* e) {
-  return SendTariff(kRequest1B, r, o, Request1BRecord::kMinSize, true, e);
-}
+// The send operations of the requests, one line each.
+int32_t S::TarOpenSession(void* r, int32_t o, int32_t* e) { return SendTariff(kOpenSession, r, o, e); }
+int32_t S::TarGetAccountInfo(void* r, int32_t o, int32_t* e) { return SendTariff(kGetAccountInfo, r, o, e); }
+int32_t S::TarConvertNumber(void* r, int32_t o, int32_t* e) { return SendTariff(kConvertNumber, r, o, e); }
+int32_t S::TarRequest1A(void* r, int32_t o, int32_t* e) { return SendTariff(kRequest1A, r, o, e); }
+int32_t S::TarAuthorize(void* r, int32_t o, int32_t* e) { return SendTariff(kAuthorize, r, o, e); }
+int32_t S::TarCreateMTRService(void* r, int32_t o, int32_t* e) { return SendTariff(kCreateMTRService, r, o, e); }
+int32_t S::TarStartService(void* r, int32_t o, int32_t* e) { return SendTariff(kStartService, r, o, e); }
+int32_t S::TarFixService(void* r, int32_t o, int32_t* e) { return SendTariff(kFixService, r, o, e); }
+int32_t S::TarCloseService(void* r, int32_t o, int32_t* e) { return SendTariff(kCloseService, r, o, e); }
+int32_t S::TarCloseSession(void* r, int32_t o, int32_t* e) { return SendTariff(kCloseSession, r, o, e); }
+int32_t S::TarRequest04(void* r, int32_t o, int32_t* e) { return SendTariff(kRequest04, r, o, e); }
+int32_t S::TarRequest64(void* r, int32_t o, int32_t* e) { return SendTariff(kRequest64, r, o, e); }
+int32_t S::TarRequest03(void* r, int32_t o, int32_t* e) { return SendTariff(kRequest03, r, o, e); }
+int32_t S::TarRequest1B(void* r, int32_t o, int32_t* e) { return SendTariff(kRequest1B, r, o, e); }
 
 int32_t tAutoScenarioSession::TarGetProcessingTime(int32_t& milliseconds, int32_t* errOut) {
   uint8_t r[ProcessingTimeRecord::kSize];
@@ -232,7 +266,7 @@ int32_t tAutoScenarioSession::OnTarCloseService(void* r, int32_t* e) {
 }
 int32_t tAutoScenarioSession::OnTarCloseSession(void* r, int32_t* e) {
   const int32_t check = CheckRecordSize(r, CloseSessionRecord::kSize, e);
-  if (check != arOk || !fTarCloseSent) return check;
+  if (check != arOk) return check;
   fTarClosePending = false;
   if (Succeeded(r)) fTarSessionId = -1;
   return check;

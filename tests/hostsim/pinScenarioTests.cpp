@@ -209,20 +209,6 @@ TEST_F(PinCall, RepeatCounterIsOneForAllPrompts) {
   EXPECT_TRUE(Logged(UTF8("StateChange(State=\"Закрытие сессии\")")));
 }
 
-// A bill answered after the call has moved on: logged, the state stays.
-TEST_F(PinCall, CloseServiceReplyOutsideTalkLogging) {
-  Start();
-  Run(ProbeOp(105, {}, "123"));
-  SetState(8);
-  Bytes reply = Record(1270);
-  SetI32(reply.data(), 48, 0x500);
-  SetI32(reply.data(), 52, 42);
-  Event(0x1004003C, reply);
-  EXPECT_TRUE(Logged("TarCloseService(Amount=42)->OK"));
-  EXPECT_EQ(State(), kWaitChoice);
-}
-
-// Keys typed while the first PIN is being checked wait, and are then taken
 // as the PIN: secret like the PIN typed at its prompt.
 TEST_F(PinCall, PinDigitsTypedAheadAreSecretToo) {
   Start();

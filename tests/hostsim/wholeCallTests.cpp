@@ -116,7 +116,7 @@ TEST(WholeCall, TwoRedirectTargetsTwoRedirects) {
 
 TEST(WholeCall, RedirectedCallWithoutANodeIsRefused) {
   // A redirect arrival record: 50 bytes, the tail at 50 of length 0, node -1, no tariff session.
-  const auto r = RunCall(kHeader + "at 0\ncall a from 4950000000 params \"DBIndex=0|Language=1\"\n"
+  const auto r = RunCall(kHeader + "at 0\ncall a from 4950000000 params \"DBIndex=0|Language=1\" silent\n"
                                "at 1\nevent a 0x10010004 size=50 50 0 -1 -1 -1\nrun 5\n",
                      true);
   EXPECT_NE(r.output.find("CallRedirected(FAIL)->In node not correct"), std::string::npos) << r.output;

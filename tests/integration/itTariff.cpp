@@ -241,10 +241,7 @@ TEST_F(TariffReplies, ServiceIdFromCreateAndClearedByItsClose) {
 
 TEST_F(TariffReplies, CloseSessionReply) {
   SetIds(kSession, -1, 0);
-  auto res = Reply(0x10040063, 1093, {});
-  EXPECT_EQ(I64(res.data(), kResTarSession), kSession) << "a close reply nobody asked for closes nothing";
-  Request(59, {});
-  res = Reply(0x10040063, 1093, {I32At(28, 1)});
+  auto res = Reply(0x10040063, 1093, {I32At(28, 1)});
   EXPECT_EQ(I64(res.data(), kResTarSession), kSession);
   res = Reply(0x10040063, 1093, {});
   EXPECT_EQ(I64(res.data(), kResTarSession), -1);

@@ -612,7 +612,7 @@ Host::Node* Host::FindNode(int32_t id) {
 }
 
 int Host::OpenCall(const std::string& name, const std::string& from, const std::string& scenario,
-                   const std::string& params, int32_t sessionNumber) {
+                   const std::string& params, int32_t sessionNumber, bool arrives) {
   std::lock_guard<HostLock> hold(fLock);
   const int32_t number = sessionNumber ? sessionNumber : fNextSession++;
   fNextSession = std::max(fNextSession, number + 1);
@@ -632,6 +632,10 @@ int Host::OpenCall(const std::string& name, const std::string& from, const std::
     return -1;
   }
   fSessions[number].handle = handle;
+  if (!arrives) {
+    fNodes[node].handedOut = false;  // no call: the host gave the session no leg
+    return number;
+  }
   Bytes rec = Record(kCallDetectedSize);
   SetI32(rec.data(), kCdNode, node);
   PutText(rec.data(), kCdCaller, 65, from);
@@ -672,7 +676,10 @@ void Host::HangUp(const std::string& name) {
 void Host::SendEvent(const std::string& name, int32_t code, Bytes record) {
   std::lock_guard<HostLock> hold(fLock);
   auto s = fSessionByName.find(name);
-  if (s != fSessionByName.end()) Deliver(s->second, code, std::move(record));
+  if (s == fSessionByName.end()) return;
+  if (code == tar::kCloseSessionReply && record.size() >= tar::kCloseSessionSize)
+    fTariff.ClosedOnItsOwn(I64(record.data(), tar::kSession));
+  Deliver(s->second, code, std::move(record));
 }
 
 void Host::AfterPrompt(const std::string& name, std::function<void()> action) {
@@ -765,7 +772,7 @@ int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, voi
   }
   int32_t err = kErrNone;
   int32_t r = kFailed;
-  if (!h->fConfig.refuse.empty() && h->fConfig.refuse.count(code)) {
+  if (!h->fConfig.refuse.empty() && h->fConfig.refuse.count(code) && h->RefuseNow(code)) {
     h->Note("refuse command " + Hex(code) + " of session " + std::to_string(session));
     err = 0x7E;
   } else {

@@ -50,6 +50,7 @@ struct HostConfig {
   int64_t tariffDelayMs = 50;
   // Fault injection.
   std::set<int32_t> refuse;      // command codes the host answers arFailed
+  std::map<int32_t, int32_t> refuseTimes;  // of those, the ones refused only so many times, then answered
   bool tariffNever = false;      // tariff requests accepted, never answered
   int64_t tariffLateMs = 0;      // extra delay of every tariff reply
   std::map<int32_t, int64_t> delay;  // command code -> completion (and, for MakeCall, the line) so much later
@@ -81,8 +82,9 @@ class Host {
   TariffService& Tariff() { return fTariff; }
 
   // A caller: a call arriving from a number into a new session.
+  // arrives false: the session is opened and no call is detected in it.
   int OpenCall(const std::string& name, const std::string& from, const std::string& scenario,
-               const std::string& params, int32_t sessionNumber = 0);
+               const std::string& params, int32_t sessionNumber = 0, bool arrives = true);
   void Press(const std::string& name, const std::string& digits);
   void HangUp(const std::string& name);
   void SendEvent(const std::string& name, int32_t code, Bytes record);
@@ -335,6 +337,12 @@ class Host {
   // index + 1 as the message context, which the plug-in's commands carry
   // back, so a command is traced under the event it answers.
   std::vector<Outgoing> fAnswering;
+  // A refused command: true while its refusals are not used up (fault refuse CODE TIMES).
+  bool RefuseNow(int32_t code) {
+    const auto limit = fConfig.refuseTimes.find(code);
+    return limit == fConfig.refuseTimes.end() || fRefusals[code]++ < limit->second;
+  }
+  std::map<int32_t, int32_t> fRefusals;
   std::vector<std::pair<int32_t, std::size_t>> fClosedBy;  // while flushing: session, index of the event that closed it
   int64_t fNow = 0;
   int64_t fClockMs = -1;  // the time last given to the plug-in's clock

@@ -129,6 +129,8 @@ constexpr int32_t kOpenSession = 0x20040002, kAuthorize = 0x20040014, kAccountIn
                   kFixService = 0x20040032, kCloseService = 0x2004003C, kCloseSession = 0x20040063,
                   kProcessingTime = 0x2004FFFF;
 constexpr int32_t kReplyOffset = 0x10000000;  // reply code = request code - this
+constexpr int32_t kCloseSessionReply = kCloseSession - kReplyOffset;
+constexpr std::size_t kCloseSessionSize = 1093;
 }  // namespace tar
 
 }  // namespace hs

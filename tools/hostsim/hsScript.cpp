@@ -67,7 +67,10 @@ std::string Params(const std::string& lines) {
 void ParseFault(const std::vector<std::string>& w, HostConfig& config) {
   auto arg = [&](std::size_t i) { return i < w.size() ? w[i] : std::string(); };
   const std::string& kind = arg(1);
-  if (kind == "refuse") config.refuse.insert(Int(arg(2)));
+  if (kind == "refuse") {
+    config.refuse.insert(Int(arg(2)));
+    if (!arg(3).empty()) config.refuseTimes[Int(arg(2))] = Int(arg(3));
+  }
   else if (kind == "tariff-never") config.tariffNever = true;
   else if (kind == "tariff-late") config.tariffLateMs = Ms(arg(2));
   else if (kind == "delay") config.delay[Int(arg(2))] = Int(arg(3));
@@ -157,13 +160,20 @@ void ReadCall(Reader& r) {
   const std::string name = r.arg(1), from = r.arg(3);
   std::string scenario = r.defaultScenario, params;
   int32_t number = 0;
-  for (std::size_t i = 4; i + 1 < w.size(); i += 2) {
+  bool arrives = true;
+  for (std::size_t i = 4; i < w.size(); i += 2) {
+    if (w[i] == "silent") {
+      arrives = false;  // the session opens and waits: no call arrives in it
+      --i;
+      continue;
+    }
+    if (i + 1 >= w.size()) break;
     if (w[i] == "scenario") scenario = w[i + 1];
     else if (w[i] == "params") params = Params(w[i + 1]);
     else if (w[i] == "session") number = Int(w[i + 1]);  // a number the host may give again once free
     else throw std::runtime_error("unknown call option " + w[i]);
   }
-  r.Act([=](Host& h) { h.OpenCall(name, from, scenario, params, number); });
+  r.Act([=](Host& h) { h.OpenCall(name, from, scenario, params, number, arrives); });
 }
 
 void ReadEvent(Reader& r) {
@@ -334,9 +344,10 @@ const Keyword kKeywords[] = {
     {"processing-time", "`processing-time MS`", "the processing time the tariff service reports",
      [](Reader& r) { r.processingTime = Int(r.arg(1)); }},
     {"fault",
-     "`fault refuse CODE` / `fault tariff-never` / `fault tariff-late SECONDS` / `fault delay CODE MS` / "
+     "`fault refuse CODE [TIMES]` / `fault tariff-never` / `fault tariff-late SECONDS` / `fault delay CODE MS` / "
      "`fault tariff-stop AT` / `fault makecall-at-once [ERROR]`",
-     "injected faults: a command (tariff requests too) answered arFailed with an error and its record untouched; "
+     "injected faults: a command (tariff requests too) answered arFailed with an error and its record untouched "
+     "(every time, or its first TIMES times); "
      "tariff requests never answered, or answered late; a command answered arPending and completed MS later "
      "(MakeCall: its whole line, the dialling report too); the tariff service no longer answering from AT seconds "
      "on; MakeCall answered at once with a leg, arOk or arFailed with ERROR. A tariff session whose opening reply "
@@ -345,8 +356,10 @@ const Keyword kKeywords[] = {
      [](Reader& r) { ParseFault(r.w, r.config); }},
     {"trace", "`trace on`", "include the trace in the output", [](Reader& r) { r.trace = r.arg(1) != "off"; }},
     {"at", "`at SECONDS`", "time of the actions that follow", [](Reader& r) { r.at = Ms(r.arg(1)); }},
-    {"call", "`call NAME from NUMBER [scenario \"S\"] [params \"k=v\\|k=v\"] [session N]`",
-     "a call arrives; `session N` gives it that session number, also one whose session has just ended", ReadCall},
+    {"call", "`call NAME from NUMBER [scenario \"S\"] [params \"k=v\\|k=v\"] [session N] [silent]`",
+     "a call arrives; `session N` gives it that session number, also one whose session has just ended; `silent` "
+     "only opens the session, and no call arrives in it",
+     ReadCall},
     {"press", "`press NAME DIGITS`", "the caller presses keys",
      [](Reader& r) {
        const std::string name = r.arg(1), digits = r.arg(2);

@@ -75,6 +75,9 @@ struct Instance {
   std::map<long long, int> tarCloses;
   int unknownCloses = 0;
   int openServices = 0;
+  // Service closes the host refused: the plug-in sends such a close again,
+  // so one more try of it (refused or taken) closes nothing new.
+  int refusedServiceCloses = 0;
   std::string pendingRefusal;  // a refused tariff request whose outcome the log has not named yet
   std::vector<std::string> logs;
   std::vector<int64_t> makeCalls;  // when each pending MakeCall was sent
@@ -179,9 +182,12 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
       if (!i) continue;
       if (code == kTarCloseSession) ++i->unknownCloses;
       if (code == kTarCloseService) {
-        if (i->openServices == 0)
+        if (i->openServices > 0) {
+          --i->openServices;
+          ++i->refusedServiceCloses;
+        } else if (i->refusedServiceCloses == 0) {
           report(inv::kServiceOnce, "session " + std::to_string(i->number) + " closed a service it has not open");
-        else --i->openServices;
+        }
       }
       auto name = TariffNames().find(code);
       if (name != TariffNames().end()) i->pendingRefusal = name->second;
@@ -206,7 +212,8 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
         else ++i->unknownCloses;
       }
       if (code == kTarCloseService) {
-        if (i->openServices == 0)
+        if (i->refusedServiceCloses > 0) --i->refusedServiceCloses;  // a refused close delivered at last
+        else if (i->openServices == 0)
           report(inv::kServiceOnce, "session " + std::to_string(number) + " (" + i->caller +
                                         ") sent TarCloseService with no service open");
         else --i->openServices;

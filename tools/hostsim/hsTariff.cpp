@@ -217,7 +217,7 @@ int32_t TariffService::Answer(int32_t code, Bytes& r, double now) {
       return 0;
     }
     case tar::kCloseSession: {
-      if (!need(1093)) return 1;
+      if (!need(tar::kCloseSessionSize)) return 1;
       auto it = fSessions.find(session);
       ++fSessionCloses;
       if (it == fSessions.end()) {
@@ -285,6 +285,14 @@ std::vector<std::string> TariffService::CheckInvariants(const std::map<int32_t, 
   for (const auto& a : fAccounts)
     if (a.balance < 0) broken.push_back("account " + a.pin.substr(0, 0) + std::to_string(a.id) + " below zero");
   return broken;
+}
+
+void TariffService::ClosedOnItsOwn(int64_t session) {
+  auto it = fSessions.find(session);
+  if (it == fSessions.end() || !it->second.open) return;
+  ++fSessionCloses;
+  ++it->second.closes;
+  it->second.open = false;
 }
 
 }  // namespace hs

@@ -74,6 +74,9 @@ class TariffService {
   // Ends the session if its opening reply never reached the scenario.
   void ExpireIfUnused(int64_t session);
   std::vector<int64_t> Expired() const;
+  // A TarCloseSession reply sent to a session that did not ask for it: the
+  // tariff service ended that session on its own side, and that is its close.
+  void ClosedOnItsOwn(int64_t session);
   std::size_t ApproxBytes() const {
     return fSessions.size() * (16 + 8 + sizeof(Session)) + fServices.capacity() * sizeof(BilledService) +
            fCharged.size() * (16 + 12);
