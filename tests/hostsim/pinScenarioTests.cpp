@@ -158,6 +158,18 @@ TEST_F(PinCall, ZeroWithAutoServ0IsAnOrdinaryDigit) {
   EXPECT_NE(Info().find("CURNUMBER=0"), std::string::npos);
 }
 
+// "#" with no PIN digits is a wrong PIN that asks the tariff service nothing,
+// and the log says so instead of showing a refusal that never came.
+TEST_F(PinCall, HashWithoutPinDigitsSendsNothingAndSaysSo) {
+  Start();
+  SetState(6);
+  Press("#");
+  EXPECT_EQ(State(), kWaitPin);
+  EXPECT_EQ(Count("TarAuthorize(PIN empty)->NOT SENT"), 1);
+  EXPECT_EQ(Count("TarAuthorize()->FAIL"), 0);
+  for (const auto& t : host->Trace()) EXPECT_EQ(t.find("command 0x20040014"), std::string::npos) << t;
+}
+
 struct TimeoutCase {
   const char* what;
   int32_t state;
@@ -187,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
     States, TimeoutTable,
     ::testing::Values(TimeoutCase{"language_repeats", 4, "DTMFTimeout", kLanguage},
                       TimeoutCase{"pin_prompt_repeats", 5, "DTMFTimeout", kWaitPin},
-                      TimeoutCase{"pin_entry_submits", 6, "TarAuthorize()->FAIL", kWaitPin},
+                      TimeoutCase{"pin_entry_submits", 6, "TarAuthorize(PIN empty)->NOT SENT", kWaitPin},
                       TimeoutCase{"pin_check_waits", 7, "TarTimeout", kOpenPin},
                       TimeoutCase{"number_prompt_repeats", 20, "DTMFTimeout", kWaitNumber},
                       TimeoutCase{"announcement_back_to_menu", 50, "", kWaitNumber},
