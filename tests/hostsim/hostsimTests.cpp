@@ -404,3 +404,49 @@ TEST(Scripts, ReadmeTableIsTheScriptReference) {
 }
 
 }  // namespace
+
+namespace {
+
+ScriptResult RunSampleScript(const std::string& body) {
+  ScriptOptions o;
+  o.pluginDir = platform::ProgramDirectory();
+  o.examplesDir = Examples();
+  return RunScript("catalog voices.catalog\naccount 7391 10\nat 0\n"
+                   "call c from 4950000000 params \"Language=1\"\n" + body,
+                   o);
+}
+
+// A script is read as an operator writes it: "#" after press is the key,
+// anywhere else after a blank a comment; a press that cannot be meant is an
+// error of its line, not a silent no-op.
+TEST(Scripts, PressTakesHashAndRefusesWhatCannotBeMeant) {
+  // The PIN and then its "#" alone: the PIN is checked.
+  const auto hash = RunSampleScript("at 2\npress c 7391 # the PIN\nat 4\npress c #\nafter-prompt c press #\nrun 20\n"
+                                    "expect log \"TarAuthorize()->OK\"\n");
+  EXPECT_TRUE(hash.parsed);
+  EXPECT_TRUE(hash.failures.empty()) << (hash.failures.empty() ? "" : hash.failures[0]);
+  const struct {
+    const char* line;
+    const char* failure;
+  } bad[] = {
+      {"press c\n", "line 5: press without keys"},
+      {"press c # no keys, only a comment?\n", ""},  // "#" is the key; the rest is a comment
+      {"press nobody 1\n", "line 5: press for nobody, whom no call line of the script opens"},
+      {"after-prompt nobody press 1\n", "line 5: press for nobody"},
+      {"after-prompt c press\n", "line 5: press without keys"},
+      {"press c 12x\n", "line 5: press: \"x\" is no key"},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.line);
+    const auto r = RunSampleScript(std::string(b.line) + "run 10\n");
+    if (*b.failure) {
+      EXPECT_FALSE(r.parsed);
+      EXPECT_TRUE(FailureHolds(r, b.failure)) << (r.failures.empty() ? "no failure" : r.failures[0]);
+    } else {
+      EXPECT_TRUE(r.parsed);
+      EXPECT_TRUE(r.failures.empty());
+    }
+  }
+}
+
+}  // namespace
