@@ -2,6 +2,9 @@
 // build: the host model, the tariff stand-in's arithmetic, the scripts.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -447,6 +450,45 @@ TEST(Scripts, PressTakesHashAndRefusesWhatCannotBeMeant) {
       EXPECT_TRUE(r.failures.empty());
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Source(const std::string& path) {
+  std::ifstream in(std::string(PINCALL_SOURCE_DIR) + "/" + path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The names a script may give host parameters are the plug-in's own: every
+// setting it asks the host for, under its key, or, where it has none, a name
+// of its own, at the number of the plug-in's settings row.
+TEST(Scripts, HostParameterNamesAreThePluginsSettingsRows) {
+  std::map<std::string, int> numbers;
+  const std::string header = Source("scenario/scnSettings.h");
+  const std::regex enumerator(R"(\b(hp\w+) = (\d+),)");
+  for (auto it = std::sregex_iterator(header.begin(), header.end(), enumerator); it != std::sregex_iterator(); ++it)
+    numbers[(*it)[1]] = std::stoi((*it)[2]);
+  ASSERT_GE(numbers.size(), 20u);
+  const std::string rows = Source("scenario/scnDefaultScenario.cpp");
+  const std::regex row(R"re(\{(hp\w+), (?:nullptr|"(\w+)"), Rule::(\w+), (true|false),)re");
+  std::map<int, std::string> asked;  // number -> key, "" for a parameter only the host answers
+  for (auto it = std::sregex_iterator(rows.begin(), rows.end(), row); it != std::sregex_iterator(); ++it) {
+    ASSERT_TRUE(numbers.count((*it)[1])) << (*it)[1];
+    if ((*it)[4] == "true") asked[numbers.at((*it)[1])] = (*it)[3] == "HostOnly" ? "" : std::string((*it)[2]);
+  }
+  ASSERT_GE(asked.size(), 16u);
+  std::map<int, std::string> named;
+  for (const auto& p : HostParameterNames()) named[p.number] = p.name;
+  EXPECT_EQ(named.size(), HostParameterNames().size()) << "one name a number";
+  for (const auto& [number, key] : asked) {
+    ASSERT_TRUE(named.count(number)) << "parameter " << number << " has no name in hostsim";
+    if (!key.empty()) EXPECT_EQ(named.at(number), key) << "parameter " << number;
+  }
+  for (const auto& [number, name] : named) EXPECT_TRUE(asked.count(number)) << name << " is no parameter the plug-in asks for";
 }
 
 }  // namespace
