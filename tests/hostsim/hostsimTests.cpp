@@ -17,6 +17,7 @@
 #include "hsHost.h"
 #include "hsHostParameters.h"
 #include "hsScript.h"
+#include "hsSequence.h"
 #include "../common/testPaths.h"
 
 using namespace hs;
@@ -489,6 +490,45 @@ TEST(Scripts, HostParameterNamesAreThePluginsSettingsRows) {
     if (!key.empty()) EXPECT_EQ(named.at(number), key) << "parameter " << number;
   }
   for (const auto& [number, name] : named) EXPECT_TRUE(asked.count(number)) << name << " is no parameter the plug-in asks for";
+}
+
+}  // namespace
+
+namespace {
+
+// Two callers at once: every line of the plug-in says whose session it is,
+// the diagram notes the time of its steps, and a press is one line however
+// the plug-in answered its keys.
+TEST(Sequence, SeveralCallersNameTheSessionAndAPressStaysWhole) {
+  ScriptOptions o;
+  o.pluginDir = platform::ProgramDirectory();
+  o.examplesDir = Examples();
+  o.trace = true;
+  const auto r = RunScript(
+      "catalog voices.catalog\naccount 7391 10\naccount 5550 10\nat 0\n"
+      "call anna from 4950000001 params \"Language=1\"\ncall boris from 4950000002 params \"Language=1\"\n"
+      "at 3\npress anna 7391#\nat 3.1\npress boris 5550#\nrun 20\n",
+      o);
+  ASSERT_TRUE(r.failures.empty()) << r.failures[0];
+  const std::string d = SequenceDiagram(r.output);
+  std::istringstream in(d);
+  int plugin = 0, presses = 0;
+  for (std::string l; std::getline(in, l);) {
+    const bool fromPlugin = l.rfind("    P->>", 0) == 0 || l.rfind("    Note over P: ", 0) == 0 ||
+                            (l.rfind("    H->>P: ", 0) == 0 && l.find("opens a") == std::string::npos) ||
+                            l.rfind("    T-->>P: ", 0) == 0;
+    if (fromPlugin && l.find("session ") == std::string::npos) {
+      ++plugin;
+      EXPECT_TRUE(l.find(": [1] ") != std::string::npos || l.find(": [2] ") != std::string::npos) << l;
+    }
+    presses += l.find("->>H: presses") != std::string::npos;
+  }
+  EXPECT_GT(plugin, 10);
+  EXPECT_EQ(presses, 2) << d;
+  EXPECT_NE(d.find("C_anna->>H: presses 7391#35;\n    H->>P: [1] keys 7391#35;\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("C_boris->>H: presses 5550#35;\n    H->>P: [2] keys 5550#35;\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("    Note left of H: 10:00:03.000\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("    Note left of H: 10:00:03.100\n"), std::string::npos) << d;
 }
 
 }  // namespace
