@@ -193,7 +193,16 @@ void tAutoDefaultScenario::StartDialogue() {
     if (fTypeAhead.empty()) PlayEvent(veWelcome, pmHoldAtEnd);
     GotoState(ssWaitPin, fFirstPinTO);
   } else {
-    SetState(ssEmergencyClose);
+    // A preset language the voice file lacks: say which, and tell the caller
+    // the service is unavailable when the file has words for it.
+    LogEvent("Voice subsystem", VoiceFileName(), "FAIL",
+             "Language=" + std::to_string(fLanguage) + " is not in [Languages]");
+    if (PlayEvent(veUnavailable, pmHoldAtEnd)) {
+      fPlayGoodbye = false;  // its end closes the call
+      GotoState(ssCloseSession, waits::kFarewell);
+    } else {
+      SetState(ssEmergencyClose);
+    }
   }
 }
 

@@ -212,7 +212,10 @@ int32_t tAutoDefaultScenario::OnTarAuthorize(void* record, int32_t* errOut) {
     }
     return arOk;
   }
-  LogReplyFail(ProcTime(record), "TarAuthorize", code, "");
+  // "#" with no PIN digits asks the tariff service nothing (OnPinDigit): no
+  // reply to log, only what happened.
+  if (fState == ssOpenPin && fPin.empty()) LogEvent("TarAuthorize", "PIN empty", "NOT SENT");
+  else LogReplyFail(ProcTime(record), "TarAuthorize", code, "");
   if (fState != ssOpenPin) return arOk;
   SetPin(std::string());
   // What the caller typed while his PIN was checked was his next try at it: dropped with the refusal.

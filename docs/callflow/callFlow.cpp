@@ -9,7 +9,9 @@
 #include <set>
 #include <sstream>
 
+#include "../../core/scnRecord.h"
 #include "../../scenario/scnScenarioStates.h"
+#include "../../voices/scnVoices.h"
 #include "hostText.h"
 #include "hsScript.h"
 #include "hsTraceSteps.h"
@@ -60,6 +62,59 @@ std::string Quote(const std::string& s) {
   return out + "\"";
 }
 
+// What decides between the ways out of a state, where the observed event
+// alone does not say it, and plain words for what the trace calls by its
+// mechanism: (from, to) -> observed label -> the label drawn. An entry that no
+// run observes any more is reported, so the picture cannot keep a stale one.
+using Conditions = std::map<std::pair<std::string, std::string>, std::map<std::string, std::string>>;
+const Conditions& EdgeConditions() {
+  static const Conditions c = {
+      {{"ssCall", "ssCallHeld"}, {{"prompt ended", "call held,\\nqueue busy or tariff slow"}}},
+      {{"ssCall", "ssLanguageChoice"}, {{"TarOpenSession OK", "TarOpenSession OK,\\nno preset Language"}}},
+      {{"ssCall", "ssWaitPin"}, {{"TarOpenSession OK", "TarOpenSession OK,\\npreset Language"}}},
+      {{"ssCall", "ssCloseSession"}, {{"TarOpenSession OK", "TarOpenSession OK,\\npreset Language not in the file"}}},
+      {{"ssOpenPin", "ssPrepareService"}, {{"TarAuthorize OK", "TarAuthorize OK,\\nAutoServ0 on"}}},
+      {{"ssOpenPin", "ssWaitChoice"}, {{"TarAuthorize OK", "TarAuthorize OK,\\nAutoServ0 off"}}},
+      {{"ssOpenPin", "ssWaitPin"}, {{"TarAuthorize refused", "TarAuthorize refused,\\nerrors <= MaxPINErrors"}}},
+      {{"ssOpenPin", "ssWaitRedirectList"},
+       {{"TarAuthorize refused", "TarAuthorize refused,\\nerrors > MaxPINErrors,\\nExtRedirOnWrongPIN"}}},
+      {{"ssWaitPin", "ssWaitPin"}, {{"time-out", "time-out,\\nrepeats <= RepeatCount"}}},
+      {{"ssWaitPin", "ssCloseSession"}, {{"time-out", "time-out,\\nrepeats > RepeatCount"}}},
+      {{"ssWaitChoice", "ssWaitChoice"}, {{"time-out", "time-out,\\nrepeats <= RepeatCount"}}},
+      {{"ssWaitChoice", "ssWaitNumber"}, {{"at once", "at once: no number yet"}}},
+      {{"ssWaitNumber", "ssPrepareService"}, {{"key 0", "key 0, AutoServ0 off"}}},
+      {{"ssTarification", "ssDialOut"}, {{"TarCreateMTRService OK", "TarCreateMTRService OK,\\ntalk time granted"}}},
+      {{"ssTarification", "ssTalkLogging"}, {{"TarCreateMTRService OK", "TarCreateMTRService OK,\\nno talk time"}}},
+      {{"ssTalk", "ssTalkLogging"}, {{"tick", "talk limit"}, {"key *", "**"}}},
+      {{"ssTalkLogging", "ssWaitChoice"}, {{"TarCloseService OK", "TarCloseService OK,\\nback to the menu"}}},
+      {{"ssTalkLogging", "ssCloseOnHangupA"}, {{"TarCloseService OK", "TarCloseService OK,\\nthe caller hung up"}}},
+      {{"ssTalkLogging", "ssEmergencyClose"}, {{"TarCloseService OK", "TarCloseService OK,\\nthe host closed the call"}}},
+  };
+  return c;
+}
+
+// The voice events of the sample file by the numbers a play sends, in every
+// language, so that a play in the trace names its event.
+std::map<std::string, int> EventsByItems(const std::string& examplesDir) {
+  std::map<std::string, int> out;
+  tAutoVoiceHolder holder;
+  if (holder.LoadVoiceFile(examplesDir, "Default Scenario", nullptr) != arOk) return out;
+  for (int32_t language = -1; language <= 15; ++language) {
+    if (language >= 0 && !holder.LanguageExists(language)) continue;
+    holder.SelectLanguage(language, nullptr);
+    for (int event = 0; event <= 50; ++event) {
+      const std::string phrase = holder.GetEventPhrase(event);
+      uint16_t values[kNumberListEntries];
+      if (phrase.empty() || ParseNumberList(phrase.c_str(), values, nullptr) != arOk) continue;
+      std::string items;
+      for (uint16_t v : values)
+        if (v != 0xFFFF) items += (items.empty() ? "" : ",") + std::to_string(v);
+      out.emplace(items, event);
+    }
+  }
+  return out;
+}
+
 // Keys that lead the same way are one label: "digit" for several of 0-9.
 std::string EdgeLabel(const std::set<std::string>& labels) {
   std::set<std::string> shown;
@@ -90,6 +145,8 @@ std::string Describe(const Sources& sources, std::vector<std::string>& problems)
 
   std::map<std::pair<std::string, std::string>, std::set<std::string>> edges;
   std::set<std::string> seen;
+  const std::map<std::string, int> eventOf = EventsByItems(sources.examplesDir);
+  std::map<std::string, std::set<int>> plays;  // state -> the events played as it is entered or while in it
   for (const auto& path : scripts) {
     hs::ScriptOptions options;
     options.pluginDir = sources.pluginDir;
@@ -107,6 +164,7 @@ std::string Describe(const Sources& sources, std::vector<std::string>& problems)
       std::string event;
       int changes = 0;
       std::vector<std::string> stretch, previous;
+      std::vector<int> playedBefore;  // played in this event's handling before its first change
       int32_t callNode = -1;
       std::set<int32_t> outNodes;
     };
@@ -131,6 +189,9 @@ std::string Describe(const Sources& sources, std::vector<std::string>& problems)
       s.stretch.clear();
       ++s.changes;
       s.state = to;
+      // What played just before the change is the new state's prompt.
+      for (int e : s.playedBefore) plays[to].insert(e);
+      s.playedBefore.clear();
     };
     const std::vector<hs::TraceStep> steps = hs::ReadTrace(run.output);
     // What follows the last event is the host shutting the plug-in down:
@@ -172,6 +233,9 @@ std::string Describe(const Sources& sources, std::vector<std::string>& problems)
           const int32_t node = hs::TraceField(step.fields, "node");
           if (s.callNode < 0 && node >= 0 && !s.outNodes.count(node)) s.callNode = node;
           const bool tick = step.code == 0x10020001 && periodic.count(static_cast<uint32_t>(hs::TraceField(step.fields, "id")));
+          // A play that led to no change belongs to the state it was played in.
+          for (int e : s.playedBefore) plays[s.state].insert(e);
+          s.playedBefore.clear();
           s.event = hs::EventLabel(step, s.callNode, tick);
           s.changes = 0;
           s.stretch.clear();
@@ -182,6 +246,14 @@ std::string Describe(const Sources& sources, std::vector<std::string>& problems)
           if (step.code == 0x20020001 && step.result == 0) {
             ++timers;
             if (step.fields.find("periodic") != std::string::npos) periodic.insert(timers);
+          } else if (step.code == 0x20030004) {
+            const auto items = step.fields.find("items="), end = step.fields.find(' ', items);
+            auto e = items == std::string::npos ? eventOf.end()
+                                                : eventOf.find(step.fields.substr(items + 6, end == std::string::npos ? end : end - items - 6));
+            if (e != eventOf.end() && hs::TraceField(step.fields, "node") == s.callNode) {
+              if (s.changes == 0) s.playedBefore.push_back(e->second);
+              else plays[s.state].insert(e->second);
+            }
           } else if ((step.code & 0xFFFF0000u) == 0x20040000u && step.result == 0 && !hs::TariffName(step.code).empty()) {
             s.stretch.push_back(hs::EventLabel(step, -1, false));
           }
@@ -198,20 +270,47 @@ std::string Describe(const Sources& sources, std::vector<std::string>& problems)
     }
   }
 
+  // The host shutting the plug-in down leaves every state the same way: one
+  // note, not an arrow from each.
+  for (auto it = edges.begin(); it != edges.end();) {
+    it->second.erase("host shuts down");
+    it = it->second.empty() ? edges.erase(it) : std::next(it);
+  }
+  // The conditions and plain words, each of which must still be observed.
+  for (const auto& [from_to, byLabel] : EdgeConditions())
+    for (const auto& [observed, drawn] : byLabel) {
+      auto edge = edges.find(from_to);
+      if (edge == edges.end() || !edge->second.count(observed)) {
+        problems.push_back("call-flow condition " + from_to.first + " -> " + from_to.second + " (" + observed +
+                           ") is no longer observed");
+        continue;
+      }
+      edge->second.erase(observed);
+      edge->second.insert(drawn);
+    }
+
   std::string out =
       "// The PIN scenario's states (scenario/scnScenarioStates.h) and the transitions hostsim\n"
       "// observes over the example call scripts (examples/calls, examples/sample-call.call),\n"
-      "// each labelled with the event, time-out or tariff reply that caused it; states no\n"
-      "// script reaches are dashed. Generated by pincall_call_flow; do not edit by hand.\n"
+      "// each labelled with the event, time-out or tariff reply that caused it and what decides\n"
+      "// between the ways out; each state names the voice events played as it is entered or\n"
+      "// while in it; states no script reaches are dashed. Generated by pincall_call_flow; do\n"
+      "// not edit by hand.\n"
       "digraph call_flow {\n"
       "  graph [rankdir=TB, fontname=\"DejaVu Sans\", fontsize=10, nodesep=0.3, ranksep=0.4];\n"
       "  node [shape=box, style=rounded, fontname=\"DejaVu Sans\", fontsize=10];\n"
       "  edge [fontname=\"DejaVu Sans\", fontsize=8];\n"
       "  start [shape=circle, label=\"\", width=0.2, style=filled, fillcolor=black];\n"
       "  end [shape=doublecircle, label=\"\", width=0.15, style=filled, fillcolor=black];\n";
-  for (const auto& s : states)
-    out += "  " + s.id + " [label=" + Quote(s.id + " (" + std::to_string(s.code) + ")\\n" + s.name) +
+  for (const auto& s : states) {
+    std::string played;
+    for (int e : plays[s.id]) played += (played.empty() ? "\\nplays " : ", ") + std::to_string(e);
+    out += "  " + s.id + " [label=" + Quote(s.id + " (" + std::to_string(s.code) + ")\\n" + s.name + played) +
            (seen.count(s.id) ? "" : ", style=\"rounded,dashed\"") + "];\n";
+  }
+  out += "  shutdown [shape=note, label=\"host shuts down, in any state:\\nthe session closes its tariff session\\n"
+         "(ssCloseTarSession) and ends\"];\n"
+         "  shutdown -> ssCloseTarSession [style=dashed, arrowhead=none];\n";
   for (const auto& [from_to, labels] : edges)
     out += "  " + from_to.first + " -> " + from_to.second + " [label=" + Quote(EdgeLabel(labels)) + "];\n";
   return out + "}\n";

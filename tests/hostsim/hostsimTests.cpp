@@ -2,6 +2,9 @@
 // build: the host model, the tariff stand-in's arithmetic, the scripts.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -14,6 +17,7 @@
 #include "hsHost.h"
 #include "hsHostParameters.h"
 #include "hsScript.h"
+#include "hsSequence.h"
 #include "../common/testPaths.h"
 
 using namespace hs;
@@ -401,6 +405,130 @@ TEST(Scripts, ReadmeTableIsTheScriptReference) {
   const auto start = readme.find("| line | meaning |");
   ASSERT_NE(start, std::string::npos);
   EXPECT_EQ(readme.substr(start, reference.str().size()), reference.str());
+}
+
+}  // namespace
+
+namespace {
+
+ScriptResult RunSampleScript(const std::string& body) {
+  ScriptOptions o;
+  o.pluginDir = platform::ProgramDirectory();
+  o.examplesDir = Examples();
+  return RunScript("catalog voices.catalog\naccount 7391 10\nat 0\n"
+                   "call c from 4950000000 params \"Language=1\"\n" + body,
+                   o);
+}
+
+// A script is read as an operator writes it: "#" after press is the key,
+// anywhere else after a blank a comment; a press that cannot be meant is an
+// error of its line, not a silent no-op.
+TEST(Scripts, PressTakesHashAndRefusesWhatCannotBeMeant) {
+  // The PIN and then its "#" alone: the PIN is checked.
+  const auto hash = RunSampleScript("at 2\npress c 7391 # the PIN\nat 4\npress c #\nafter-prompt c press #\nrun 20\n"
+                                    "expect log \"TarAuthorize()->OK\"\n");
+  EXPECT_TRUE(hash.parsed);
+  EXPECT_TRUE(hash.failures.empty()) << (hash.failures.empty() ? "" : hash.failures[0]);
+  const struct {
+    const char* line;
+    const char* failure;
+  } bad[] = {
+      {"press c\n", "line 5: press without keys"},
+      {"press c # no keys, only a comment?\n", ""},  // "#" is the key; the rest is a comment
+      {"press nobody 1\n", "line 5: press for nobody, whom no call line of the script opens"},
+      {"after-prompt nobody press 1\n", "line 5: press for nobody"},
+      {"after-prompt c press\n", "line 5: press without keys"},
+      {"press c 12x\n", "line 5: press: \"x\" is no key"},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.line);
+    const auto r = RunSampleScript(std::string(b.line) + "run 10\n");
+    if (*b.failure) {
+      EXPECT_FALSE(r.parsed);
+      EXPECT_TRUE(FailureHolds(r, b.failure)) << (r.failures.empty() ? "no failure" : r.failures[0]);
+    } else {
+      EXPECT_TRUE(r.parsed);
+      EXPECT_TRUE(r.failures.empty());
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Source(const std::string& path) {
+  std::ifstream in(std::string(PINCALL_SOURCE_DIR) + "/" + path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The names a script may give host parameters are the plug-in's own: every
+// setting it asks the host for, under its key, or, where it has none, a name
+// of its own, at the number of the plug-in's settings row.
+TEST(Scripts, HostParameterNamesAreThePluginsSettingsRows) {
+  std::map<std::string, int> numbers;
+  const std::string header = Source("scenario/scnSettings.h");
+  const std::regex enumerator(R"(\b(hp\w+) = (\d+),)");
+  for (auto it = std::sregex_iterator(header.begin(), header.end(), enumerator); it != std::sregex_iterator(); ++it)
+    numbers[(*it)[1]] = std::stoi((*it)[2]);
+  ASSERT_GE(numbers.size(), 20u);
+  const std::string rows = Source("scenario/scnDefaultScenario.cpp");
+  const std::regex row(R"re(\{(hp\w+), (?:nullptr|"(\w+)"), Rule::(\w+), (true|false),)re");
+  std::map<int, std::string> asked;  // number -> key, "" for a parameter only the host answers
+  for (auto it = std::sregex_iterator(rows.begin(), rows.end(), row); it != std::sregex_iterator(); ++it) {
+    ASSERT_TRUE(numbers.count((*it)[1])) << (*it)[1];
+    if ((*it)[4] == "true") asked[numbers.at((*it)[1])] = (*it)[3] == "HostOnly" ? "" : std::string((*it)[2]);
+  }
+  ASSERT_GE(asked.size(), 16u);
+  std::map<int, std::string> named;
+  for (const auto& p : HostParameterNames()) named[p.number] = p.name;
+  EXPECT_EQ(named.size(), HostParameterNames().size()) << "one name a number";
+  for (const auto& [number, key] : asked) {
+    ASSERT_TRUE(named.count(number)) << "parameter " << number << " has no name in hostsim";
+    if (!key.empty()) EXPECT_EQ(named.at(number), key) << "parameter " << number;
+  }
+  for (const auto& [number, name] : named) EXPECT_TRUE(asked.count(number)) << name << " is no parameter the plug-in asks for";
+}
+
+}  // namespace
+
+namespace {
+
+// Two callers at once: every line of the plug-in says whose session it is,
+// the diagram notes the time of its steps, and a press is one line however
+// the plug-in answered its keys.
+TEST(Sequence, SeveralCallersNameTheSessionAndAPressStaysWhole) {
+  ScriptOptions o;
+  o.pluginDir = platform::ProgramDirectory();
+  o.examplesDir = Examples();
+  o.trace = true;
+  const auto r = RunScript(
+      "catalog voices.catalog\naccount 7391 10\naccount 5550 10\nat 0\n"
+      "call anna from 4950000001 params \"Language=1\"\ncall boris from 4950000002 params \"Language=1\"\n"
+      "at 3\npress anna 7391#\nat 3.1\npress boris 5550#\nrun 20\n",
+      o);
+  ASSERT_TRUE(r.failures.empty()) << r.failures[0];
+  const std::string d = SequenceDiagram(r.output);
+  std::istringstream in(d);
+  int plugin = 0, presses = 0;
+  for (std::string l; std::getline(in, l);) {
+    const bool fromPlugin = l.rfind("    P->>", 0) == 0 || l.rfind("    Note over P: ", 0) == 0 ||
+                            (l.rfind("    H->>P: ", 0) == 0 && l.find("opens a") == std::string::npos) ||
+                            l.rfind("    T-->>P: ", 0) == 0;
+    if (fromPlugin && l.find("session ") == std::string::npos) {
+      ++plugin;
+      EXPECT_TRUE(l.find(": [1] ") != std::string::npos || l.find(": [2] ") != std::string::npos) << l;
+    }
+    presses += l.find("->>H: presses") != std::string::npos;
+  }
+  EXPECT_GT(plugin, 10);
+  EXPECT_EQ(presses, 2) << d;
+  EXPECT_NE(d.find("C_anna->>H: presses 7391#35;\n    H->>P: [1] keys 7391#35;\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("C_boris->>H: presses 5550#35;\n    H->>P: [2] keys 5550#35;\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("    Note left of H: 10:00:03.000\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("    Note left of H: 10:00:03.100\n"), std::string::npos) << d;
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // time-out table and the edge cases of the stretch up to a dialled number.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
+#include <tuple>
+
 #include "hostWire.h"
 #include "hsHost.h"
 #include "hsScript.h"
@@ -154,6 +158,18 @@ TEST_F(PinCall, ZeroWithAutoServ0IsAnOrdinaryDigit) {
   EXPECT_NE(Info().find("CURNUMBER=0"), std::string::npos);
 }
 
+// "#" with no PIN digits is a wrong PIN that asks the tariff service nothing,
+// and the log says so instead of showing a refusal that never came.
+TEST_F(PinCall, HashWithoutPinDigitsSendsNothingAndSaysSo) {
+  Start();
+  SetState(6);
+  Press("#");
+  EXPECT_EQ(State(), kWaitPin);
+  EXPECT_EQ(Count("TarAuthorize(PIN empty)->NOT SENT"), 1);
+  EXPECT_EQ(Count("TarAuthorize()->FAIL"), 0);
+  for (const auto& t : host->Trace()) EXPECT_EQ(t.find("command 0x20040014"), std::string::npos) << t;
+}
+
 struct TimeoutCase {
   const char* what;
   int32_t state;
@@ -183,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
     States, TimeoutTable,
     ::testing::Values(TimeoutCase{"language_repeats", 4, "DTMFTimeout", kLanguage},
                       TimeoutCase{"pin_prompt_repeats", 5, "DTMFTimeout", kWaitPin},
-                      TimeoutCase{"pin_entry_submits", 6, "TarAuthorize()->FAIL", kWaitPin},
+                      TimeoutCase{"pin_entry_submits", 6, "TarAuthorize(PIN empty)->NOT SENT", kWaitPin},
                       TimeoutCase{"pin_check_waits", 7, "TarTimeout", kOpenPin},
                       TimeoutCase{"number_prompt_repeats", 20, "DTMFTimeout", kWaitNumber},
                       TimeoutCase{"announcement_back_to_menu", 50, "", kWaitNumber},
@@ -372,5 +388,94 @@ TEST(PinSecrecy, NoTraceOfThePinAnywhere) {
   }
   EXPECT_NE(r.collected.find("PIN=****"), std::string::npos) << "the debug data was collected, masked";
 }
+
+}  // namespace
+
+namespace {
+
+// The keys a recording names, read from its words: digits spoken as words,
+// and the hash and star keys.
+std::set<char> KeysNamed(const std::string& words) {
+  static const std::vector<std::pair<std::string, char>> kNames = {
+      {UTF8("ноль"), '0'},   {UTF8("один"), '1'},   {UTF8("два"), '2'},     {UTF8("три"), '3'},
+      {UTF8("четыре"), '4'}, {UTF8("пять"), '5'},   {UTF8("шесть"), '6'},   {UTF8("семь"), '7'},
+      {UTF8("восемь"), '8'}, {UTF8("девять"), '9'}, {UTF8("решётку"), '#'}, {UTF8("звёздочку"), '*'},
+      {"zero", '0'},         {"one", '1'},          {"two", '2'},           {"three", '3'},
+      {"four", '4'},         {"five", '5'},         {"six", '6'},           {"seven", '7'},
+      {"eight", '8'},        {"nine", '9'},         {"hash", '#'},          {"star", '*'}};
+  std::set<char> keys;
+  std::string word;
+  auto take = [&] {
+    for (const auto& [name, key] : kNames)
+      if (word == name) keys.insert(key);
+    word.clear();
+  };
+  for (char c : words) {
+    // Letters of either alphabet (UTF-8 bytes above 0x7F belong to letters here).
+    if (std::isalpha(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80) word += c;
+    else take();
+  }
+  take();
+  return keys;
+}
+
+struct MenuCase {
+  const char* what;
+  const char* language;    // the key that chooses the language first; "" for none
+  int32_t state;           // the state the recording is played in
+  const char* lastNumber;  // set before the state when not empty
+  const char* entry;       // a prompt for an entry: what the caller types before the key that ends it
+};
+
+class MenuRecordings : public PinCall, public ::testing::WithParamInterface<std::tuple<MenuCase, char>> {};
+
+// What the sample's menu recordings tell the caller to press is what the
+// scenario takes in the state they are played in, in every language: in a
+// menu a key is named exactly when it changes the state; a prompt for an
+// entry names the key that ends it.
+TEST_P(MenuRecordings, NameTheKeysTheirStateTakes) {
+  const auto& [m, key] = GetParam();
+  Start();
+  if (m.language[0]) {
+    SetState(4);
+    Press(m.language);
+  }
+  if (m.lastNumber[0]) Run(ProbeOp(105, {}, m.lastNumber));
+  SetState(m.state);
+  const auto all = host->Heard("c");
+  ASSERT_FALSE(all.empty()) << m.what;
+  // The language menu plays as the dialogue starts; the others as their state is entered.
+  const std::string heard = m.state == 4 ? all.front() : all.back();
+  const std::set<char> named = KeysNamed(heard);
+  if (m.entry[0]) {
+    EXPECT_EQ(named, std::set<char>{key}) << m.what << ": \"" << heard << "\"";
+    Press(m.entry);
+  }
+  const int changes = Count("StateChange");
+  Press(std::string(1, key));
+  EXPECT_EQ(Count("StateChange") > changes, named.count(key) == 1)
+      << m.what << ": \"" << heard << "\" " << (named.count(key) ? "names" : "does not name") << " the key " << key;
+}
+
+const MenuCase kMenus[] = {{"language_menu", "", 4, "", ""},
+                           {"choice_menu_ru", "1", 8, "123", ""},
+                           {"choice_menu_en", "2", 8, "123", ""}};
+const MenuCase kEntries[] = {{"pin_prompt_ru", "1", 5, "", "7391"},
+                             {"pin_prompt_en", "2", 5, "", "7391"},
+                             {"number_prompt_ru", "1", 20, "", "5"},
+                             {"number_prompt_en", "2", 20, "", "5"}};
+
+std::string MenuCaseName(const ::testing::TestParamInfo<std::tuple<MenuCase, char>>& info) {
+  const char key = std::get<1>(info.param);
+  return std::string(std::get<0>(info.param).what) + "_" +
+         (key == '#' ? std::string("hash") : key == '*' ? std::string("star") : std::string(1, key));
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, MenuRecordings,
+                         ::testing::Combine(::testing::ValuesIn(kMenus),
+                                            ::testing::Values('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '*', '#')),
+                         MenuCaseName);
+INSTANTIATE_TEST_SUITE_P(Entries, MenuRecordings,
+                         ::testing::Combine(::testing::ValuesIn(kEntries), ::testing::Values('#')), MenuCaseName);
 
 }  // namespace

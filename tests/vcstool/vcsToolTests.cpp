@@ -2,6 +2,7 @@
 // give, the command line's conventions, and what the sample file says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -131,6 +132,16 @@ TEST(VcsLint, EachMistakeGivesItsDiagnostic) {
        "variable %ACCOUNT.BALANCE is never set"},
       {"literal amount", {{"service", "0.1=CURRENCY(AMOUNT,%ACCOUNT.CURR,5)"}}, "service", 0, false,
        "CURRENCY amount 5 is rebased into a voice number"},
+      {"literal number under a base", {{"service", "Base=1000\n0.1=NUMBER(AMOUNT,5)"}}, "service", 1, false,
+       "NUMBER number 5 is rebased by Base=1000 and heard as 1005"},
+      {"word for a number", {{"service", "0.1=NUMBER(AMOUNT,abc)"}}, "service", 0, true,
+       "NUMBER number \"abc\" is a word, not a number: it speaks nothing"},
+      {"word for an amount", {{"service", "0.1=CURRENCY(AMOUNT,%ACCOUNT.CURR,abc)"}}, "service", 0, true,
+       "CURRENCY amount \"abc\" is a word, not a number"},
+      {"phrase beyond one play",
+       {{"service", "0.1=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,33,34"}},
+       "service", 0, false, "yields 34 voice numbers (with ACCOUNT.SUMM=1234567.89, ACCOUNT.CURR=643); a play command "
+                            "carries at most 32, so the last 2 are not heard"},
       {"announcement gap", {{"service", "0.2=23"}}, "service", 0, false,
        "0.2 is never read: the announcement stops at the first missing index, 0.1"},
       {"words missing in the catalogue", {{"service", "0.1=23,399"}}, "service", 0, true,
@@ -172,6 +183,27 @@ TEST(VcsTool, LintSpeaksLikeACompiler) {
   EXPECT_EQ(RunVcsTool({"lint", path, "--catalog", f.Dir() + "none"}, out, err), 2);
 }
 
+// The exit status a rollout script reads: --strict refuses a file whose only
+// findings are warnings, such as a fix appended as a duplicate key.
+TEST(VcsTool, StrictCountsWarningsAndHelpTellsTheExitStatus) {
+  VoiceFile f(Fill(CleanFile(), {{"service", "0.0=24"}}), "fixed.vcs");
+  const std::string path = f.Dir() + "fixed.vcs";
+  std::string out, err;
+  EXPECT_EQ(RunVcsTool({"lint", path}, out, err), 0) << out;
+  out.clear();
+  EXPECT_EQ(RunVcsTool({"lint", path, "--strict"}, out, err), 1) << out;
+  EXPECT_NE(out.find(": warning: duplicate key"), std::string::npos) << out;
+  f.Rewrite(Fill(CleanFile(), {}), "fixed.vcs");
+  out.clear();
+  EXPECT_EQ(RunVcsTool({"lint", path, "--strict"}, out, err), 0) << out;
+  out.clear();
+  EXPECT_EQ(RunVcsTool({"--help"}, out, err), 0);
+  EXPECT_NE(out.find("exit status: 0 clean"), std::string::npos) << out;
+  EXPECT_NE(out.find("--strict"), std::string::npos) << out;
+  EXPECT_EQ(RunVcsTool({"say", path, "--strict", "--language", "1", "--event", "4"}, out, err), 2)
+      << "--strict belongs to lint";
+}
+
 std::string Say(const std::vector<std::string>& args) {
   std::vector<std::string> all = {"say", voicetest::ExamplesDir() + "Default Scenario.vcs"};
   all.insert(all.end(), args.begin(), args.end());
@@ -200,6 +232,28 @@ TEST(VcsTool, SaySpeaksTheSampleFile) {
   EXPECT_EQ(Say({"--language", "1", "--phrase", "DATE(ORDINAL,DDMM,%D)", "--var", "D=46377.5"}),
             UTF8("items: $0078,$012D,$0105\n  120\tдвадцать\n  301\tпервое\n  261\tдекабря\n"))
       << "the 21st: the tens from the cardinal section, the last digit ordinal";
+  EXPECT_EQ(Say({"--language", "RU", "--event", "4"}), Say({"--language", "1", "--event", "4"}))
+      << "a language by its name of [Languages]";
+  EXPECT_EQ(Say({"--language", "en", "--event", "15"}), "items: $03F8\n  1016\tYour talk time is about to end\n");
+  EXPECT_EQ(Say({"--language", "1", "--event", "77"}),
+            "items: \n  (missing: no event 77 in [Events] of language 1; the caller hears nothing there)\n");
+  // The balance as the scenario hands it over, whatever the log showed.
+  EXPECT_EQ(Say({"--language", "1", "--service", "--var", "ACCOUNT.KIND=0", "--var", "ACCOUNT.CURR=643", "--var",
+                 "ACCOUNT.SUMM=5.5"}),
+            Say({"--language", "1", "--service", "--var", "ACCOUNT.KIND=0", "--var", "ACCOUNT.CURR=643", "--var",
+                 "ACCOUNT.SUMM=5.50"}));
+  EXPECT_EQ(Say({"--language", "1", "--service", "--var", "ACCOUNT.KIND=0", "--var", "ACCOUNT.CURR=643", "--var",
+                 "ACCOUNT.SUMM=-5.5"}),
+            UTF8("items: $001C,$0069,$00DE,$0096,$00E1\n  28\tЗадолженность по вашему счёту\n  105\tпять\n"
+                 "  222\tрублей\n  150\tпятьдесят\n  225\tкопеек\n"))
+      << "a debt is said to be one";
+  // What one play command carries: 32 numbers, and a line for the rest.
+  const std::string phone = Say({"--language", "1", "--phrase", "PHONE(%N)", "--var",
+                                 "N=1234567890123456789012345678901234"});
+  EXPECT_EQ(std::count(phone.begin(), phone.end(), '\n'), 1 + 32 + 1) << phone;
+  EXPECT_NE(phone.find("  (cut: 2 more voice numbers not sent; a play command carries at most 32)\n"),
+            std::string::npos)
+      << phone;
   EXPECT_EQ(Say({"--language", "1", "--phrase", "23,word,24"}),
             UTF8("items: $0017,word,$0018\n  23\tНа вашем счёте\n  (skipped: word)\n  24\tПоследний звонок\n"));
 }

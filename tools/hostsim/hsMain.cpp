@@ -49,6 +49,16 @@ int CheckFolder(const std::string& dir, const hs::ScriptOptions& options) {
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 && passed > 0 ? 0 : 1;
 }
+constexpr const char* kUsage =
+    "usage: hostsim --script-reference\n"
+    "       hostsim [--trace] [--progress] [--message-by-message] [--one-processor] [--examples DIR/] [--plugins DIR/] "
+    "[--sequence FILE.md] SCRIPT | --check DIR\n"
+    "       hostsim [--plugins DIR/] --soak CALLS [--seed S] [--faults LIST] [--soak-batch N] [--soak-jobs N]\n"
+    "               [--soak-out DIR/] [--soak-tolerate INVARIANTS] | --soak-replay SCRIPT\n"
+    "       hostsim --help\n"
+    "A script runs through the plug-in in virtual time and prints what the callers heard, the processing log\n"
+    "and the billing summary; --script-reference lists its lines. Exit status: 0 every expectation held,\n"
+    "1 a FAILED line, 2 wrong usage or an unreadable script.\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,7 +67,7 @@ int main(int argc, char** argv) {
   options.examplesDir = "";
   std::string script, checkDir, replay, sequence;
   hs::SoakOptions soak;
-  bool soakOn = false, seedGiven = false, jobsGiven = false;
+  bool soakOn = false, seedGiven = false, jobsGiven = false, help = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto list = [](const std::string& text) {
@@ -99,6 +109,7 @@ int main(int argc, char** argv) {
     else if (a == "--plugins" && i + 1 < argc) options.pluginDir = argv[++i];
     else if (a == "--check" && i + 1 < argc) checkDir = argv[++i];
     else if (a == "--sequence" && i + 1 < argc) sequence = argv[++i];
+    else if (a == "--help" || a == "-h") help = true;
     else script = a;
   }
   if (!checkDir.empty()) return CheckFolder(checkDir, options);
@@ -122,12 +133,12 @@ int main(int argc, char** argv) {
     return hs::RunSoak(soak, std::cout);
   }
   if (!replay.empty()) script = replay;
+  if (help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (script.empty()) {
-    std::fprintf(stderr,
-                 "usage: hostsim --script-reference\n"
-                 "       hostsim [--trace] [--progress] [--message-by-message] [--one-processor] [--examples DIR/] [--plugins DIR/] [--sequence FILE.md] SCRIPT | --check DIR\n"
-                 "       hostsim [--plugins DIR/] --soak CALLS [--seed S] [--faults LIST] [--soak-batch N] [--soak-jobs N]\n"
-                 "               [--soak-out DIR/] [--soak-tolerate INVARIANTS] | --soak-replay SCRIPT\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   std::ifstream in(script, std::ios::binary);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -14,13 +15,20 @@ namespace hs {
 
 namespace {
 
-// Words of a line; "quoted text" is one word.
+// Whether the next word of a line that holds `w` so far is the keys of a
+// press, where "#" is a key and not the start of a comment.
+bool KeysComeNext(const std::vector<std::string>& w) {
+  return (w.size() == 2 && w[0] == "press") || (w.size() == 3 && w[0] == "after-prompt" && w[2] == "press");
+}
+
+// Words of a line; "quoted text" is one word. "#" starts a comment at the
+// start of a line or after a blank, except as the keys of a press.
 std::vector<std::string> Words(const std::string& line) {
   std::vector<std::string> w;
   std::size_t i = 0;
   while (i < line.size()) {
     while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-    if (i >= line.size() || line[i] == '#') break;
+    if (i >= line.size() || (line[i] == '#' && !KeysComeNext(w))) break;
     std::string word;
     if (line[i] == '"') {
       ++i;
@@ -105,6 +113,19 @@ struct Reader {
   std::string line;
   std::vector<std::string> w;
   std::string arg(std::size_t i) const { return i < w.size() ? w[i] : std::string(); }
+  // Callers the script calls, and the lines that press keys for a caller.
+  std::set<std::string> callers;
+  std::vector<std::pair<int, std::string>> pressers;
+  // The keys of a press: at least one, each a key of the telephone.
+  std::string Keys(std::size_t i) {
+    const std::string keys = arg(i);
+    if (keys.empty()) throw std::runtime_error("press without keys: write them after the caller's name");
+    for (char c : keys)
+      if (std::string("0123456789*#ABCDabcd").find(c) == std::string::npos)
+        throw std::runtime_error("press: \"" + std::string(1, c) + "\" is no key (keys are 0-9, *, #, A-D)");
+    pressers.push_back({lineNo, arg(1)});
+    return keys;
+  }
   void Act(std::function<void(Host&)> run) { actions.push_back({at, std::move(run)}); }
   void Act(int64_t ms, std::function<void(Host&)> run) { actions.push_back({ms, std::move(run)}); }
 };
@@ -173,6 +194,7 @@ void ReadCall(Reader& r) {
     else if (w[i] == "session") number = Int(w[i + 1]);  // a number the host may give again once free
     else throw std::runtime_error("unknown call option " + w[i]);
   }
+  r.callers.insert(name);
   r.Act([=](Host& h) { h.OpenCall(name, from, scenario, params, number, arrives); });
 }
 
@@ -304,16 +326,16 @@ const Keyword kKeywords[] = {
      [](Reader& r) { r.defaultScenario = r.arg(1); }},
     {"catalog", "`catalog FILE`", "words of the voice messages, relative to `--examples`",
      [](Reader& r) { r.config.catalog = LoadCatalog(r.options->examplesDir + r.arg(1)); }},
-    {"item-ms", "`item-ms N`", "length of one voice item (default 1000)",
+    {"item-ms", "`item-ms N`", "length of one voice item (default 1000), for the whole run",
      [](Reader& r) { r.config.itemMs = Int(r.arg(1)); }},
     {"param", "`param N VALUE` / `param N \"TEXT\"` / `param NAME VALUE`",
-     "a numbered host parameter; a name stands for the number the PIN scenario asks for (table below)",
+     "a numbered host parameter, for the whole run (whatever `at` it follows); a name stands for the number the PIN scenario asks for (table below)",
      [](Reader& r) {
        const int32_t id = HostParameterNumber(r.arg(1));
        if (r.line.find('"') != std::string::npos) r.config.textParameters[id] = r.arg(2);
        else r.config.intParameters[id] = Int(r.arg(2));
      }},
-    {"queue-capacity", "`queue-capacity N`", "calls admitted by the call-hold queue before others wait",
+    {"queue-capacity", "`queue-capacity N`", "calls admitted by the call-hold queue before others wait, for the whole run",
      [](Reader& r) { r.config.queueCapacity = Int(r.arg(1)); }},
     {"redirect-target", "`redirect-target T P [\"SCENARIO\"]`",
      "an entry of the redirect list and the scenario that receives it",
@@ -329,19 +351,19 @@ const Keyword kKeywords[] = {
      "failing with an unexpected error before it answers; `*` stands for any number",
      ReadCallee},
     {"account", "`account PIN BALANCE [currency C] [kind K] [refuse CODE] [wrong N] [last DAY PAYMENT]`",
-     "a tariff account; BALANCE with up to four decimals; `refuse` answers every authorisation with that code, "
+     "a tariff account, there from the start of the run; BALANCE with up to four decimals, below zero a debt; `refuse` answers every authorisation with that code, "
      "`wrong` answers the first N as a wrong PIN, `last` gives a last service",
      ReadAccount},
-    {"rate", "`rate PREFIX PRICE [fix SECONDS]`", "price per minute for numbers with that prefix, and the fix period",
+    {"rate", "`rate PREFIX PRICE [fix SECONDS]`", "price per minute for numbers with that prefix, and the fix period, for the whole run",
      [](Reader& r) { r.rates.push_back({r.arg(1), Money(r.arg(2)), r.arg(3) == "fix" ? Int(r.arg(4)) : 60}); }},
-    {"convert", "`convert PREFIX DIAL TARIFF`", "number conversion: the prefix and its replacements",
+    {"convert", "`convert PREFIX DIAL TARIFF`", "number conversion: the prefix and its replacements, for the whole run",
      [](Reader& r) { r.conversions.push_back({r.arg(1), r.arg(2), r.arg(3)}); }},
-    {"tariff", "`tariff sync` / `tariff async MS`", "how the tariff service answers: at once or MS later",
+    {"tariff", "`tariff sync` / `tariff async MS`", "how the tariff service answers: at once or MS later, for the whole run",
      [](Reader& r) {
        r.config.tariffAsync = r.arg(1) == "async";
        if (!r.arg(2).empty()) r.config.tariffDelayMs = Int(r.arg(2));
      }},
-    {"processing-time", "`processing-time MS`", "the processing time the tariff service reports",
+    {"processing-time", "`processing-time MS`", "the processing time the tariff service reports, for the whole run (whatever `at` it follows)",
      [](Reader& r) { r.processingTime = Int(r.arg(1)); }},
     {"fault",
      "`fault refuse CODE [TIMES]` / `fault tariff-never` / `fault tariff-late SECONDS` / `fault delay CODE MS` / "
@@ -352,7 +374,7 @@ const Keyword kKeywords[] = {
      "(MakeCall: its whole line, the dialling report too); the tariff service no longer answering from AT seconds "
      "on; MakeCall answered at once with a leg, arOk or arFailed with ERROR. A tariff session whose opening reply "
      "never reached the scenario is expired by the tariff service 150 s after it opened (listed in the billing "
-     "summary)",
+     "summary). Each fault holds for the whole run, from the time it names where it names one",
      [](Reader& r) { ParseFault(r.w, r.config); }},
     {"trace", "`trace on`", "include the trace in the output", [](Reader& r) { r.trace = r.arg(1) != "off"; }},
     {"at", "`at SECONDS`", "time of the actions that follow", [](Reader& r) { r.at = Ms(r.arg(1)); }},
@@ -360,9 +382,9 @@ const Keyword kKeywords[] = {
      "a call arrives; `session N` gives it that session number, also one whose session has just ended; `silent` "
      "only opens the session, and no call arrives in it",
      ReadCall},
-    {"press", "`press NAME DIGITS`", "the caller presses keys",
+    {"press", "`press NAME DIGITS`", "the caller presses keys (0-9, *, #, A-D; `press NAME #` presses \"#\")",
      [](Reader& r) {
-       const std::string name = r.arg(1), digits = r.arg(2);
+       const std::string name = r.arg(1), digits = r.Keys(2);
        r.Act([=](Host& h) { h.Press(name, digits); });
      }},
     {"hangup", "`hangup NAME`", "the caller hangs up",
@@ -378,7 +400,7 @@ const Keyword kKeywords[] = {
     {"after-prompt", "`after-prompt NAME press DIGITS` / `after-prompt NAME hangup` / `after-prompt NAME none`",
      "the caller acts when a prompt he hears has ended; several such lines wait for successive prompt ends",
      [](Reader& r) {
-       const std::string name = r.arg(1), what = r.arg(2), digits = r.arg(3);
+       const std::string name = r.arg(1), what = r.arg(2), digits = what == "press" ? r.Keys(3) : std::string();
        r.Act([=](Host& h) {
          h.AfterPrompt(name, [&h, name, what, digits] {
            if (what == "press") h.Press(name, digits);
@@ -466,6 +488,11 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
     }
     r.last = std::max(r.last, r.at);
   }
+  for (const auto& [line, name] : r.pressers)
+    if (!r.callers.count(name)) {
+      result.parsed = false;
+      result.failures.push_back("line " + std::to_string(line) + ": press for " + name + ", whom no call line of the script opens");
+    }
   if (!result.parsed) return result;
   HostConfig& config = r.config;
   const std::string& plugin = r.plugin;

@@ -52,6 +52,15 @@ std::string CommandText(const TraceStep& s) {
   }
 }
 
+// Milliseconds of a trace time HH:MM:SS.mmm; -1 when it does not read.
+int64_t TimeMs(const std::string& t) {
+  if (t.size() < 12 || t[2] != ':' || t[5] != ':' || t[8] != '.') return -1;
+  for (std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u, 9u, 10u, 11u})
+    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return -1;
+  return ((std::stoll(t.substr(0, 2)) * 60 + std::stoll(t.substr(3, 2))) * 60 + std::stoll(t.substr(6, 2))) * 1000 +
+         std::stoll(t.substr(9, 3));
+}
+
 }  // namespace
 
 std::string SequenceDiagram(const std::string& output) {
@@ -66,35 +75,77 @@ std::string SequenceDiagram(const std::string& output) {
     if (s.kind == TraceStep::Open && !s.who.empty() &&
         std::find(callers.begin(), callers.end(), s.who) == callers.end())
       callers.push_back(s.who);
+  // With several callers every line of the plug-in names its session.
+  const bool several = callers.size() > 1;
+  auto tag = [&](int32_t session) { return several ? "[" + std::to_string(session) + "] " : std::string(); };
 
-  std::string body;
-  auto line = [&](const std::string& l) { body += "    " + l + "\n"; };
-  // An event is shown only when the plug-in did something visible about it.
-  std::string pendingEvent;
-  std::string pendingKeys;
-  int32_t pendingKeysSession = -1;
-  auto flushKeys = [&] {
-    if (pendingKeys.empty()) return;
-    const std::string who = callerOf.count(pendingKeysSession) ? callerOf[pendingKeysSession] : "caller";
-    line(Id(who) + "->>H: presses " + Escape(pendingKeys));
-    line("H->>P: " + Escape(pendingKeys.size() > 1 ? "keys " + pendingKeys : "key " + pendingKeys));
-    pendingKeys.clear();
+  std::string body, shownTime;
+  // A line at its step's time: a note of the time when it differs from the line before.
+  auto line = [&](const std::string& time, const std::string& l) {
+    if (!time.empty() && time != shownTime) {
+      body += "    Note left of H: " + time + "\n";
+      shownTime = time;
+    }
+    body += "    " + l + "\n";
   };
-  auto visible = [&] {
-    flushKeys();
-    if (!pendingEvent.empty()) line(pendingEvent);
+  // An event is shown only when the plug-in did something visible about it.
+  std::string pendingEvent, pendingEventTime;
+  int32_t pendingEventSession = -1;
+  // The keys of one press come a key gap apart; what the plug-in did between
+  // them is shown after the whole press, one press of each session at a time.
+  constexpr int64_t kKeyGapMs = 200;
+  struct Press {
+    std::string keys, time;
+    int64_t lastMs = -1;
+    std::vector<std::pair<std::string, std::string>> during;  // time, line
+  };
+  std::map<int32_t, Press> presses;
+  auto emit = [&](int32_t session, const std::string& time, const std::string& l) {
+    auto p = presses.find(session);
+    if (p != presses.end() && !p->second.keys.empty()) p->second.during.emplace_back(time, l);
+    else line(time, l);
+  };
+  auto flushPress = [&](int32_t session) {
+    auto p = presses.find(session);
+    if (p == presses.end() || p->second.keys.empty()) return;
+    Press done = std::move(p->second);
+    presses.erase(p);
+    const std::string who = callerOf.count(session) ? callerOf[session] : "caller";
+    line(done.time, Id(who) + "->>H: presses " + Escape(done.keys));
+    line(done.time, "H->>P: " + tag(session) + Escape(done.keys.size() > 1 ? "keys " + done.keys : "key " + done.keys));
+    for (const auto& [time, l] : done.during) line(time, l);
+  };
+  auto showEvent = [&] {
+    if (!pendingEvent.empty()) emit(pendingEventSession, pendingEventTime, pendingEvent);
     pendingEvent.clear();
   };
+  // A step the caller or the host sees ends that session's press.
+  auto outside = [&](int32_t session) {
+    showEvent();
+    flushPress(session);
+  };
+  auto sessionOf = [&](const std::string& who) {
+    for (const auto& [session, name] : callerOf)
+      if (name == who) return session;
+    return -1;
+  };
   for (const auto& s : steps) {
+    const int64_t ms = TimeMs(s.time);
+    // A press is over once a key gap has passed without another key.
+    std::vector<int32_t> over;
+    for (const auto& [session, p] : presses)
+      if (ms >= 0 && p.lastMs >= 0 && ms > p.lastMs + kKeyGapMs) over.push_back(session);
+    if (!over.empty()) showEvent();
+    for (int32_t session : over) flushPress(session);
     switch (s.kind) {
       case TraceStep::Open:
-        visible();
+        showEvent();
         if (!s.who.empty()) {
           callerOf[s.session] = s.who;
-          line(Id(s.who) + "->>H: calls");
-          line("H->>P: opens a \"" + Escape(s.text) + "\" session (" + std::to_string(s.session) + ")");
+          line(s.time, Id(s.who) + "->>H: calls");
+          line(s.time, "H->>P: opens a \"" + Escape(s.text) + "\" session (" + std::to_string(s.session) + ")");
         } else {
-          line("H->>P: opens a \"" + Escape(s.text) + "\" session (" + std::to_string(s.session) + ") for a redirected call");
+          line(s.time, "H->>P: opens a \"" + Escape(s.text) + "\" session (" + std::to_string(s.session) + ") for a redirected call");
         }
         break;
       case TraceStep::Event: {
@@ -107,14 +158,17 @@ std::string SequenceDiagram(const std::string& output) {
         const bool isPeriodic = s.code == 0x10020001 && periodic.count(static_cast<uint32_t>(TraceField(s.fields, "id")));
         if (isPeriodic) break;  // the one-second ticks
         const std::string label = EventLabel(s, callNode.count(s.session) ? callNode[s.session] : -1, false);
+        showEvent();
         if (s.code == 0x10030002 && TraceField(s.fields, "kind") == 1) {
-          if (!pendingEvent.empty() || (pendingKeysSession != s.session && !pendingKeys.empty())) visible();
-          pendingKeysSession = s.session;
-          pendingKeys += label.substr(4);
+          Press& p = presses[s.session];
+          if (p.keys.empty()) p.time = s.time;
+          p.keys += label.substr(4);
+          p.lastMs = ms;
           break;
         }
-        flushKeys();
-        pendingEvent = ((s.code & 0xFFFF0000u) == 0x10040000u ? "T-->>P: " : "H->>P: ") + Escape(label);
+        pendingEventTime = s.time;
+        pendingEventSession = s.session;
+        pendingEvent = ((s.code & 0xFFFF0000u) == 0x10040000u ? "T-->>P: " : "H->>P: ") + tag(s.session) + Escape(label);
         break;
       }
       case TraceStep::Command: {
@@ -125,46 +179,49 @@ std::string SequenceDiagram(const std::string& output) {
         }
         const std::string tariff = TariffName(s.code);
         if (!tariff.empty() && (s.code & 0xFFFF0000u) == 0x20040000u) {
-          visible();
-          line("P->>T: " + tariff);
+          showEvent();
+          emit(s.session, s.time, "P->>T: " + tag(s.session) + tariff);
           if (s.result == 0) {
             const bool refused = TraceField(s.fields, "failed") > 0;
-            line("T-->>P: " + std::string(refused ? "refused, code " + std::to_string(TraceField(s.fields, "result")) : "OK"));
+            emit(s.session, s.time,
+                 "T-->>P: " + tag(s.session) +
+                     (refused ? "refused, code " + std::to_string(TraceField(s.fields, "result")) : "OK"));
           }
           break;
         }
         const std::string text = CommandText(s);
         if (text.empty()) break;
-        visible();
-        line("P->>H: " + Escape(text));
+        showEvent();
+        emit(s.session, s.time, "P->>H: " + tag(s.session) + Escape(text));
         break;
       }
       case TraceStep::StateChange:
-        visible();
-        line("Note over P: " + Escape(s.text));
+        showEvent();
+        emit(s.session, s.time, "Note over P: " + tag(s.session) + Escape(s.text));
         break;
       case TraceStep::Heard:
-        visible();
+        outside(sessionOf(s.who));
         if (std::find(callers.begin(), callers.end(), s.who) != callers.end())
-          line("H->>" + Id(s.who) + ": plays \"" + Escape(s.text) + "\"");
+          line(s.time, "H->>" + Id(s.who) + ": plays \"" + Escape(s.text) + "\"");
         else
-          line("Note over H: plays \"" + Escape(s.text) + "\" to " + Escape(s.who));
+          line(s.time, "Note over H: plays \"" + Escape(s.text) + "\" to " + Escape(s.who));
         break;
       case TraceStep::HangUp:
-        visible();
-        line(Id(s.who) + "->>H: hangs up");
+        outside(sessionOf(s.who));
+        line(s.time, Id(s.who) + "->>H: hangs up");
         break;
       case TraceStep::Dial:
-        visible();
-        line("Note over H: dials " + Escape(s.who) + (s.text.empty() ? "" : ": " + Escape(s.text)));
+        outside(s.session);
+        line(s.time, "Note over H: dials " + Escape(s.who) + (s.text.empty() ? "" : ": " + Escape(s.text)));
         break;
       case TraceStep::Closed:
-        visible();
-        line("P->>H: session " + std::to_string(s.session) + " ends");
+        outside(s.session);
+        line(s.time, "P->>H: session " + std::to_string(s.session) + " ends");
         break;
     }
   }
-  visible();
+  showEvent();
+  while (!presses.empty()) flushPress(presses.begin()->first);
   std::string out = "```mermaid\nsequenceDiagram\n";
   for (const auto& c : callers) out += "    actor " + Id(c) + " as " + Escape(c) + "\n";
   out += "    participant H as Host\n    participant P as Plug-in\n    participant T as Tariff service\n";

@@ -6,6 +6,7 @@ namespace hs {
 
 void TariffService::AddAccount(Account a) {
   a.id = static_cast<int32_t>(fAccounts.size()) + 1;
+  a.floor = std::min<int64_t>(0, a.balance);  // an account may open in debt; billing never adds to it
   fAccounts.push_back(std::move(a));
 }
 
@@ -283,7 +284,7 @@ std::vector<std::string> TariffService::CheckInvariants(const std::map<int32_t, 
   for (const auto& [id, closes] : wrong)
     broken.push_back("tariff session " + std::to_string(id) + " closed " + std::to_string(closes) + " times");
   for (const auto& a : fAccounts)
-    if (a.balance < 0) broken.push_back("account " + a.pin.substr(0, 0) + std::to_string(a.id) + " below zero");
+    if (a.balance < a.floor) broken.push_back("account " + a.pin.substr(0, 0) + std::to_string(a.id) + " below zero");
   return broken;
 }
 

@@ -24,6 +24,7 @@ struct Account {
   int32_t refusal = 0;  // a result code answered to every authorisation
   int wrongPins = 0;    // so many authorisations are first answered as a wrong PIN
   int32_t id = 0;
+  int64_t floor = 0;  // the lowest balance billing may leave: 0, or the debt the account opened with
 };
 
 struct ConversionRule {

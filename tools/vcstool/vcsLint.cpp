@@ -10,6 +10,7 @@
 
 #include "../../core/scnCommaText.h"
 #include "../../core/scnIntText.h"
+#include "../../core/scnRecord.h"
 #include "../../core/scnText1251.h"
 #include "../../core/scnTrim.h"
 #include "../../voices/scnIniLines.h"
@@ -53,6 +54,16 @@ const tParamList* SectionLines(const tAutoVoiceHolder& holder, std::string_view 
 }
 
 std::string Upper(std::string_view s) { return text1251::UpperCase(s); }
+
+// The items of a list that a play command sends as voice numbers.
+int VoiceNumbers(const std::string& list) {
+  int n = 0;
+  for (const auto& item : comma::Split(list)) {
+    int32_t v;
+    n += inttext::TryParseInt32(item, v) && static_cast<uint16_t>(v) != 0xFFFF;
+  }
+  return n;
+}
 // File texts are Windows-1251; messages are UTF-8.
 std::string U(std::string_view s) { return host::FromCp1251(std::string(s)); }
 std::string Q(std::string_view s) { return "\"" + U(s) + "\""; }
@@ -125,6 +136,13 @@ class Linter {
   void Call(const PhraseItem& item, int line, const std::string& where, int32_t base, Context& c, Uses& uses,
             bool service);
   void Balance(std::string_view text, int line, const std::string& where);
+  // A phrase of more voice numbers than one play command carries.
+  void TooLong(int numbers, int line, const std::string& where, const std::string& with) {
+    if (numbers > kNumberListEntries)
+      Add(line, false, where + " yields " + std::to_string(numbers) + " voice numbers" + with +
+                           "; a play command carries at most " + std::to_string(kNumberListEntries) +
+                           ", so the last " + std::to_string(numbers - kNumberListEntries) + " are not heard");
+  }
 
   const Section* SectionOf(const Context& c, const std::string& upper) const {
     const int i = c.Find(upper);
@@ -372,10 +390,12 @@ void Linter::CheckEvents(Context& c) {
 void Linter::EventPhrase(std::string_view text, int line, const std::string& where, int32_t base) {
   Balance(text, line, where);
   std::string_view rest = text;
+  int numbers = 0;
   for (;;) {
     const PhraseItem item = phrase::NextPhraseItem(rest);
     if (item.kind == ItemKind::End) break;
     if (item.kind == ItemKind::Integer) {
+      ++numbers;
       int32_t v;
       if (inttext::TryParseInt32(item.value, v))
         fProduced.push_back({static_cast<uint32_t>(v) + static_cast<uint32_t>(base), line, item.value, base});
@@ -387,6 +407,7 @@ void Linter::EventPhrase(std::string_view text, int line, const std::string& whe
       Add(line, false, where + ": " + Q(shown) + " is no voice message number; event phrases are not expanded, so the host skips it");
     }
   }
+  TooLong(numbers, line, where, "");
   const std::string_view left = TrimView(rest);
   if (!left.empty()) {
     const std::string bad(left.substr(0, left.find_first_of(", ")));
@@ -517,12 +538,28 @@ void Linter::Call(const PhraseItem& item, int line, const std::string& where, in
                            " is rebased into a voice number and no longer reads as a real number; write it with a point (" +
                            U(arg(i).value) + ".0) or take it from a variable");
   };
+  // A word where the macro reads a number: it does not read, so nothing is said.
+  auto notANumber = [&](int i, const char* what) {
+    if (arg(i).kind == ItemKind::Word)
+      Add(line, true, where + ": " + name + " " + what + " " + Q(arg(i).value) +
+                          " is a word, not a number: it speaks nothing; write a number or take it from a variable");
+  };
+  // A literal integer is rebased with the section's Base before the macro reads it.
+  auto underBase = [&](int i, const char* what) {
+    int32_t v;
+    if (base != 0 && arg(i).kind == ItemKind::Integer && inttext::TryParseInt32(arg(i).value, v))
+      Add(line, false, where + ": " + name + " " + what + " " + U(arg(i).value) + " is rebased by Base=" +
+                           std::to_string(base) + " and heard as " +
+                           std::to_string(static_cast<int64_t>(v) + base) + "; take the number from a variable");
+  };
   if (name == "NUMBER" || name == "CURRENCY" || name == "DATE" || name == "DURATION" || name == "PHONE") uses.numbers = true;
   if (name == "NUMBER") {
     const std::string kind = literalKind(0);
     if (kind.empty()) uses.anyKind = true;
     else if (kind != "AMOUNT") uses.kinds.insert(kind);
     if (arg(1).kind == ItemKind::Real) Add(line, true, where + ": NUMBER " + U(arg(1).value) + " is no integer: it speaks nothing");
+    notANumber(1, "number");
+    underBase(1, "number");
   } else if (name == "CURRENCY") {
     uses.currency = true;
     const std::string kind = literalKind(0);
@@ -534,6 +571,7 @@ void Linter::Call(const PhraseItem& item, int line, const std::string& where, in
       Add(line, true, where + ": CURRENCY currency " + U(arg(1).value) +
                           " is rebased into a voice number and names no currency; take the code from a variable");
     rebased(2, "amount");
+    notANumber(2, "amount");
   } else if (name == "DATE") {
     const std::string kind = literalKind(0);
     const PhraseItem mask = arg(1), variant = arg(3);
@@ -553,8 +591,13 @@ void Linter::Call(const PhraseItem& item, int line, const std::string& where, in
       if (kind.empty()) uses.anyKind = true;
       else if (kind != "AMOUNT") uses.dayKinds.insert(kind);
     }
-    if (arg(4).kind == ItemKind::End || arg(4).kind == ItemKind::Empty) rebased(2, "value");
+    if (arg(4).kind == ItemKind::End || arg(4).kind == ItemKind::Empty) {
+      rebased(2, "value");
+      notANumber(2, "value");
+    }
   } else if (name == "DURATION") {
+    notANumber(0, "seconds");
+    underBase(0, "seconds");
     const PhraseItem variant = arg(1);
     if (variant.kind == ItemKind::Word) uses.timeUnits[Upper(variant.value)].insert('U');
     else if (variant.kind == ItemKind::End || variant.kind == ItemKind::Empty) uses.timeUnits[""].insert('U');
@@ -605,6 +648,22 @@ void Linter::CheckService(Context& c, Uses& uses) {
     indexes[Upper(head)].insert(index);
     lineOf[{Upper(head), index}] = e.line;
     Phrase(e.value, e.line, "[" + U(where) + "] " + U(e.key), base, c, uses, true);
+    // The longest of a few realistic accounts, as the announcement would expand it.
+    int most = 0;
+    std::string with;
+    for (const char* summ : {"1234567.89", "-1234567.89", "0.00"})
+      for (const char* curr : {"643", "840"}) {
+        tParamList vars;
+        vars.SetValue("ACCOUNT.KIND", head.empty() ? "0" : head);
+        vars.SetValue("ACCOUNT.CURR", curr);
+        vars.SetValue("ACCOUNT.SUMM", summ);
+        vars.SetValue("ACCOUNT.LASTSERVTIME", "46377.500000");
+        vars.SetValue("ACCOUNT.LASTSERVCURR", curr);
+        vars.SetValue("ACCOUNT.LASTSERVPAY", "1234567.89");
+        const int n = VoiceNumbers(fHolder.ExpandPhrase(base, e.value, vars));
+        if (n > most) most = n, with = std::string("ACCOUNT.SUMM=") + summ + ", ACCOUNT.CURR=" + curr;
+      }
+    TooLong(most, e.line, "[" + U(where) + "] " + U(e.key), " (with " + with + ")");
   }
   for (const auto& [head, set] : indexes) {
     int expect = 0;

@@ -3,8 +3,13 @@
 #include "../../core/scnCommaText.h"
 #include "../../core/scnIntText.h"
 #include "../../core/scnRecord.h"
+#include "../../core/scnText1251.h"
+#include "../../core/scnTrim.h"
 #include "../../voices/scnVoices.h"
 #include "hostText.h"
+
+#include <cmath>
+#include <cstdlib>
 
 namespace vcs {
 
@@ -21,16 +26,17 @@ void Report(const std::string& list, const Catalog* catalog, std::string& out) {
   uint16_t values[kNumberListEntries];
   int32_t err = 0;
   ParseNumberList(list.c_str(), values, &err);
-  int sent = 0;
+  int sent = 0, cut = 0;
   for (const auto& item : comma::Split(list)) {
     int32_t v;
     const bool number = inttext::TryParseInt32(item, v) && static_cast<uint16_t>(v) != 0xFFFF;
-    if (!number) {
-      out += "  (skipped: " + host::FromCp1251(item) + ")\n";
+    if (sent == kNumberListEntries) {
+      // PlayVoice stops at 32 numbers: nothing after them reaches the host.
+      cut += number;
       continue;
     }
-    if (sent == kNumberListEntries) {
-      out += "  (not sent, beyond 32 numbers: " + item + ")\n";
+    if (!number) {
+      out += "  (skipped: " + host::FromCp1251(item) + ")\n";
       continue;
     }
     const uint16_t n = values[sent++];
@@ -41,6 +47,33 @@ void Report(const std::string& list, const Catalog* catalog, std::string& out) {
     }
     out += "\n";
   }
+  if (cut > 0)
+    out += "  (cut: " + std::to_string(cut) + " more voice number" + (cut == 1 ? "" : "s") +
+           " not sent; a play command carries at most " + std::to_string(kNumberListEntries) + ")\n";
+}
+
+// A balance as the scenario hands it to the phrases: two decimals, a point,
+// no grouping (the log shows it shorter, SUMM=5.5).
+std::string AsTheScenarioSetsIt(const std::string& name, const std::string& value) {
+  if (!text1251::SameText(name, "ACCOUNT.SUMM") && !text1251::SameText(name, "ACCOUNT.LASTSERVPAY")) return value;
+  char* end = nullptr;
+  const double v = std::strtod(value.c_str(), &end);
+  if (value.empty() || end == nullptr || *end != 0 || !std::isfinite(v)) return value;
+  return numtext::CurrencyToText(v, numtext::kFormatNumber, 2);
+}
+
+// The number of a language named in [Languages] (letter case ignored); -1
+// when none is. Read before a language is chosen, when [Languages] is one of
+// the visible sections.
+int LanguageByName(const tAutoVoiceHolder& holder, const std::string& name) {
+  const tVoiceSection* languages = holder.FindSection("Languages");
+  if (languages == nullptr) return -1;
+  constexpr int32_t kLastLanguage = 9999;
+  for (int32_t n = 0; n <= kLastLanguage; ++n) {
+    const std::string value = languages->Lines().Value(std::to_string(n));
+    if (!Trimmed(value).empty() && text1251::SameText(Trimmed(value), Trimmed(name))) return n;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -54,15 +87,33 @@ bool Say(const SayRequest& request, const Catalog* catalog, std::string& out) {
     out = "cannot read " + request.path + "\n";
     return false;
   }
-  if (request.language != -1 && holder.SelectLanguage(request.language, nullptr) != arOk) {
-    out = "language " + std::to_string(request.language) + " is not in [Languages]\n";
+  int language = request.language;
+  if (!request.languageName.empty()) {
+    language = LanguageByName(holder, request.languageName);
+    if (language < 0) {
+      out = "language " + request.languageName + " is not in [Languages]\n";
+      return false;
+    }
+  }
+  if (language != -1 && holder.SelectLanguage(language, nullptr) != arOk) {
+    out = "language " + std::to_string(language) + " is not in [Languages]\n";
     return false;
   }
   tParamList variables;
-  for (const auto& [k, v] : request.variables) variables.SetValue(k, v);
+  for (const auto& [k, v] : request.variables) variables.SetValue(k, AsTheScenarioSetsIt(k, v));
   out.clear();
   switch (request.what) {
-    case SayRequest::Event: Report(holder.GetEventPhrase(request.event), catalog, out); break;
+    case SayRequest::Event: {
+      const std::string phrase = holder.GetEventPhrase(request.event);
+      if (phrase.empty()) {
+        out = "items: \n  (missing: no event " + std::to_string(request.event) + " in [Events] of " +
+              (language == -1 ? std::string("the sections without a language") : "language " + std::to_string(language)) +
+              "; the caller hears nothing there)\n";
+        break;
+      }
+      Report(phrase, catalog, out);
+      break;
+    }
     case SayRequest::Phrase: {
       int32_t base = 0;
       holder.FindSection(request.section, &base);

@@ -13,6 +13,7 @@ namespace vcs {
 struct SayRequest {
   std::string path;
   int language = -1;
+  std::string languageName;  // a name of [Languages] instead of the number, when not empty
   enum What { Event, Phrase, Service } what = Event;
   int event = 0;
   std::string phrase;            // Windows-1251
