@@ -563,6 +563,7 @@ void Host::SessionEnded(int32_t session) {
   auto it = fSessions.find(session);
   if (it == fSessions.end() || !it->second.open) return;
   it->second.open = false;
+  GiveBackRedirectedLegs(session);
   std::vector<int32_t> ids = std::move(it->second.timers);
   it->second.timers.clear();
   std::sort(ids.begin(), ids.end());
@@ -574,6 +575,17 @@ void Host::SessionEnded(int32_t session) {
                      ") still running when its session ended");
     DropFiring(t->second);
     fTimers.erase(t);
+  }
+}
+
+void Host::GiveBackRedirectedLegs(int32_t session) {
+  // A receiving session that ends without having taken the call leaves its
+  // leg to the sender, if that still waits for it.
+  for (const auto& [rid, r] : fRedirects) {
+    if (r.taken) continue;
+    Node* n = FindNode(r.leg);
+    auto from = fSessions.find(r.from);
+    if (n && n->session == session && from != fSessions.end() && from->second.open) n->session = r.from;
   }
 }
 
@@ -911,7 +923,7 @@ int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* e
       // another session's leg stays up whatever a stray event made it think.
       if ((code == cmd::kRelease || code == cmd::kDisconnect) && n->session != session) {
         bool handed = false;
-        for (const auto& [rid, r] : fRedirects) handed |= r.leg == n->id && r.from == n->session;
+        for (const auto& [rid, r] : fRedirects) handed |= r.leg == n->id && (r.from == n->session || r.from == session);
         if (!handed) return kFailed;
       }
       if ((code == cmd::kRelease || code == cmd::kDisconnect) && n->out && n->connectedAt >= 0 && n->endedAt < 0)
@@ -1063,9 +1075,11 @@ int32_t Host::OnRedirectCommand(int32_t session, int32_t code, void* rec, int32_
       const std::string name = fSessions[session].name + ">" + std::to_string(number);
       fSessions[number] = SessionState{number, name, sc->second, 0, true, {}, {}, 0};
       fSessionByName[name] = number;
-      // The call leg stays with the sender until a receiving session
-      // confirms it took the call.
-      Schedule(fNow, kEverySession, [this, number, name, scenario = sc->second, r = std::move(r)]() mutable {
+      // The call leg passes to the receiving session with the arrival: it
+      // is the one that acts on it from then on, whether or not its
+      // confirmation reaches the host. It goes back to the sender when the
+      // receiving session refuses the call or ends without taking it.
+      Schedule(fNow, kEverySession, [this, id, number, name, scenario = sc->second, r = std::move(r)]() mutable {
         // The host's lock first, then the plug-in's, as for every other
         // export call; the open's own callbacks come back to this lock.
         std::lock_guard<HostLock> hold(fLock);
@@ -1077,6 +1091,8 @@ int32_t Host::OnRedirectCommand(int32_t session, int32_t code, void* rec, int32_
           return;
         }
         Deliver(number, evt::kRedirectInit, std::move(r));
+        const Redirect& given = fRedirects[id];
+        if (Node* n = FindNode(given.leg); n && n->session == given.from) n->session = number;
       });
       return kPending;
     }
@@ -1085,12 +1101,15 @@ int32_t Host::OnRedirectCommand(int32_t session, int32_t code, void* rec, int32_
       auto redirect = fRedirects.find(U32(rec, kRcRedirectId));
       if (redirect == fRedirects.end()) return kFailed;
       const uint8_t outcome = static_cast<uint8_t*>(rec)[kRcOutcome];
-      // The first session that takes the call gets its leg.
+      // The first session that takes the call keeps its leg; one that
+      // refuses it gives it back to the sender.
       if (outcome != 0 && !redirect->second.taken) {
         redirect->second.taken = true;
         for (auto& [rid, other] : fRedirects)
           if (other.leg == redirect->second.leg && other.from == redirect->second.from) other.taken = true;
         if (Node* n = FindNode(redirect->second.leg)) n->session = session;
+      } else if (outcome == 0 && !redirect->second.taken) {
+        if (Node* n = FindNode(redirect->second.leg); n && n->session == session) n->session = redirect->second.from;
       }
       Bytes r = Record(kConfirmSize);
       r[kRcOutcome] = outcome;

@@ -260,6 +260,7 @@ class Host {
   void CommitTrace();                                 // fLock held
   void Note(const std::string& line);                 // fLock held
   void SessionEnded(int32_t session);                 // fLock held
+  void GiveBackRedirectedLegs(int32_t session);       // fLock held: the legs it held without taking the call
   void EraseTimer(std::unordered_map<int32_t, Timer>::iterator t);
   void ScheduleTimer(Timer& t, int32_t id);  // its next firing
   bool Waiting(int32_t session) const;  // fLock held: events of it wait for the plug-in's answers
