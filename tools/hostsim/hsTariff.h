@@ -68,6 +68,9 @@ class TariffService {
   // unless the host holds it back: then it is received when delivered.
   void OpenReplyHeldBack(int64_t session);
   void OpenReplyReceived(int64_t session);
+  // A close reply the tariff service sends on its own: a session it has
+  // open is closed by it, once. False when it was not open.
+  bool CloseOnItsOwn(int64_t session);
   // A real tariff service ends on its own side a session nobody used: one
   // whose opening reply never reached the scenario, after this long.
   static constexpr int64_t kUnusedSessionExpiryMs = 150000;
