@@ -26,7 +26,7 @@ std::string Hex(int32_t v) {
 }
 
 // A command or event with its fields, for the trace.
-std::string Decode(int32_t code, const uint8_t* r, uint32_t size) {
+std::string Decode(int32_t code, const uint8_t* r, uint32_t size, bool serviceIds) {
   auto i32 = [&](std::size_t off) { return off + 4 <= size ? std::to_string(I32(r, off)) : std::string("?"); };
   auto text = [&](std::size_t off, std::size_t width) {
     return off < size ? "\"" + FromCp1251(Text(r, off, std::min<std::size_t>(width, size - off))) + "\"" : std::string();
@@ -82,9 +82,14 @@ std::string Decode(int32_t code, const uint8_t* r, uint32_t size) {
     case evt::kConnection: return "connection node=" + i32(kLineNode) + " other=" + i32(kLineSecond);
     case evt::kNodeError: return "node error node=" + i32(kLineNode) + " error=" + i32(kLineSecond);
     default:
-      if ((code & 0xFFFF0000) == 0x20040000 || (code & 0xFFFF0000) == 0x10040000)
-        return "tariff session=" + (size >= 24 ? std::to_string(I64(r, tar::kSession)) : std::string("?")) +
-               " result=" + i32(tar::kResult) + " failed=" + i32(tar::kFailed);
+      if ((code & 0xFFFF0000) == 0x20040000 || (code & 0xFFFF0000) == 0x10040000) {
+        std::string fields = "tariff session=" + (size >= 24 ? std::to_string(I64(r, tar::kSession)) : std::string("?")) +
+                             " result=" + i32(tar::kResult) + " failed=" + i32(tar::kFailed);
+        const int32_t request = (code & 0xFFFF0000) == 0x10040000 ? code + tar::kReplyOffset : code;
+        const TariffReplyKind* kind = serviceIds ? TariffReplyKindOf(request) : nullptr;
+        if (kind && kind->service) fields += " service=" + i32(kind->service);
+        return fields;
+      }
       return {};
   }
 }
@@ -471,7 +476,7 @@ void Host::DeliverTo(SessionState* found, int32_t session, int32_t code, Bytes r
   }
   int traceLine = -1;
   if (fTraceOn) {
-    const std::string fields = Decode(code, record.data(), static_cast<uint32_t>(record.size()));
+    const std::string fields = Decode(code, record.data(), static_cast<uint32_t>(record.size()), fConfig.traceIds);
     Note("event " + Hex(code) + " to session " + std::to_string(session) + " (" + std::to_string(record.size()) +
          " bytes)" + (fields.empty() ? "" : ": " + fields));
     if (fContext >= 0) traceLine = static_cast<int>(fWindows[static_cast<std::size_t>(fContext)].trace.size()) - 1;
@@ -738,6 +743,32 @@ std::vector<std::string> Host::BillingProblems() const {
     if (s.secondsBilled > connected + 1)
       problems.push_back("service " + std::to_string(s.serviceId) + " billed " + std::to_string(s.secondsBilled) +
                          " s, but its legs were connected " + std::to_string(connected) + " s");
+    // A close that reached the tariff service bills the whole talk, unless
+    // the tariff service gave the talk no time at all.
+    auto use = fServiceUse.find(s.serviceId);
+    const bool givenNothing = s.secondsBilled == 0 && use != fServiceUse.end() && use->second.maxDuration == 0;
+    const int64_t joined = n ? (n->JoinedMs(n->endedAt >= 0 ? n->endedAt : fNow) + 999) / 1000 : 0;
+    if (s.closes > 0 && !givenNothing && s.secondsBilled + kBillSlackSeconds < joined)
+      problems.push_back("service " + std::to_string(s.serviceId) + " billed only " + std::to_string(s.secondsBilled) +
+                         " s of the " + std::to_string(joined) + " s its legs were connected");
+  }
+  // Every talk has a service open at the tariff service from its start to its end.
+  std::vector<const Node*> talks;
+  for (const auto& [id, n] : fNodes)
+    if (n.out && n.connectedAt >= 0 && (n.endedAt >= 0 ? n.endedAt : fNow) - n.connectedAt > kBillSlackSeconds * 1000)
+      talks.push_back(&n);
+  std::sort(talks.begin(), talks.end(), [](const Node* a, const Node* b) { return a->id < b->id; });
+  std::unordered_map<int32_t, std::vector<const ServiceUse*>> usesOf;  // by session
+  if (!talks.empty())
+    for (const auto& [service, use] : fServiceUse) usesOf[use.session].push_back(&use);
+  for (const Node* n : talks) {
+    const int64_t end = n->endedAt >= 0 ? n->endedAt : fNow;
+    bool covered = false;
+    for (const ServiceUse* use : usesOf[n->session])
+      covered |= use->createdAt <= n->connectedAt && (use->closedAt < 0 || use->closedAt >= end - kBillSlackSeconds * 1000);
+    if (!covered)
+      problems.push_back("out leg " + std::to_string(n->id) + " of session " + std::to_string(n->session) + " talked " +
+                         std::to_string((end - n->connectedAt + 999) / 1000) + " s with no service open");
   }
   return problems;
 }
@@ -784,7 +815,7 @@ int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, voi
     r = h->OnCommand(session, code, record, &err);
     if (h->fTraceOn) {
       const uint32_t size = record ? U32(record, 0) : 0;
-      const std::string fields = Decode(code, static_cast<const uint8_t*>(record), size);
+      const std::string fields = Decode(code, static_cast<const uint8_t*>(record), size, h->fConfig.traceIds);
       h->Note("command " + Hex(code) + " of session " + std::to_string(session) +
               (fields.empty() ? "" : ": " + fields) + " -> " + std::to_string(r));
     }
@@ -929,8 +960,12 @@ int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* e
       if ((code == cmd::kRelease || code == cmd::kDisconnect) && n->out && n->connectedAt >= 0 && n->endedAt < 0)
         n->endedAt = fNow;
       if (code == cmd::kRelease || code == cmd::kDisconnect) {
-        if (Node* other = n->peer >= 0 ? FindNode(n->peer) : nullptr) other->peer = -1;
+        if (Node* other = n->peer >= 0 ? FindNode(n->peer) : nullptr) {
+          other->peer = -1;
+          other->Part(fNow);
+        }
         n->peer = -1;
+        n->Part(fNow);
       }
       if (code == cmd::kRelease) {
         n->released = true;
@@ -948,11 +983,13 @@ int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* e
       // Holding one of two connected legs separates them: the other is held too.
       if (Node* other = n->peer >= 0 ? FindNode(n->peer) : nullptr) {
         other->peer = -1;
+        other->Part(fNow);
         ++other->playSeq;
         other->playEnd = fNow;
         if (!other->released && !other->offLine) DeliverLater(0, other->session, evt::kHeld, LineEvent(other->id));
       }
       n->peer = -1;
+      n->Part(fNow);
       return kOk;
     }
     case cmd::kPlayVoice: {
@@ -985,8 +1022,10 @@ int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* e
       if (!FindNode(a) || !FindNode(b)) return kFailed;
       FindNode(a)->peer = b;
       FindNode(b)->peer = a;
-      for (Node* n : {FindNode(a), FindNode(b)})
+      for (Node* n : {FindNode(a), FindNode(b)}) {
         if (n->out && n->connectedAt < 0) n->connectedAt = fNow;
+        if (n->out && n->joinedAt < 0) n->joinedAt = fNow;
+      }
       DeliverLater(0, session, evt::kConnection, LineEvent(a, b));
       return kOk;
     }
@@ -1053,13 +1092,7 @@ int32_t Host::OnRedirectCommand(int32_t session, int32_t code, void* rec, int32_
   (void)err;
   switch (code) {
     case cmd::kRedirectList: {
-      Bytes r = Record(kRlEntries + kRlEntrySize * static_cast<uint32_t>(fConfig.redirectTargets.size()));
-      SetU32(r.data(), kRlCount, static_cast<uint32_t>(fConfig.redirectTargets.size()));
-      for (std::size_t i = 0; i < fConfig.redirectTargets.size(); ++i) {
-        SetI32(r.data(), kRlEntries + kRlEntrySize * i + kRlTarget, fConfig.redirectTargets[i].first);
-        SetI32(r.data(), kRlEntries + kRlEntrySize * i + kRlParameter, fConfig.redirectTargets[i].second);
-      }
-      DeliverLater(0, session, evt::kRedirectList, std::move(r));
+      DeliverLater(0, session, evt::kRedirectList, RedirectListRecord(fConfig.redirectTargets));
       return kOk;
     }
     case cmd::kRedirect: {
@@ -1137,6 +1170,7 @@ void Host::StartOutgoing(int32_t session, int32_t out, Bytes record) {
       SetI32(record.data(), kMcOutNode, -1);
       fNodes[out].handedOut = false;
       Note("dial " + number + ": line selection fails");
+      if (fConfig.keepReplies) RememberReply(session, evt::kMakeCallDone, record);
       DeliverLater(300, session, evt::kMakeCallDone, std::move(record));
       return;
     }
@@ -1151,6 +1185,7 @@ void Host::StartOutgoing(int32_t session, int32_t out, Bytes record) {
   SetI32(record.data(), kMcError, failure);
   SetI32(record.data(), kMcOutNode, failure ? -1 : out);
   if (failure) fNodes[out].handedOut = false;
+  if (fConfig.keepReplies) RememberReply(session, evt::kMakeCallDone, record);
   DeliverLater(300, session, evt::kMakeCallDone, std::move(record));
   if (failure) return;
   DeliverLater(400, session, evt::kDialing, LineEvent(out));
@@ -1180,6 +1215,17 @@ int32_t Host::OnTariff(int32_t session, int32_t code, void* rec, int32_t* err) {
   const double now = fConfig.baseDay + (fConfig.startMs + fNow) / 86400000.0;
   if (code == tar::kStartService && size >= 64) fServiceLeg[I32(r.data(), 48)] = I32(r.data(), 60);
   const int32_t result = fTariff.Answer(code, r, now);
+  // Who asked for each service and when it was closed, for the talk's check.
+  if (code == tar::kCreateMTRService && result == 0 && size >= tar::kMtrServiceId + 4)
+    fServiceUse[I32(r.data(), tar::kMtrServiceId)] = ServiceUse{session, fNow};
+  if ((code == tar::kStartService || code == tar::kFixService) && result == 0 &&
+      size >= (code == tar::kStartService ? tar::kStartMaxDur : tar::kFixMaxDur) + 4)
+    if (auto use = fServiceUse.find(I32(r.data(), tar::kStartServiceId)); use != fServiceUse.end())
+      use->second.maxDuration = I32(r.data(), code == tar::kStartService ? tar::kStartMaxDur : tar::kFixMaxDur);
+  if (code == tar::kCloseService && size >= tar::kCloseServiceId + 4)
+    if (auto use = fServiceUse.find(I32(r.data(), tar::kCloseServiceId)); use != fServiceUse.end() && use->second.closedAt < 0)
+      use->second.closedAt = fNow;
+  if (fConfig.keepReplies) RememberReply(session, code - tar::kReplyOffset, r);
   if (fTraceOn) Note("tariff " + Hex(code) + " of session " + std::to_string(session) + " -> " + std::to_string(result));
   // Faults: this request answered late, or the service no longer answering.
   const auto late = fConfig.delay.find(code);
@@ -1239,6 +1285,7 @@ std::size_t Host::ApproxBytes() const {
   n += fLog.capacity() * sizeof(LogLine);
   for (const auto& l : fLog) n += text(l.text);
   n += fServiceLeg.size() * (kTreeNode + 8) + fRedirects.size() * (kTreeNode + sizeof(Redirect));
+  n += fServiceUse.size() * (kTreeNode + sizeof(ServiceUse) + 4);
   return n + fTariff.ApproxBytes();
 }
 
