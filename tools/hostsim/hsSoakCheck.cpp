@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -75,6 +76,7 @@ struct Instance {
   std::map<long long, int> tarCloses;
   int unknownCloses = 0;
   int openServices = 0;
+  std::set<long long> services;  // open, by id, where the trace names them (`trace on ids`)
   std::string pendingRefusal;  // a refused tariff request whose outcome the log has not named yet
   std::vector<std::string> logs;
   std::vector<int64_t> makeCalls;  // when each pending MakeCall was sent
@@ -131,6 +133,27 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
   std::string atOnceNumber;
   std::map<int32_t, std::string> dialling;  // session -> the number of its last MakeCall
 
+  // The service a request or reply names, when the trace names it: opened
+  // and closed by id, so a close naming another service is told apart.
+  constexpr long long kUnnamed = LLONG_MIN;
+  auto serviceIn = [&](const std::string& t) { return NumberAfter(t, " service=", kUnnamed); };
+  auto openService = [&](Instance& i, long long id) {
+    if (id != kUnnamed) i.services.insert(id);
+    else ++i.openServices;
+  };
+  auto closeService = [&](Instance& i, long long id, const std::string& who) {
+    if (id != kUnnamed || (i.openServices == 0 && !i.services.empty())) {
+      if (id == kUnnamed) id = *i.services.begin();  // a refused close names none: the oldest
+      if (!i.services.erase(id))
+        report(inv::kServiceOnce, who + " closed service " + std::to_string(id) + ", which it has not open");
+      return;
+    }
+    if (i.openServices == 0) report(inv::kServiceOnce, who + " closed a service it has not open");
+    else --i.openServices;
+  };
+  // An event the host sent out of turn (its note comes just before it):
+  // nothing it names was opened or given by the host.
+  int32_t outOfTurnTo = -1;
   auto instanceOf = [&](int32_t number) -> Instance* {
     auto it = current.find(number);
     return it == current.end() ? nullptr : &instances[it->second];
@@ -160,7 +183,15 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
     const int64_t ms = ClockMs(line.substr(2, 12));
     const std::string t = line.substr(15);
     auto sessionAfter = [&](const std::string& key) { return static_cast<int32_t>(NumberAfter(t, key, 0)); };
-    if (t.rfind("open session ", 0) == 0) {
+    const int32_t outOfTurn = outOfTurnTo;
+    outOfTurnTo = -1;
+    if (t.rfind("out of turn to session ", 0) == 0) {
+      outOfTurnTo = sessionAfter("out of turn to session ");
+      // The tariff service's own close of a session: as if the session had closed it.
+      Instance* i = instanceOf(outOfTurnTo);
+      if (i && t.find(", closed by the tariff service") != std::string::npos)
+        ++i->tarCloses[NumberAfter(t, "tariff session=")];
+    } else if (t.rfind("open session ", 0) == 0) {
       const auto forPos = t.rfind(" for ");
       open(sessionAfter("open session "), forPos == std::string::npos ? "" : t.substr(forPos + 5));
     } else if (t.rfind("redirect: open session ", 0) == 0) {
@@ -178,11 +209,7 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
       Instance* i = instanceOf(sessionAfter("of session "));
       if (!i) continue;
       if (code == kTarCloseSession) ++i->unknownCloses;
-      if (code == kTarCloseService) {
-        if (i->openServices == 0)
-          report(inv::kServiceOnce, "session " + std::to_string(i->number) + " closed a service it has not open");
-        else --i->openServices;
-      }
+      if (code == kTarCloseService) closeService(*i, kUnnamed, "session " + std::to_string(i->number));
       auto name = TariffNames().find(code);
       if (name != TariffNames().end()) i->pendingRefusal = name->second;
     } else if (t.rfind("command 0x", 0) == 0) {
@@ -200,16 +227,17 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
       const long long tarId = NumberAfter(t, "tariff session=");
       const bool tarOk = t.find("result=0 failed=0") != std::string::npos;
       if (code == kTarOpen && r == 0 && tarOk && tarId >= 0) i->tarLearnt.insert(tarId);
-      if (code == kTarCreateService && r == 0 && tarOk) ++i->openServices;
+      const long long service = serviceIn(t);
+      if (code == kTarCreateService && r == 0 && tarOk) openService(*i, service);
       if (code == kTarCloseSession) {
         if (tarId >= 0) ++i->tarCloses[tarId];
         else ++i->unknownCloses;
       }
       if (code == kTarCloseService) {
-        if (i->openServices == 0)
+        if (service == kUnnamed && i->openServices == 0 && i->services.empty())
           report(inv::kServiceOnce, "session " + std::to_string(number) + " (" + i->caller +
                                         ") sent TarCloseService with no service open");
-        else --i->openServices;
+        else closeService(*i, service, "session " + std::to_string(number) + " (" + i->caller + ")");
       }
       if (code == kMakeCall) {
         const auto q = t.find("number=\"");
@@ -285,12 +313,15 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
       i->heard = true;
       const long long tarId = NumberAfter(t, "tariff session=");
       const bool tarOk = t.find("result=0 failed=0") != std::string::npos;
-      if (code == kTarOpen - kReply && tarOk && tarId >= 0) i->tarLearnt.insert(tarId);
-      if (code == kTarCreateService - kReply && tarOk) ++i->openServices;
+      const bool injected = outOfTurn == number;
+      if (code == kTarOpen - kReply && tarOk && tarId >= 0 && !injected) i->tarLearnt.insert(tarId);
+      if (code == kTarCreateService - kReply && tarOk && !injected) openService(*i, serviceIn(t));
       if (code == kMakeCallDone) {
-        ++i->completions;
         const int32_t leg = static_cast<int32_t>(NumberAfter(t, " out="));
-        if (leg >= 0) legs[leg] = Leg{number, dialling[number]};
+        // A leg sent again out of turn is the one the host gave before; a
+        // new one the host seized unasked is the session's to give back.
+        if (!injected) ++i->completions;
+        if (leg >= 0 && (!injected || !legs.count(leg))) legs[leg] = Leg{number, dialling[number]};
       }
       if (code == kTimerEvent) {
         auto timer = timers.find(static_cast<int32_t>(NumberAfter(t, "timer id=")));
@@ -322,7 +353,8 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
       if (unclosed > i.unknownCloses)
         report(inv::kTariffSessionOnce, who + " ended with " + std::to_string(unclosed - i.unknownCloses) +
                                             " tariff session(s) never closed");
-      if (i.openServices > 0) report(inv::kServiceOnce, who + " ended with a service never closed");
+      if (i.openServices > 0 || !i.services.empty())
+        report(inv::kServiceOnce, who + " ended with a service never closed");
     }
     // The PIN: in the digits the log lists, a secret typed where it is
     // taken as a PIN must be masked.
@@ -398,6 +430,8 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
     else if (f.find("billing: tariff session") == 0) report(inv::kTariffSessionOnce, f);
     else if (f.find("below zero") != std::string::npos) report(inv::kBalance, f);
     else if (f.find("but its legs were connected") != std::string::npos) report(inv::kBilledWithinConnected, f);
+    else if (f.find(" billed only ") != std::string::npos) report(inv::kBilledCoversConnected, f);
+    else if (f.find(" with no service open") != std::string::npos) report(inv::kTalkHasService, f);
     else report(inv::kHostCheck, f);
   }
   return found;
