@@ -1286,6 +1286,10 @@ std::size_t Host::ApproxBytes() const {
   for (const auto& l : fLog) n += text(l.text);
   n += fServiceLeg.size() * (kTreeNode + 8) + fRedirects.size() * (kTreeNode + sizeof(Redirect));
   n += fServiceUse.size() * (kTreeNode + sizeof(ServiceUse) + 4);
+  for (const auto& [session, replies] : fLastReplies) {
+    n += kTreeNode + 40;
+    for (const auto& [code, record] : replies) n += kTreeNode + 8 + record.capacity();
+  }
   return n + fTariff.ApproxBytes();
 }
 
