@@ -272,6 +272,13 @@ TEST(SoakCheck, EachInvariantFiresOnARunThatBreaksItAndOnlyThen) {
        {"billing: service 1280 billed only 18 s of the 42 s its legs were connected"}, inv::kBilledCoversConnected},
       {"a talk with no service", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
        {"billing: out leg 2 of session 1 talked 59 s with no service open"}, inv::kTalkHasService},
+      {"legs the host would not part", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"billing: out leg 2 of session 1 talked 59 s with no service open",
+        "billing: service 1280 billed only 18 s of the 42 s its legs were connected"},
+       nullptr, "fault refuse 0x20030005\n"},
+      {"legs the host would not hold apart", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"billing: service 1280 billed only 18 s of the 42 s its legs were connected"}, nullptr,
+       "fault refuse 0x20030003\n"},
   };
   SoakPlan plan;
   plan.runMs = 100000;

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int32_t kTarOpen = 0x20040002, kTarCloseSession = 0x20040063, kTarCreateService = 0x2004001E,
                   kTarCloseService = 0x2004003C, kMakeCall = 0x20030006, kRelease = 0x20030001,
-                  kDisconnect = 0x20030005, kSetTimer = 0x20020001, kKillTimer = 0x20020002, kTimerEvent = 0x10020001,
+                  kDisconnect = 0x20030005, kHold = 0x20030003, kSetTimer = 0x20020001, kKillTimer = 0x20020002, kTimerEvent = 0x10020001,
                   kMakeCallDone = 0x1003000D, kDigitEvent = 0x10030002, kLog = 0x20010003,
                   kClosed = 0x20010001;
 constexpr int32_t kReply = 0x10000000;
@@ -119,6 +119,8 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
     }
   }
   const bool releasesRefused = refused.count(kRelease) || refused.count(kDisconnect);
+  // A host that will not part two legs keeps them joined after the talk.
+  const bool partingRefused = releasesRefused || refused.count(kHold) != 0;
   const bool killsRefused = refused.count(kKillTimer) != 0;
   const bool logsRefused = refused.count(kLog) != 0;
 
@@ -408,6 +410,8 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
     // The host's own leak check, where the host refused the kill or the release.
     if (killsRefused && f.rfind("leak: timer ", 0) == 0) continue;
     if (releasesRefused && f.rfind("leak: ", 0) == 0 && f.find(" leg ") != std::string::npos) continue;
+    if (partingRefused && (f.find(" billed only ") != std::string::npos || f.find(" with no service open") != std::string::npos))
+      continue;
     // The shutdown stops the host before a pending MakeCall completes: a leg
     // the plug-in was never given is the host's to drop.
     if (shutdown && f.rfind("leak: out leg ", 0) == 0 && !legs.count(static_cast<int32_t>(NumberAfter(f, "out leg "))))
