@@ -30,13 +30,47 @@ TEST(SoakPlan, FaultFamiliesOutsideTheListAreNotGenerated) {
     all += RenderSoakPlan(GenerateSoakPlan(seed, 0, 20, Faults("all")));
     none += RenderSoakPlan(GenerateSoakPlan(seed, 0, 20, Faults("none")));
   }
-  for (const char* line : {"fault refuse", "fault delay", "fault tariff-stop", "event ", "redirect-target", "#soak shutdown"}) {
+  for (const char* line : {"fault refuse", "fault delay", "fault tariff-stop", "event ", "redirect-target", "#soak shutdown",
+                           "\nreply ", "\nmakecall-done ", "\nredirect-event ", "trace on ids", "param 12 2147483"}) {
     EXPECT_NE(all.find(line), std::string::npos) << line;
     EXPECT_EQ(none.find(line), std::string::npos) << line;
   }
   std::string problem;
   SoakFaults::Parse("tariff,nonsense", &problem);
   EXPECT_NE(problem.find("nonsense"), std::string::npos);
+}
+
+// Replies out of turn and values at the edges are for the runs that ask for
+// them; a seed gives the other families' calls as before they came.
+TEST(SoakPlan, TheNewerFamiliesAreLeftOutOfTheDefaultAndLeaveTheOthersAlone) {
+  const std::string defaults = SoakFaults::DefaultList();
+  EXPECT_EQ(defaults.find("out-of-turn"), std::string::npos);
+  EXPECT_TRUE(Faults("all").Has("out-of-turn"));
+  // The plan's lines without those of the new family, and without a time
+  // that is left with no action.
+  auto without = [](const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> kept;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("reply ", 0) == 0 || line.rfind("makecall-done ", 0) == 0 || line.rfind("redirect-event ", 0) == 0)
+        continue;
+      if (line == "trace on ids") line = "trace on";
+      if (!kept.empty() && kept.back().rfind("at ", 0) == 0 && (line.rfind("at ", 0) == 0 || line.rfind("run ", 0) == 0))
+        kept.pop_back();
+      kept.push_back(line);
+    }
+    std::string out;
+    for (const auto& l : kept) out += l + "\n";
+    return out;
+  };
+  int differing = 0;
+  for (uint64_t seed = 1; seed <= 30; ++seed) {
+    const std::string plain = RenderSoakPlan(GenerateSoakPlan(seed, 0, 30, Faults(defaults)));
+    const std::string more = RenderSoakPlan(GenerateSoakPlan(seed, 0, 30, Faults(defaults + ",out-of-turn")));
+    EXPECT_TRUE(plain == without(more)) << "seed " << seed;
+    differing += plain != more;
+  }
+  EXPECT_GT(differing, 20) << "the new family adds lines to most plans";
 }
 
 TEST(SoakPlan, ARenderedPlanTellsItsSecretsRunEndAndShutdown) {
@@ -67,6 +101,21 @@ const std::string kTarOpened = "01.000 command 0x20040002 of session 1: tariff s
 const std::string kTarClosed = "40.000 command 0x20040063 of session 1: tariff session=256 result=0 failed=0 -> 0";
 const std::string kMakeCall = "10.000 command 0x20030006 of session 1: MakeCall node=1 number=\"7111\" -> 2";
 const std::string kLegGiven = "10.300 event 0x1003000D to session 1 (172 bytes): MakeCall done failed=0 error=0 out=2";
+const std::string kOutOfTurnOpen = "30.000 out of turn to session 1: TarOpenSession reply other (tariff session=65792)";
+const std::string kOtherOpenReply = "30.000 event 0x10040002 to session 1 (271 bytes): tariff session=65792 result=0 failed=0";
+const std::string kOwnClose =
+    "30.000 out of turn to session 1: TarCloseSession reply unasked (tariff session=256), closed by the tariff service";
+const std::string kOwnCloseReply = "30.000 event 0x10040063 to session 1 (1093 bytes): tariff session=256 result=0 failed=0";
+const std::string kOutOfTurnService =
+    "30.000 out of turn to session 1: TarCreateMTRService reply unasked (tariff session=256 service=1280)";
+const std::string kServiceReply =
+    "30.000 event 0x1004001E to session 1 (1328 bytes): tariff session=256 result=0 failed=0 service=1280";
+const std::string kServiceMade =
+    "05.000 command 0x2004001E of session 1: tariff session=256 result=0 failed=0 service=1280 -> 0";
+std::string Close(int service) {
+  return "35.000 command 0x2004003C of session 1: tariff session=256 result=0 failed=0 service=" +
+         std::to_string(service) + " -> 0";
+}
 std::string Log(const std::string& at, const std::string& text) {
   return at + " command 0x20010003 of session 1: WriteLog \"" + text + "\" -> 0";
 }
@@ -190,6 +239,46 @@ TEST(SoakCheck, EachInvariantFiresOnARunThatBreaksItAndOnlyThen) {
        {"leak: out leg 3 (7111) of session 1 never released"}, nullptr, "fault refuse 0x20030005\n"},
       {"a leg leaked while only kills are refused", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
        {"leak: out leg 3 (7111) of session 1 never released"}, inv::kHostCheck, "fault refuse 0x20020002\n"},
+      // Replies and events out of turn: what they name was never opened or given.
+      {"an open reply out of turn is not a tariff session of the session",
+       {kOpen, kDetected, kTarOpened, kOutOfTurnOpen, kOtherOpenReply, kTarClosed, kClose}, {}, nullptr},
+      {"the same reply in turn is one it never closed",
+       {kOpen, kDetected, kTarOpened, kOtherOpenReply, kTarClosed, kClose}, {}, inv::kTariffSessionOnce},
+      {"the tariff service's own close is the session's close",
+       {kOpen, kDetected, kTarOpened, kOwnClose, kOwnCloseReply, kClose}, {}, nullptr},
+      {"a close after the tariff service's own",
+       {kOpen, kDetected, kTarOpened, kOwnClose, kOwnCloseReply, kTarClosed, kClose}, {}, inv::kTariffSessionOnce},
+      {"a service reply out of turn opens nothing",
+       {kOpen, kDetected, kTarOpened, kOutOfTurnService, kServiceReply, kTarClosed, kClose}, {}, nullptr},
+      {"the same reply in turn opens a service never closed",
+       {kOpen, kDetected, kTarOpened, kServiceReply, kTarClosed, kClose}, {}, inv::kServiceOnce},
+      {"a service closed by its id", {kOpen, kDetected, kTarOpened, kServiceMade, Close(1280), kTarClosed, kClose}, {},
+       nullptr},
+      {"a close naming another service", {kOpen, kDetected, kTarOpened, kServiceMade, Close(66816), kTarClosed, kClose},
+       {}, inv::kServiceOnce},
+      {"a service forgotten", {kOpen, kDetected, kTarOpened, kServiceMade, Close(-1), kTarClosed, kClose}, {},
+       inv::kServiceOnce},
+      {"a completion out of turn of a leg released before",
+       {kOpen, kDetected, kTarOpened, kMakeCall, "10.000 dial 7111", kLegGiven,
+        "20.000 command 0x20030001 of session 1: Release node=2 -> 0",
+        "21.000 out of turn to session 1: MakeCall completion repeat (out=2)",
+        "21.000 event 0x1003000D to session 1 (172 bytes): MakeCall done failed=0 error=0 out=2", kTarClosed, kClose},
+       {}, nullptr},
+      {"a leg the host seized unasked, never given back",
+       {kOpen, kDetected, kTarOpened, "21.000 out of turn to session 1: MakeCall completion other (out=7)",
+        "21.000 event 0x1003000D to session 1 (172 bytes): MakeCall done failed=0 error=0 out=7", kTarClosed, kClose},
+       {}, inv::kOutLegReleased},
+      {"billed below the talk", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"billing: service 1280 billed only 18 s of the 42 s its legs were connected"}, inv::kBilledCoversConnected},
+      {"a talk with no service", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"billing: out leg 2 of session 1 talked 59 s with no service open"}, inv::kTalkHasService},
+      {"legs the host would not part", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"billing: out leg 2 of session 1 talked 59 s with no service open",
+        "billing: service 1280 billed only 18 s of the 42 s its legs were connected"},
+       nullptr, "fault refuse 0x20030005\n"},
+      {"legs the host would not hold apart", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"billing: service 1280 billed only 18 s of the 42 s its legs were connected"}, nullptr,
+       "fault refuse 0x20030003\n"},
   };
   SoakPlan plan;
   plan.runMs = 100000;

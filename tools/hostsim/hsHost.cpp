@@ -26,7 +26,7 @@ std::string Hex(int32_t v) {
 }
 
 // A command or event with its fields, for the trace.
-std::string Decode(int32_t code, const uint8_t* r, uint32_t size) {
+std::string Decode(int32_t code, const uint8_t* r, uint32_t size, bool serviceIds) {
   auto i32 = [&](std::size_t off) { return off + 4 <= size ? std::to_string(I32(r, off)) : std::string("?"); };
   auto text = [&](std::size_t off, std::size_t width) {
     return off < size ? "\"" + FromCp1251(Text(r, off, std::min<std::size_t>(width, size - off))) + "\"" : std::string();
@@ -82,9 +82,14 @@ std::string Decode(int32_t code, const uint8_t* r, uint32_t size) {
     case evt::kConnection: return "connection node=" + i32(kLineNode) + " other=" + i32(kLineSecond);
     case evt::kNodeError: return "node error node=" + i32(kLineNode) + " error=" + i32(kLineSecond);
     default:
-      if ((code & 0xFFFF0000) == 0x20040000 || (code & 0xFFFF0000) == 0x10040000)
-        return "tariff session=" + (size >= 24 ? std::to_string(I64(r, tar::kSession)) : std::string("?")) +
-               " result=" + i32(tar::kResult) + " failed=" + i32(tar::kFailed);
+      if ((code & 0xFFFF0000) == 0x20040000 || (code & 0xFFFF0000) == 0x10040000) {
+        std::string fields = "tariff session=" + (size >= 24 ? std::to_string(I64(r, tar::kSession)) : std::string("?")) +
+                             " result=" + i32(tar::kResult) + " failed=" + i32(tar::kFailed);
+        const int32_t request = (code & 0xFFFF0000) == 0x10040000 ? code + tar::kReplyOffset : code;
+        const TariffReplyKind* kind = serviceIds ? TariffReplyKindOf(request) : nullptr;
+        if (kind && kind->service) fields += " service=" + i32(kind->service);
+        return fields;
+      }
       return {};
   }
 }
@@ -471,7 +476,7 @@ void Host::DeliverTo(SessionState* found, int32_t session, int32_t code, Bytes r
   }
   int traceLine = -1;
   if (fTraceOn) {
-    const std::string fields = Decode(code, record.data(), static_cast<uint32_t>(record.size()));
+    const std::string fields = Decode(code, record.data(), static_cast<uint32_t>(record.size()), fConfig.traceIds);
     Note("event " + Hex(code) + " to session " + std::to_string(session) + " (" + std::to_string(record.size()) +
          " bytes)" + (fields.empty() ? "" : ": " + fields));
     if (fContext >= 0) traceLine = static_cast<int>(fWindows[static_cast<std::size_t>(fContext)].trace.size()) - 1;
@@ -563,6 +568,7 @@ void Host::SessionEnded(int32_t session) {
   auto it = fSessions.find(session);
   if (it == fSessions.end() || !it->second.open) return;
   it->second.open = false;
+  GiveBackRedirectedLegs(session);
   std::vector<int32_t> ids = std::move(it->second.timers);
   it->second.timers.clear();
   std::sort(ids.begin(), ids.end());
@@ -574,6 +580,17 @@ void Host::SessionEnded(int32_t session) {
                      ") still running when its session ended");
     DropFiring(t->second);
     fTimers.erase(t);
+  }
+}
+
+void Host::GiveBackRedirectedLegs(int32_t session) {
+  // A receiving session that ends without having taken the call leaves its
+  // leg to the sender, if that still waits for it.
+  for (const auto& [rid, r] : fRedirects) {
+    if (r.taken) continue;
+    Node* n = FindNode(r.leg);
+    auto from = fSessions.find(r.from);
+    if (n && n->session == session && from != fSessions.end() && from->second.open) n->session = r.from;
   }
 }
 
@@ -678,7 +695,7 @@ void Host::SendEvent(const std::string& name, int32_t code, Bytes record) {
   auto s = fSessionByName.find(name);
   if (s == fSessionByName.end()) return;
   if (code == tar::kCloseSessionReply && record.size() >= tar::kCloseSessionSize)
-    fTariff.ClosedOnItsOwn(I64(record.data(), tar::kSession));
+    fTariff.CloseOnItsOwn(I64(record.data(), tar::kSession));  // a raw one, refused or not, ends it too
   Deliver(s->second, code, std::move(record));
 }
 
@@ -733,6 +750,32 @@ std::vector<std::string> Host::BillingProblems() const {
     if (s.secondsBilled > connected + 1)
       problems.push_back("service " + std::to_string(s.serviceId) + " billed " + std::to_string(s.secondsBilled) +
                          " s, but its legs were connected " + std::to_string(connected) + " s");
+    // A close that reached the tariff service bills the whole talk, unless
+    // the tariff service gave the talk no time at all.
+    auto use = fServiceUse.find(s.serviceId);
+    const bool givenNothing = s.secondsBilled == 0 && use != fServiceUse.end() && use->second.maxDuration == 0;
+    const int64_t joined = n ? (n->JoinedMs(n->endedAt >= 0 ? n->endedAt : fNow) + 999) / 1000 : 0;
+    if (s.closes > 0 && !givenNothing && s.secondsBilled + kBillSlackSeconds < joined)
+      problems.push_back("service " + std::to_string(s.serviceId) + " billed only " + std::to_string(s.secondsBilled) +
+                         " s of the " + std::to_string(joined) + " s its legs were connected");
+  }
+  // Every talk has a service open at the tariff service from its start to its end.
+  std::vector<const Node*> talks;
+  for (const auto& [id, n] : fNodes)
+    if (n.out && n.connectedAt >= 0 && (n.endedAt >= 0 ? n.endedAt : fNow) - n.connectedAt > kBillSlackSeconds * 1000)
+      talks.push_back(&n);
+  std::sort(talks.begin(), talks.end(), [](const Node* a, const Node* b) { return a->id < b->id; });
+  std::unordered_map<int32_t, std::vector<const ServiceUse*>> usesOf;  // by session
+  if (!talks.empty())
+    for (const auto& [service, use] : fServiceUse) usesOf[use.session].push_back(&use);
+  for (const Node* n : talks) {
+    const int64_t end = n->endedAt >= 0 ? n->endedAt : fNow;
+    bool covered = false;
+    for (const ServiceUse* use : usesOf[n->session])
+      covered |= use->createdAt <= n->connectedAt && (use->closedAt < 0 || use->closedAt >= end - kBillSlackSeconds * 1000);
+    if (!covered)
+      problems.push_back("out leg " + std::to_string(n->id) + " of session " + std::to_string(n->session) + " talked " +
+                         std::to_string((end - n->connectedAt + 999) / 1000) + " s with no service open");
   }
   return problems;
 }
@@ -773,13 +816,17 @@ int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, voi
   int32_t err = kErrNone;
   int32_t r = kFailed;
   if (!h->fConfig.refuse.empty() && h->fConfig.refuse.count(code) && h->RefuseNow(code)) {
-    h->Note("refuse command " + Hex(code) + " of session " + std::to_string(session));
+    // Where the trace follows services, a refused one names its service too.
+    const bool named = h->fConfig.traceIds && record && (code == tar::kCloseService || code == tar::kFixService ||
+                                                         code == tar::kStartService);
+    h->Note("refuse command " + Hex(code) + " of session " + std::to_string(session) +
+            (named ? " service=" + std::to_string(I32(record, tar::kCloseServiceId)) : ""));
     err = 0x7E;
   } else {
     r = h->OnCommand(session, code, record, &err);
     if (h->fTraceOn) {
       const uint32_t size = record ? U32(record, 0) : 0;
-      const std::string fields = Decode(code, static_cast<const uint8_t*>(record), size);
+      const std::string fields = Decode(code, static_cast<const uint8_t*>(record), size, h->fConfig.traceIds);
       h->Note("command " + Hex(code) + " of session " + std::to_string(session) +
               (fields.empty() ? "" : ": " + fields) + " -> " + std::to_string(r));
     }
@@ -918,14 +965,18 @@ int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* e
       // another session's leg stays up whatever a stray event made it think.
       if ((code == cmd::kRelease || code == cmd::kDisconnect) && n->session != session) {
         bool handed = false;
-        for (const auto& [rid, r] : fRedirects) handed |= r.leg == n->id && r.from == n->session;
+        for (const auto& [rid, r] : fRedirects) handed |= r.leg == n->id && (r.from == n->session || r.from == session);
         if (!handed) return kFailed;
       }
       if ((code == cmd::kRelease || code == cmd::kDisconnect) && n->out && n->connectedAt >= 0 && n->endedAt < 0)
         n->endedAt = fNow;
       if (code == cmd::kRelease || code == cmd::kDisconnect) {
-        if (Node* other = n->peer >= 0 ? FindNode(n->peer) : nullptr) other->peer = -1;
+        if (Node* other = n->peer >= 0 ? FindNode(n->peer) : nullptr) {
+          other->peer = -1;
+          other->Part(fNow);
+        }
         n->peer = -1;
+        n->Part(fNow);
       }
       if (code == cmd::kRelease) {
         n->released = true;
@@ -943,11 +994,13 @@ int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* e
       // Holding one of two connected legs separates them: the other is held too.
       if (Node* other = n->peer >= 0 ? FindNode(n->peer) : nullptr) {
         other->peer = -1;
+        other->Part(fNow);
         ++other->playSeq;
         other->playEnd = fNow;
         if (!other->released && !other->offLine) DeliverLater(0, other->session, evt::kHeld, LineEvent(other->id));
       }
       n->peer = -1;
+      n->Part(fNow);
       return kOk;
     }
     case cmd::kPlayVoice: {
@@ -980,8 +1033,10 @@ int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* e
       if (!FindNode(a) || !FindNode(b)) return kFailed;
       FindNode(a)->peer = b;
       FindNode(b)->peer = a;
-      for (Node* n : {FindNode(a), FindNode(b)})
+      for (Node* n : {FindNode(a), FindNode(b)}) {
         if (n->out && n->connectedAt < 0) n->connectedAt = fNow;
+        if (n->out && n->joinedAt < 0) n->joinedAt = fNow;
+      }
       DeliverLater(0, session, evt::kConnection, LineEvent(a, b));
       return kOk;
     }
@@ -1048,13 +1103,7 @@ int32_t Host::OnRedirectCommand(int32_t session, int32_t code, void* rec, int32_
   (void)err;
   switch (code) {
     case cmd::kRedirectList: {
-      Bytes r = Record(kRlEntries + kRlEntrySize * static_cast<uint32_t>(fConfig.redirectTargets.size()));
-      SetU32(r.data(), kRlCount, static_cast<uint32_t>(fConfig.redirectTargets.size()));
-      for (std::size_t i = 0; i < fConfig.redirectTargets.size(); ++i) {
-        SetI32(r.data(), kRlEntries + kRlEntrySize * i + kRlTarget, fConfig.redirectTargets[i].first);
-        SetI32(r.data(), kRlEntries + kRlEntrySize * i + kRlParameter, fConfig.redirectTargets[i].second);
-      }
-      DeliverLater(0, session, evt::kRedirectList, std::move(r));
+      DeliverLater(0, session, evt::kRedirectList, RedirectListRecord(fConfig.redirectTargets));
       return kOk;
     }
     case cmd::kRedirect: {
@@ -1070,9 +1119,11 @@ int32_t Host::OnRedirectCommand(int32_t session, int32_t code, void* rec, int32_
       const std::string name = fSessions[session].name + ">" + std::to_string(number);
       fSessions[number] = SessionState{number, name, sc->second, 0, true, {}, {}, 0};
       fSessionByName[name] = number;
-      // The call leg stays with the sender until a receiving session
-      // confirms it took the call.
-      Schedule(fNow, kEverySession, [this, number, name, scenario = sc->second, r = std::move(r)]() mutable {
+      // The call leg passes to the receiving session with the arrival: it
+      // is the one that acts on it from then on, whether or not its
+      // confirmation reaches the host. It goes back to the sender when the
+      // receiving session refuses the call or ends without taking it.
+      Schedule(fNow, kEverySession, [this, id, number, name, scenario = sc->second, r = std::move(r)]() mutable {
         // The host's lock first, then the plug-in's, as for every other
         // export call; the open's own callbacks come back to this lock.
         std::lock_guard<HostLock> hold(fLock);
@@ -1084,6 +1135,8 @@ int32_t Host::OnRedirectCommand(int32_t session, int32_t code, void* rec, int32_
           return;
         }
         Deliver(number, evt::kRedirectInit, std::move(r));
+        const Redirect& given = fRedirects[id];
+        if (Node* n = FindNode(given.leg); n && n->session == given.from) n->session = number;
       });
       return kPending;
     }
@@ -1092,12 +1145,15 @@ int32_t Host::OnRedirectCommand(int32_t session, int32_t code, void* rec, int32_
       auto redirect = fRedirects.find(U32(rec, kRcRedirectId));
       if (redirect == fRedirects.end()) return kFailed;
       const uint8_t outcome = static_cast<uint8_t*>(rec)[kRcOutcome];
-      // The first session that takes the call gets its leg.
+      // The first session that takes the call keeps its leg; one that
+      // refuses it gives it back to the sender.
       if (outcome != 0 && !redirect->second.taken) {
         redirect->second.taken = true;
         for (auto& [rid, other] : fRedirects)
           if (other.leg == redirect->second.leg && other.from == redirect->second.from) other.taken = true;
         if (Node* n = FindNode(redirect->second.leg)) n->session = session;
+      } else if (outcome == 0 && !redirect->second.taken) {
+        if (Node* n = FindNode(redirect->second.leg); n && n->session == session) n->session = redirect->second.from;
       }
       Bytes r = Record(kConfirmSize);
       r[kRcOutcome] = outcome;
@@ -1125,6 +1181,7 @@ void Host::StartOutgoing(int32_t session, int32_t out, Bytes record) {
       SetI32(record.data(), kMcOutNode, -1);
       fNodes[out].handedOut = false;
       Note("dial " + number + ": line selection fails");
+      if (fConfig.keepReplies) RememberReply(session, evt::kMakeCallDone, record);
       DeliverLater(300, session, evt::kMakeCallDone, std::move(record));
       return;
     }
@@ -1139,6 +1196,7 @@ void Host::StartOutgoing(int32_t session, int32_t out, Bytes record) {
   SetI32(record.data(), kMcError, failure);
   SetI32(record.data(), kMcOutNode, failure ? -1 : out);
   if (failure) fNodes[out].handedOut = false;
+  if (fConfig.keepReplies) RememberReply(session, evt::kMakeCallDone, record);
   DeliverLater(300, session, evt::kMakeCallDone, std::move(record));
   if (failure) return;
   DeliverLater(400, session, evt::kDialing, LineEvent(out));
@@ -1168,6 +1226,17 @@ int32_t Host::OnTariff(int32_t session, int32_t code, void* rec, int32_t* err) {
   const double now = fConfig.baseDay + (fConfig.startMs + fNow) / 86400000.0;
   if (code == tar::kStartService && size >= 64) fServiceLeg[I32(r.data(), 48)] = I32(r.data(), 60);
   const int32_t result = fTariff.Answer(code, r, now);
+  // Who asked for each service and when it was closed, for the talk's check.
+  if (code == tar::kCreateMTRService && result == 0 && size >= tar::kMtrServiceId + 4)
+    fServiceUse[I32(r.data(), tar::kMtrServiceId)] = ServiceUse{session, fNow};
+  if ((code == tar::kStartService || code == tar::kFixService) && result == 0 &&
+      size >= (code == tar::kStartService ? tar::kStartMaxDur : tar::kFixMaxDur) + 4)
+    if (auto use = fServiceUse.find(I32(r.data(), tar::kStartServiceId)); use != fServiceUse.end())
+      use->second.maxDuration = I32(r.data(), code == tar::kStartService ? tar::kStartMaxDur : tar::kFixMaxDur);
+  if (code == tar::kCloseService && size >= tar::kCloseServiceId + 4)
+    if (auto use = fServiceUse.find(I32(r.data(), tar::kCloseServiceId)); use != fServiceUse.end() && use->second.closedAt < 0)
+      use->second.closedAt = fNow;
+  if (fConfig.keepReplies) RememberReply(session, code - tar::kReplyOffset, r);
   if (fTraceOn) Note("tariff " + Hex(code) + " of session " + std::to_string(session) + " -> " + std::to_string(result));
   // Faults: this request answered late, or the service no longer answering.
   const auto late = fConfig.delay.find(code);
@@ -1227,6 +1296,11 @@ std::size_t Host::ApproxBytes() const {
   n += fLog.capacity() * sizeof(LogLine);
   for (const auto& l : fLog) n += text(l.text);
   n += fServiceLeg.size() * (kTreeNode + 8) + fRedirects.size() * (kTreeNode + sizeof(Redirect));
+  n += fServiceUse.size() * (kTreeNode + sizeof(ServiceUse) + 4);
+  for (const auto& [session, replies] : fLastReplies) {
+    n += kTreeNode + 40;
+    for (const auto& [code, record] : replies) n += kTreeNode + 8 + record.capacity();
+  }
   return n + fTariff.ApproxBytes();
 }
 

@@ -19,6 +19,7 @@
 #include "hostText.h"
 #include "hsRecords.h"
 #include "hsHostLock.h"
+#include "hsOutOfTurn.h"
 #include "hsTariff.h"
 
 namespace hs {
@@ -71,6 +72,11 @@ struct HostConfig {
   bool oneProcessor = false;
   int processor = -1;
   std::map<std::string, std::string> catalog;  // voice item number text -> words
+  // The last tariff reply and MakeCall completion of each session are kept,
+  // for a script that sends them again out of turn.
+  bool keepReplies = false;
+  // The trace names the service of every service request and reply.
+  bool traceIds = false;
 };
 
 class Host {
@@ -89,6 +95,14 @@ class Host {
   void HangUp(const std::string& name);
   void SendEvent(const std::string& name, int32_t code, Bytes record);
   void CloseSession(const std::string& name);  // the host closes the session (0x10010001)
+  // Out of turn (keepReplies on): a tariff reply of `request` repeated,
+  // unasked with the session's own ids, or naming ids it does not hold; a
+  // MakeCall completion repeated, naming the session's current out leg, or a
+  // leg the host seizes for it unasked; a redirect arrival, confirmation or
+  // list ("arrival", "confirm", "list") outside a redirect.
+  void SendReply(const std::string& name, int32_t request, OutOfTurn how);
+  void SendCompletion(const std::string& name, OutOfTurn how);
+  void SendRedirectEvent(const std::string& name, const std::string& kind);
   // Runs `action` when a prompt played to the caller has ended: each waiting
   // action takes the next prompt end, in the order they were given.
   void AfterPrompt(const std::string& name, std::function<void()> action);
@@ -125,8 +139,10 @@ class Host {
   std::string DebugText(const std::string& name) const;
   int32_t SessionOf(const std::string& name) const;
   std::string Summary() const;
-  // Services billed for more seconds than their legs were connected.
+  // Services billed for more seconds than their legs were connected, or
+  // for fewer; talks with no service open.
   std::vector<std::string> BillingProblems() const;
+  static constexpr int64_t kBillSlackSeconds = 2;
   // What every caller heard, one line per prompt.
   std::string HeardReport() const;
   // Every byte the host collected, for searching (log, trace, debug data).
@@ -154,6 +170,13 @@ class Host {
     bool offLine = false;
     int32_t peer = -1;  // the leg it is connected to
     int64_t connectedAt = -1, endedAt = -1;  // an out leg's talk, as the host saw it
+    // The time an out leg was joined to another, holds left out.
+    int64_t joinedAt = -1, joinedMs = 0;
+    void Part(int64_t now) {
+      if (joinedAt >= 0) joinedMs += now - joinedAt;
+      joinedAt = -1;
+    }
+    int64_t JoinedMs(int64_t now) const { return joinedMs + (joinedAt >= 0 ? now - joinedAt : 0); }
     int64_t playEnd = 0;
     uint64_t playSeq = 0;
     bool handedOut = true;  // false: allocated for a call that got no line
@@ -262,6 +285,7 @@ class Host {
   void CommitTrace();                                 // fLock held
   void Note(const std::string& line);                 // fLock held
   void SessionEnded(int32_t session);                 // fLock held
+  void GiveBackRedirectedLegs(int32_t session);       // fLock held: the legs it held without taking the call
   void EraseTimer(std::unordered_map<int32_t, Timer>::iterator t);
   void ScheduleTimer(Timer& t, int32_t id);  // its next firing
   bool Waiting(int32_t session) const;  // fLock held: events of it wait for the plug-in's answers
@@ -269,6 +293,9 @@ class Host {
   void StartOutgoing(int32_t session, int32_t outNode, Bytes record);
   void LegWithoutSession(int32_t code, const Bytes& record);  // fLock held: an event its session did not get
   Node* FindNode(int32_t id);
+  void RememberReply(int32_t session, int32_t code, const Bytes& record);  // fLock held
+  const Bytes* LastReply(int32_t session, int32_t code) const;             // fLock held
+  int32_t CurrentOutLeg(int32_t session) const;                            // fLock held; -1: none
   void FireTimer(int32_t id, Timer& timer);
   void EndPlay(int32_t leg, uint64_t seq, uint8_t mode);
 
@@ -357,6 +384,16 @@ class Host {
   std::map<int32_t, std::vector<int32_t>> fQueueMembers;  // key -> sessions, first admitted
   std::map<uint32_t, Redirect> fRedirects;                // by redirect id
   std::map<int32_t, int32_t> fServiceLeg;                 // service id -> its out node
+  // Each service the tariff service created: the session that asked for it,
+  // when, and when the session first asked to close it.
+  struct ServiceUse {
+    int32_t session;
+    int64_t createdAt;
+    int64_t closedAt = -1;
+    int32_t maxDuration = -1;  // of the talk, as the last start or fix reply gave it
+  };
+  std::map<int32_t, ServiceUse> fServiceUse;
+  std::unordered_map<int32_t, std::map<int32_t, Bytes>> fLastReplies;  // session -> event code -> record (keepReplies)
   int32_t fNextNode = 1, fNextTimer = 1, fNextSession = 1;
   uint32_t fNextRedirect = 1;
   mutable std::vector<LogLine> fLog;

@@ -236,6 +236,37 @@ void ReadEvent(Reader& r) {
   r.Act([=](Host& h) { h.SendEvent(name, code, rec); });
 }
 
+// Replies and events out of turn; the host fills in the ids when it sends them.
+OutOfTurn ReadHow(const Reader& r, std::size_t at) {
+  OutOfTurn how;
+  if (!ParseOutOfTurn(r.arg(at), how)) throw std::runtime_error("not repeat, unasked or other: " + r.arg(at));
+  return how;
+}
+
+void ReadReply(Reader& r) {
+  const std::string name = r.arg(1);
+  const TariffReplyKind* kind = FindTariffReplyKind(r.arg(2));
+  if (!kind) throw std::runtime_error("no tariff reply " + r.arg(2));
+  const int32_t request = kind->request;
+  const OutOfTurn how = ReadHow(r, 3);
+  r.config.keepReplies = true;
+  r.Act([=](Host& h) { h.SendReply(name, request, how); });
+}
+
+void ReadCompletion(Reader& r) {
+  const std::string name = r.arg(1);
+  const OutOfTurn how = ReadHow(r, 2);
+  r.config.keepReplies = true;
+  r.Act([=](Host& h) { h.SendCompletion(name, how); });
+}
+
+void ReadRedirectEvent(Reader& r) {
+  const std::string name = r.arg(1), kind = r.arg(2);
+  if (kind != "arrival" && kind != "confirm" && kind != "list")
+    throw std::runtime_error("not arrival, confirm or list: " + kind);
+  r.Act([=](Host& h) { h.SendRedirectEvent(name, kind); });
+}
+
 void ReadProbe(Reader& r) {
   // Makes the probe scenario of the test build run one operation.
   const auto& w = r.w;
@@ -376,7 +407,12 @@ const Keyword kKeywords[] = {
      "never reached the scenario is expired by the tariff service 150 s after it opened (listed in the billing "
      "summary). Each fault holds for the whole run, from the time it names where it names one",
      [](Reader& r) { ParseFault(r.w, r.config); }},
-    {"trace", "`trace on`", "include the trace in the output", [](Reader& r) { r.trace = r.arg(1) != "off"; }},
+    {"trace", "`trace on` / `trace on ids`",
+     "include the trace in the output; `ids` also names the service of every service request and reply",
+     [](Reader& r) {
+       r.trace = r.arg(1) != "off";
+       r.config.traceIds = r.arg(2) == "ids";
+     }},
     {"at", "`at SECONDS`", "time of the actions that follow", [](Reader& r) { r.at = Ms(r.arg(1)); }},
     {"call", "`call NAME from NUMBER [scenario \"S\"] [params \"k=v\\|k=v\"] [session N] [silent]`",
      "a call arrives; `session N` gives it that session number, also one whose session has just ended; `silent` "
@@ -429,6 +465,20 @@ const Keyword kKeywords[] = {
      "a raw event to the caller's session (values from offset 4, and fields at offsets of their own; at least 13 "
      "bytes)",
      ReadEvent},
+    {"reply", "`reply NAME REQUEST repeat` / `reply NAME REQUEST unasked` / `reply NAME REQUEST other`",
+     "a full tariff reply out of turn to the caller's session, REQUEST a name such as `TarCreateMTRService` or its "
+     "code: the last reply to it the session was given, again; a successful one naming the session's own tariff "
+     "session and service; or one naming ids the tariff service never gave out. A successful `TarCloseSession` "
+     "naming the session's own tariff session, which the tariff service still has open, closes it there",
+     ReadReply},
+    {"makecall-done", "`makecall-done NAME repeat` / `makecall-done NAME unasked` / `makecall-done NAME other`",
+     "a MakeCall completion out of turn: the session's last one, again; a successful one naming its current out "
+     "leg; or one naming a leg the host seizes for it unasked, which the session has to release",
+     ReadCompletion},
+    {"redirect-event", "`redirect-event NAME arrival` / `redirect-event NAME confirm` / `redirect-event NAME list`",
+     "a redirect event outside a redirect: an arrival handing the session its own call leg again, a confirmation, "
+     "or the redirect list; under a redirect id the host never gave out",
+     ReadRedirectEvent},
     {"probe", "`probe NAME OP [ARGS ...] [text=...]`", "the test build's probe scenario runs an operation", ReadProbe},
     {"show-defaults", "`show-defaults \"SCENARIO\"`", "put a scenario's defaults text into the output",
      [](Reader& r) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -16,7 +17,7 @@ namespace {
 
 constexpr int32_t kTarOpen = 0x20040002, kTarCloseSession = 0x20040063, kTarCreateService = 0x2004001E,
                   kTarCloseService = 0x2004003C, kMakeCall = 0x20030006, kRelease = 0x20030001,
-                  kDisconnect = 0x20030005, kSetTimer = 0x20020001, kKillTimer = 0x20020002, kTimerEvent = 0x10020001,
+                  kDisconnect = 0x20030005, kHold = 0x20030003, kSetTimer = 0x20020001, kKillTimer = 0x20020002, kTimerEvent = 0x10020001,
                   kMakeCallDone = 0x1003000D, kDigitEvent = 0x10030002, kLog = 0x20010003,
                   kClosed = 0x20010001;
 constexpr int32_t kReply = 0x10000000;
@@ -75,9 +76,13 @@ struct Instance {
   std::map<long long, int> tarCloses;
   int unknownCloses = 0;
   int openServices = 0;
-  // Service closes the host refused: the plug-in sends such a close again,
-  // so one more try of it (refused or taken) closes nothing new.
-  int refusedServiceCloses = 0;
+  std::set<long long> services;  // open, by id, where the trace names them (`trace on ids`)
+  // Services whose close the host refused: the plug-in sends such a close
+  // again, so a later try of it, refused or taken, closes nothing new.
+  std::set<long long> refusedCloses;
+  // Where the trace names no service: the tries of the refused close under way
+  // (the plug-in tries one close at most four times), 0 when none is.
+  int refusedTries = 0;
   std::string pendingRefusal;  // a refused tariff request whose outcome the log has not named yet
   std::vector<std::string> logs;
   std::vector<int64_t> makeCalls;  // when each pending MakeCall was sent
@@ -120,6 +125,8 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
     }
   }
   const bool releasesRefused = refused.count(kRelease) || refused.count(kDisconnect);
+  // A host that will not part two legs keeps them joined after the talk.
+  const bool partingRefused = releasesRefused || refused.count(kHold) != 0;
   const bool killsRefused = refused.count(kKillTimer) != 0;
   const bool logsRefused = refused.count(kLog) != 0;
 
@@ -134,6 +141,27 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
   std::string atOnceNumber;
   std::map<int32_t, std::string> dialling;  // session -> the number of its last MakeCall
 
+  // The service a request or reply names, when the trace names it: opened
+  // and closed by id, so a close naming another service is told apart.
+  constexpr long long kUnnamed = LLONG_MIN;
+  auto serviceIn = [&](const std::string& t) { return NumberAfter(t, " service=", kUnnamed); };
+  auto openService = [&](Instance& i, long long id) {
+    if (id != kUnnamed) i.services.insert(id);
+    else ++i.openServices;
+  };
+  auto closeService = [&](Instance& i, long long id, const std::string& who) {
+    if (id != kUnnamed || (i.openServices == 0 && !i.services.empty())) {
+      if (id == kUnnamed) id = *i.services.begin();  // a refused close names none: the oldest
+      if (!i.services.erase(id))
+        report(inv::kServiceOnce, who + " closed service " + std::to_string(id) + ", which it has not open");
+      return;
+    }
+    if (i.openServices == 0) report(inv::kServiceOnce, who + " closed a service it has not open");
+    else --i.openServices;
+  };
+  // An event the host sent out of turn (its note comes just before it):
+  // nothing it names was opened or given by the host.
+  int32_t outOfTurnTo = -1;
   auto instanceOf = [&](int32_t number) -> Instance* {
     auto it = current.find(number);
     return it == current.end() ? nullptr : &instances[it->second];
@@ -163,7 +191,15 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
     const int64_t ms = ClockMs(line.substr(2, 12));
     const std::string t = line.substr(15);
     auto sessionAfter = [&](const std::string& key) { return static_cast<int32_t>(NumberAfter(t, key, 0)); };
-    if (t.rfind("open session ", 0) == 0) {
+    const int32_t outOfTurn = outOfTurnTo;
+    outOfTurnTo = -1;
+    if (t.rfind("out of turn to session ", 0) == 0) {
+      outOfTurnTo = sessionAfter("out of turn to session ");
+      // The tariff service's own close of a session: as if the session had closed it.
+      Instance* i = instanceOf(outOfTurnTo);
+      if (i && t.find(", closed by the tariff service") != std::string::npos)
+        ++i->tarCloses[NumberAfter(t, "tariff session=")];
+    } else if (t.rfind("open session ", 0) == 0) {
       const auto forPos = t.rfind(" for ");
       open(sessionAfter("open session "), forPos == std::string::npos ? "" : t.substr(forPos + 5));
     } else if (t.rfind("redirect: open session ", 0) == 0) {
@@ -182,11 +218,16 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
       if (!i) continue;
       if (code == kTarCloseSession) ++i->unknownCloses;
       if (code == kTarCloseService) {
-        if (i->openServices > 0) {
-          --i->openServices;
-          ++i->refusedServiceCloses;
-        } else if (i->refusedServiceCloses == 0) {
-          report(inv::kServiceOnce, "session " + std::to_string(i->number) + " closed a service it has not open");
+        const long long service = serviceIn(t);
+        constexpr int kMostTries = 4;
+        const bool again = service != kUnnamed ? i->refusedCloses.count(service) != 0
+                                               : i->refusedTries > 0 && i->refusedTries < kMostTries;
+        if (again) {
+          if (service == kUnnamed) ++i->refusedTries;
+        } else {
+          closeService(*i, service, "session " + std::to_string(i->number));
+          if (service != kUnnamed) i->refusedCloses.insert(service);
+          else i->refusedTries = 1;
         }
       }
       auto name = TariffNames().find(code);
@@ -206,17 +247,19 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
       const long long tarId = NumberAfter(t, "tariff session=");
       const bool tarOk = t.find("result=0 failed=0") != std::string::npos;
       if (code == kTarOpen && r == 0 && tarOk && tarId >= 0) i->tarLearnt.insert(tarId);
-      if (code == kTarCreateService && r == 0 && tarOk) ++i->openServices;
+      const long long service = serviceIn(t);
+      if (code == kTarCreateService && r == 0 && tarOk) openService(*i, service);
       if (code == kTarCloseSession) {
         if (tarId >= 0) ++i->tarCloses[tarId];
         else ++i->unknownCloses;
       }
       if (code == kTarCloseService) {
-        if (i->refusedServiceCloses > 0) --i->refusedServiceCloses;  // a refused close delivered at last
-        else if (i->openServices == 0)
+        if (service != kUnnamed ? i->refusedCloses.erase(service) != 0 : i->refusedTries > 0) {
+          i->refusedTries = 0;  // a refused close delivered at last
+        } else if (service == kUnnamed && i->openServices == 0 && i->services.empty())
           report(inv::kServiceOnce, "session " + std::to_string(number) + " (" + i->caller +
                                         ") sent TarCloseService with no service open");
-        else --i->openServices;
+        else closeService(*i, service, "session " + std::to_string(number) + " (" + i->caller + ")");
       }
       if (code == kMakeCall) {
         const auto q = t.find("number=\"");
@@ -292,12 +335,15 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
       i->heard = true;
       const long long tarId = NumberAfter(t, "tariff session=");
       const bool tarOk = t.find("result=0 failed=0") != std::string::npos;
-      if (code == kTarOpen - kReply && tarOk && tarId >= 0) i->tarLearnt.insert(tarId);
-      if (code == kTarCreateService - kReply && tarOk) ++i->openServices;
+      const bool injected = outOfTurn == number;
+      if (code == kTarOpen - kReply && tarOk && tarId >= 0 && !injected) i->tarLearnt.insert(tarId);
+      if (code == kTarCreateService - kReply && tarOk && !injected) openService(*i, serviceIn(t));
       if (code == kMakeCallDone) {
-        ++i->completions;
         const int32_t leg = static_cast<int32_t>(NumberAfter(t, " out="));
-        if (leg >= 0) legs[leg] = Leg{number, dialling[number]};
+        // A leg sent again out of turn is the one the host gave before; a
+        // new one the host seized unasked is the session's to give back.
+        if (!injected) ++i->completions;
+        if (leg >= 0 && (!injected || !legs.count(leg))) legs[leg] = Leg{number, dialling[number]};
       }
       if (code == kTimerEvent) {
         auto timer = timers.find(static_cast<int32_t>(NumberAfter(t, "timer id=")));
@@ -329,7 +375,8 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
       if (unclosed > i.unknownCloses)
         report(inv::kTariffSessionOnce, who + " ended with " + std::to_string(unclosed - i.unknownCloses) +
                                             " tariff session(s) never closed");
-      if (i.openServices > 0) report(inv::kServiceOnce, who + " ended with a service never closed");
+      if (i.openServices > 0 || !i.services.empty())
+        report(inv::kServiceOnce, who + " ended with a service never closed");
     }
     // The PIN: in the digits the log lists, a secret typed where it is
     // taken as a PIN must be masked.
@@ -383,6 +430,8 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
     // The host's own leak check, where the host refused the kill or the release.
     if (killsRefused && f.rfind("leak: timer ", 0) == 0) continue;
     if (releasesRefused && f.rfind("leak: ", 0) == 0 && f.find(" leg ") != std::string::npos) continue;
+    if (partingRefused && (f.find(" billed only ") != std::string::npos || f.find(" with no service open") != std::string::npos))
+      continue;
     // The shutdown stops the host before a pending MakeCall completes: a leg
     // the plug-in was never given is the host's to drop.
     if (shutdown && f.rfind("leak: out leg ", 0) == 0 && !legs.count(static_cast<int32_t>(NumberAfter(f, "out leg "))))
@@ -405,6 +454,8 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
     else if (f.find("billing: tariff session") == 0) report(inv::kTariffSessionOnce, f);
     else if (f.find("below zero") != std::string::npos) report(inv::kBalance, f);
     else if (f.find("but its legs were connected") != std::string::npos) report(inv::kBilledWithinConnected, f);
+    else if (f.find(" billed only ") != std::string::npos) report(inv::kBilledCoversConnected, f);
+    else if (f.find(" with no service open") != std::string::npos) report(inv::kTalkHasService, f);
     else report(inv::kHostCheck, f);
   }
   return found;

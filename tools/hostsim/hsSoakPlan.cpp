@@ -32,7 +32,7 @@ namespace {
 // Families that work with hostsim as it is, and those its newer script
 // lines need (kept apart so that a run can leave them out).
 const std::vector<std::string> kToday = {"tariff", "refuse", "host", "queue", "redirect", "shutdown", "params"};
-const std::vector<std::string> kLater = {"delay", "tariff-stop", "extreme"};
+const std::vector<std::string> kLater = {"delay", "tariff-stop", "extreme", "out-of-turn"};
 
 std::string Seconds(int64_t ms) {
   char b[32];
@@ -136,6 +136,61 @@ std::string RawEvent(SoakRandom& r, const std::string& name, int nodes) {
   }
 }
 
+// The families added since the first soak draw from a stream of their own,
+// so that a seed gives the calls of the other families as it did before.
+SoakRandom SideStream(uint64_t seed, int index) {
+  return SoakRandom(seed ^ 0xA24BAED4963EE407ull ^ (static_cast<uint64_t>(index) * 0x9FB21C651E98DF25ull));
+}
+
+// Sets a key of a "k=v|k=v" text, or adds it.
+std::string WithKey(const std::string& text, const std::string& key, const std::string& value) {
+  std::string out;
+  bool set = false;
+  std::size_t start = 0;
+  while (start <= text.size() && !text.empty()) {
+    const std::size_t end = std::min(text.find('|', start), text.size());
+    std::string item = text.substr(start, end - start);
+    if (item.rfind(key + "=", 0) == 0) {
+      item = key + "=" + value;
+      set = true;
+    }
+    out += (out.empty() ? "" : "|") + item;
+    start = end + 1;
+  }
+  if (!set) out += (out.empty() ? "" : "|") + key + "=" + value;
+  return out;
+}
+
+// Host parameters at the edges of their range: the fix period, the warning
+// time near 2^31, the answer time-outs.
+void ExtremeHostParameters(SoakRandom& side, std::vector<std::string>& header) {
+  const std::vector<std::string> edges = {"0", "1", "-1", "2147483647", "2147483000", "2147484", "-2147483648"};
+  for (int id : {11, 12, 13, 14})
+    if (side.Chance(15)) header.push_back("param " + std::to_string(id) + " " + side.Pick(edges));
+}
+
+// A session's time-outs at the edges of their range, in seconds.
+std::string ExtremeTimeouts(SoakRandom& side, std::string params) {
+  const std::vector<std::string> edges = {"0", "1", "2147483647", "2147484", "4294968", "86400"};
+  for (const char* key : {"DefaultTO", "FirstPINTO", "EnterPINTO", "NumberTO"})
+    if (side.Chance(6)) params = WithKey(params, key, side.Pick(edges));
+  return params;
+}
+
+// Replies and events out of turn, at random moments of the call: the host
+// fills in the ids when it sends them.
+std::string OutOfTurnLine(SoakRandom& side, const std::string& name) {
+  static const std::vector<std::string> replies = {
+      "TarCreateMTRService", "TarCreateMTRService", "TarCreateMTRService", "TarCloseService", "TarCloseService",
+      "TarOpenSession",      "TarOpenSession",      "TarCloseSession",     "TarStartService", "TarFixService",
+      "TarAuthorize",        "TarGetAccountInfo",   "TarConvertNumber"};
+  static const std::vector<std::string> how = {"repeat", "unasked", "other"};
+  const int kind = side.Range(0, 9);
+  if (kind < 6) return "reply " + name + " " + side.Pick(replies) + " " + side.Pick(how);
+  if (kind < 9) return "makecall-done " + name + " " + side.Pick(how);
+  return "redirect-event " + name + " " + side.Pick(std::vector<std::string>{"arrival", "arrival", "confirm", "list"});
+}
+
 }  // namespace
 
 const std::vector<std::string>& SoakFaults::Known() {
@@ -211,6 +266,10 @@ SoakPlan GenerateSoakPlan(uint64_t seed, int firstCall, int calls, const SoakFau
   }
   // Rates with and without fix periods; numbers under "79" have none.
   const std::vector<Rated> prefixes = {{"71", true}, {"72", true}, {"73", true}, {"74", true}, {"79", false}};
+  if (faults.Has("extreme")) {
+    SoakRandom side = SideStream(seed, -1);
+    ExtremeHostParameters(side, h);
+  }
   h.push_back("rate 71 0.60");
   h.push_back("rate 72 1.00 fix " + std::to_string(r.Pick(std::vector<int>{60, 30, 10})));
   h.push_back("rate 73 2.50 fix " + std::to_string(r.Pick(std::vector<int>{1, 5, 45})));
@@ -266,7 +325,9 @@ SoakPlan GenerateSoakPlan(uint64_t seed, int firstCall, int calls, const SoakFau
       call.setup.push_back(CalleeLine(r, n));
       return n;
     };
-    const std::string params = SessionParams(r, faults);
+    SoakRandom side = SideStream(seed, index);
+    std::string params = SessionParams(r, faults);
+    if (faults.Has("extreme")) params = ExtremeTimeouts(side, params);
     at(t0, "call " + name + " from " + from + (params.empty() ? "" : " params \"" + params + "\""));
 
     const std::string& pin = r.Pick(pins);
@@ -321,6 +382,10 @@ SoakPlan GenerateSoakPlan(uint64_t seed, int firstCall, int calls, const SoakFau
       for (int i = 0; i < n; ++i) at(t0 + r.Range(0, 120000), RawEvent(r, name, 2 * calls + 2));
     }
     if (r.Chance(5)) at(t0 + r.Range(0, 200000), "topup " + pin + " " + r.Pick(std::vector<std::string>{"0.50", "5.00"}));
+    if (faults.Has("out-of-turn") && side.Chance(40)) {
+      const int n = side.Range(1, 3);
+      for (int i = 0; i < n; ++i) at(t0 + side.Range(1000, 150000), OutOfTurnLine(side, name));
+    }
     // The end: a hang-up at any moment, the host closing, or a caller who
     // stays until every time-out has had its say.
     const int end = r.Range(0, 19);
@@ -336,6 +401,7 @@ SoakPlan GenerateSoakPlan(uint64_t seed, int firstCall, int calls, const SoakFau
   // Long enough for every tariff wait and time-out after the last action;
   // or, now and then, the shutdown while calls still go on.
   plan.runMs = last + kSoakEndRoomMs + 7;
+  plan.traceIds = faults.Has("out-of-turn");
   if (faults.Has("shutdown") && r.Chance(8)) {
     plan.shutdownMidCall = true;
     plan.runMs = r.Range(1000, spreadMs + 60000) + 3;
@@ -348,7 +414,7 @@ std::string RenderSoakPlan(const SoakPlan& plan, const std::string& title) {
   out << "# " << (title.empty() ? "soak calls" : title) << "\n";
   for (const auto& s : plan.secrets) out << "#soak secret " << s << "\n";
   if (plan.shutdownMidCall) out << "#soak shutdown\n";
-  out << "trace on\n";
+  out << (plan.traceIds ? "trace on ids\n" : "trace on\n");
   for (const auto& l : plan.header) out << l << "\n";
   for (const auto& l : plan.faults) out << l << "\n";
   struct Timed {
@@ -381,6 +447,7 @@ SoakPlan SoakPlanOfScript(const std::string& script) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.rfind("#soak secret ", 0) == 0) plan.secrets.push_back(line.substr(13));
     else if (line == "#soak shutdown") plan.shutdownMidCall = true;
+    else if (line == "trace on ids") plan.traceIds = true;
     else if (line.rfind("run ", 0) == 0) plan.runMs = static_cast<int64_t>(std::stod(line.substr(4)) * 1000.0 + 0.5);
     else if (line.rfind("fault ", 0) == 0) plan.faults.push_back(line);
   }

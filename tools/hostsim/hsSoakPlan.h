@@ -52,6 +52,7 @@ struct SoakPlan {
   std::vector<std::string> secrets;  // digit strings typed as PINs: they must stay hidden
   int64_t runMs = 0;
   bool shutdownMidCall = false;      // the run stops while calls are still going on
+  bool traceIds = false;             // the trace names the services (replies come out of turn)
 };
 
 // What a batch leaves after its last action for its sessions to end on

@@ -244,6 +244,14 @@ void TariffService::OpenReplyReceived(int64_t session) {
   if (it != fSessions.end()) it->second.replyReceived = true;
 }
 
+bool TariffService::CloseOnItsOwn(int64_t session) {
+  auto it = fSessions.find(session);
+  if (it == fSessions.end() || !it->second.open) return false;
+  it->second.open = false;
+  ++it->second.closes;
+  return true;
+}
+
 void TariffService::ExpireIfUnused(int64_t session) {
   auto it = fSessions.find(session);
   if (it == fSessions.end() || it->second.replyReceived || !it->second.open) return;
@@ -288,12 +296,5 @@ std::vector<std::string> TariffService::CheckInvariants(const std::map<int32_t, 
   return broken;
 }
 
-void TariffService::ClosedOnItsOwn(int64_t session) {
-  auto it = fSessions.find(session);
-  if (it == fSessions.end() || !it->second.open) return;
-  ++fSessionCloses;
-  ++it->second.closes;
-  it->second.open = false;
-}
 
 }  // namespace hs

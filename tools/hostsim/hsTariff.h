@@ -69,15 +69,15 @@ class TariffService {
   // unless the host holds it back: then it is received when delivered.
   void OpenReplyHeldBack(int64_t session);
   void OpenReplyReceived(int64_t session);
+  // A close reply the tariff service sends on its own: a session it has
+  // open is closed by it, once. False when it was not open.
+  bool CloseOnItsOwn(int64_t session);
   // A real tariff service ends on its own side a session nobody used: one
   // whose opening reply never reached the scenario, after this long.
   static constexpr int64_t kUnusedSessionExpiryMs = 150000;
   // Ends the session if its opening reply never reached the scenario.
   void ExpireIfUnused(int64_t session);
   std::vector<int64_t> Expired() const;
-  // A TarCloseSession reply sent to a session that did not ask for it: the
-  // tariff service ended that session on its own side, and that is its close.
-  void ClosedOnItsOwn(int64_t session);
   std::size_t ApproxBytes() const {
     return fSessions.size() * (16 + 8 + sizeof(Session)) + fServices.capacity() * sizeof(BilledService) +
            fCharged.size() * (16 + 12);
