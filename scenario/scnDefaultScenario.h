@@ -109,6 +109,8 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // What a tariff record names for its reply to be matched: the tariff
   // session or the service of its row; none for a record too short to hold it.
   static std::optional<int64_t> ReplyId(const tTariffRequestRow& row, const void* record);
+  // The request's time stamp a record carries, where its row has one.
+  static std::optional<int64_t> ReplyStamp(const tTariffRequestRow& row, const void* record);
   // A tariff reply event is taken when it answers a request the session
   // waits for, or is the tariff service's own end of the session's tariff
   // session; anything else is logged and changes nothing. True: the reply
@@ -275,6 +277,10 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   double fDialTime = 0;
   tEndStep fEndStep = esNone;
   tPendingReplies fPendingReplies;
+  // While a TarCreateMTRService reply is handled: it answers a request the
+  // caller gave up, and the service live before it stays the session's.
+  bool fAnsweringStale = false;
+  int64_t fLiveServiceBefore = -1;
   std::vector<tCloseRetry> fCloseRetries;
   // The last legs that were this session's (released, or hung up), newest last.
   std::vector<int32_t> fPastLegs;

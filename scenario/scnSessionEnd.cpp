@@ -150,7 +150,8 @@ void tAutoDefaultScenario::SendCloseAgain(tCloseRetry retry) {
   int32_t error = aeNone;
   const int32_t r = (this->*row.send)(record.data(), kTariffOption, &error);
   if (r == arPending) {
-    fPendingReplies.Add(row.replyCode, ReplyId(row, record.data()).value_or(0), retry.code == tar::kCloseService);
+    fPendingReplies.Add(row.replyCode, ReplyId(row, record.data()).value_or(0), ReplyStamp(row, record.data()).value_or(0),
+                        retry.code == tar::kCloseService);
     if (retry.code == tar::kCloseSession) GotoState(ssCloseTarSession, waits::kTariffReply);
   } else if (r == arOk) {
     if (retry.code == tar::kCloseService) LogCloseServiceReply(record.data());

@@ -62,7 +62,9 @@ int32_t tAutoDefaultScenario::SendTariffRequest(int32_t code, void* record, int3
   int32_t error = aeNone, r = arFailed;
   if (send) r = (this->*row->send)(record, kTariffOption, &error);
   if (r == arPending) {
-    fPendingReplies.Add(row->replyCode, ReplyId(*row, record).value_or(0), false);
+    // A request sent again leaves the earlier one's reply to close what it brings.
+    if (code == kCreateMTRService) fPendingReplies.MarkStale(row->replyCode);
+    fPendingReplies.Add(row->replyCode, ReplyId(*row, record).value_or(0), ReplyStamp(*row, record).value_or(0), false);
     if (waitMs != 0) GotoState(waitState, waitMs);
     SetError(errOut, error);
     return r;
@@ -87,6 +89,12 @@ int32_t tAutoDefaultScenario::SendTariffRequest(int32_t code, void* record, int3
   return r;
 }
 
+std::optional<int64_t> tAutoDefaultScenario::ReplyStamp(const tTariffRequestRow& row, const void* record) {
+  // Compared as it travels, bit for bit.
+  if (row.timeOffset == 0 || CheckRecordSize(record, row.timeOffset + 8, nullptr) != arOk) return std::nullopt;
+  return wire::GetI64(record, row.timeOffset);
+}
+
 std::optional<int64_t> tAutoDefaultScenario::ReplyId(const tTariffRequestRow& row, const void* record) {
   switch (row.match) {
     case tReplyMatch::Code: return std::nullopt;
@@ -104,7 +112,13 @@ bool tAutoDefaultScenario::TakeTariffReply(const tTariffRequestRow& row, void* r
   const std::optional<int64_t> id = ReplyId(row, record);
   // A record shorter than its handler reads answers nothing.
   const bool whole = CheckRecordSize(record, row.replyMinSize, nullptr) == arOk;
-  if (const auto entry = whole ? fPendingReplies.Take(row.replyCode, id) : std::nullopt) {
+  if (const auto entry = whole ? fPendingReplies.Take(row.replyCode, id, ReplyStamp(row, record)) : std::nullopt) {
+    if (entry->stale) {
+      fAnsweringStale = true;
+      OnTarCreateMTRService(record, nullptr);
+      fAnsweringStale = false;
+      return false;
+    }
     if (!entry->retry) return true;
     // A refused close sent again: its reply bills the service, and that is all.
     tAutoScenarioSession::OnTarCloseService(record, nullptr);
@@ -386,6 +400,7 @@ int32_t tAutoDefaultScenario::PrepareTarCloseSession(void* record, int32_t* errO
 
 int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOut) {
   using namespace CreateMTRServiceRecord;
+  fLiveServiceBefore = fTarServiceId;
   const int32_t base = tAutoScenarioSession::OnTarCreateMTRService(record, errOut);
   fTermTime = Now();
   fMaxDuration = 0;
@@ -407,12 +422,14 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
   tTextBuilder t(args);
   t << "Amount=" << seconds << ",FixPeriod=" << fix;
   LogReplyOk(ProcTime(record), "TarCreateMTRService", "Number=\"" + number + "\"", t.View());
-  if (fState != ssTarification) {
-    // The caller gave up meanwhile: the service is closed at once. It never
-    // became the session's open service, so fServiceOpen stays as it is.
+  if (fState != ssTarification || fAnsweringStale) {
+    // The caller gave up meanwhile (this request, or this state's wait for an
+    // earlier one): the service is closed at once. It never became the
+    // session's open service: fServiceOpen and the live service stay as they are.
     uint8_t close[CloseServiceRecord::kSize];
     PrepareTarCloseService(close, nullptr);
     wire::PutI32(close, CloseServiceRecord::kSeconds, 0);
+    fTarServiceId = fLiveServiceBefore;
     SendTariffRequest(kCloseService, close, kSameState, 0);
     return arOk;
   }

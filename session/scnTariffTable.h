@@ -22,6 +22,9 @@ struct tTariffRequestRow {
   uint32_t replyMinSize;  // what its reply handler checks; 0: no size of its own
   bool needsOpenSession;
   tReplyMatch match;
+  // Where the request carries its time stamp, which its reply keeps: a repeat
+  // of an earlier reply carries an earlier one. 0: it carries none.
+  uint32_t timeOffset;
   const char* logName;
   int32_t (tAutoScenarioSession::*send)(void* record, int32_t option, int32_t* errOut);
   int32_t (tAutoScenarioSession::*reply)(void* record, int32_t* errOut);  // nullptr: no reply event

@@ -1052,6 +1052,7 @@ int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* e
         return fConfig.makeCallAtOnceError ? kFailed : kOk;
       }
       Bytes copy(static_cast<uint8_t*>(rec), static_cast<uint8_t*>(rec) + kMakeCallSize);
+      if (fConfig.keepReplies) ++fMakeCallsOutstanding[session];
       if (auto late = fConfig.delay.find(code); late != fConfig.delay.end())  // fault: the line answers late
         Schedule(fNow + late->second, session, [this, session, out, copy]() mutable { StartOutgoing(session, out, std::move(copy)); });
       else
@@ -1181,7 +1182,7 @@ void Host::StartOutgoing(int32_t session, int32_t out, Bytes record) {
       SetI32(record.data(), kMcOutNode, -1);
       fNodes[out].handedOut = false;
       Note("dial " + number + ": line selection fails");
-      if (fConfig.keepReplies) RememberReply(session, evt::kMakeCallDone, record);
+      RememberWhenDelivered(300, session, evt::kMakeCallDone, record);
       DeliverLater(300, session, evt::kMakeCallDone, std::move(record));
       return;
     }
@@ -1196,7 +1197,7 @@ void Host::StartOutgoing(int32_t session, int32_t out, Bytes record) {
   SetI32(record.data(), kMcError, failure);
   SetI32(record.data(), kMcOutNode, failure ? -1 : out);
   if (failure) fNodes[out].handedOut = false;
-  if (fConfig.keepReplies) RememberReply(session, evt::kMakeCallDone, record);
+  RememberWhenDelivered(300, session, evt::kMakeCallDone, record);
   DeliverLater(300, session, evt::kMakeCallDone, std::move(record));
   if (failure) return;
   DeliverLater(400, session, evt::kDialing, LineEvent(out));
@@ -1236,7 +1237,6 @@ int32_t Host::OnTariff(int32_t session, int32_t code, void* rec, int32_t* err) {
   if (code == tar::kCloseService && size >= tar::kCloseServiceId + 4)
     if (auto use = fServiceUse.find(I32(r.data(), tar::kCloseServiceId)); use != fServiceUse.end() && use->second.closedAt < 0)
       use->second.closedAt = fNow;
-  if (fConfig.keepReplies) RememberReply(session, code - tar::kReplyOffset, r);
   if (fTraceOn) Note("tariff " + Hex(code) + " of session " + std::to_string(session) + " -> " + std::to_string(result));
   // Faults: this request answered late, or the service no longer answering.
   const auto late = fConfig.delay.find(code);
@@ -1245,6 +1245,7 @@ int32_t Host::OnTariff(int32_t session, int32_t code, void* rec, int32_t* err) {
   const int64_t tarSession = opened ? I64(r.data(), tar::kSession) : 0;
   if (code == tar::kProcessingTime ||
       (!fConfig.tariffAsync && !never && fConfig.tariffLateMs == 0 && late == fConfig.delay.end())) {
+    RememberWhenDelivered(0, session, code - tar::kReplyOffset, r);
     std::memcpy(rec, r.data(), size);
     *err = kErrNone;
     return kOk;
@@ -1254,7 +1255,10 @@ int32_t Host::OnTariff(int32_t session, int32_t code, void* rec, int32_t* err) {
     Schedule(fNow + TariffService::kUnusedSessionExpiryMs, session,
              [this, tarSession] { fTariff.ExpireIfUnused(tarSession); });
   const int64_t after = late != fConfig.delay.end() ? late->second : fConfig.tariffDelayMs + fConfig.tariffLateMs;
-  if (!never) DeliverLater(after, session, code - tar::kReplyOffset, std::move(r));
+  if (!never) {
+    RememberWhenDelivered(after, session, code - tar::kReplyOffset, r);
+    DeliverLater(after, session, code - tar::kReplyOffset, std::move(r));
+  }
   return kPending;
 }
 

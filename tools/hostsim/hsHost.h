@@ -293,6 +293,8 @@ class Host {
   void StartOutgoing(int32_t session, int32_t outNode, Bytes record);
   void LegWithoutSession(int32_t code, const Bytes& record);  // fLock held: an event its session did not get
   Node* FindNode(int32_t id);
+  std::map<int32_t, int> fMakeCallsOutstanding;  // per session, while replies are kept: MakeCalls not yet completed
+  void RememberWhenDelivered(int64_t afterMs, int32_t session, int32_t code, const Bytes& record);
   void RememberReply(int32_t session, int32_t code, const Bytes& record);  // fLock held
   const Bytes* LastReply(int32_t session, int32_t code) const;             // fLock held
   int32_t CurrentOutLeg(int32_t session) const;                            // fLock held; -1: none

@@ -20,6 +20,17 @@ void Host::RememberReply(int32_t session, int32_t code, const Bytes& record) {
   fLastReplies[session][code] = record;
 }
 
+void Host::RememberWhenDelivered(int64_t afterMs, int32_t session, int32_t code, const Bytes& record) {
+  if (!fConfig.keepReplies) return;
+  // A repeat is of a reply the session has had: one still on its way is not repeated early.
+  auto remember = [this, session, code, record] {
+    RememberReply(session, code, record);
+    if (code == evt::kMakeCallDone && fMakeCallsOutstanding[session] > 0) --fMakeCallsOutstanding[session];
+  };
+  if (afterMs == 0) remember();
+  else Schedule(fNow + afterMs, session, remember);
+}
+
 const Bytes* Host::LastReply(int32_t session, int32_t code) const {
   auto s = fLastReplies.find(session);
   if (s == fLastReplies.end()) return nullptr;
@@ -67,7 +78,10 @@ void Host::SendReply(const std::string& name, int32_t request, OutOfTurn how) {
   if (kind->service) ids += " service=" + std::to_string(I32(r.data(), kind->service));
   // The one reply a tariff service sends on its own: the close of a session
   // it still has open, which it has then closed.
-  const bool closes = request == tar::kCloseSession && Succeeded(&r, kind->size) && ownSession >= 0 &&
+  // A session that has ended receives nothing: the close is not made then.
+  const auto state = fSessions.find(session);
+  const bool reaches = state != fSessions.end() && state->second.open;
+  const bool closes = request == tar::kCloseSession && reaches && Succeeded(&r, kind->size) && ownSession >= 0 &&
                       names == ownSession && fTariff.CloseOnItsOwn(ownSession);
   Note(to + " (" + ids + ")" + (closes ? ", closed by the tariff service" : ""));
   Deliver(session, code, std::move(r));
@@ -80,6 +94,11 @@ void Host::SendCompletion(const std::string& name, OutOfTurn how) {
   const int32_t session = s->second;
   const std::string to = "out of turn to session " + std::to_string(session) + ": MakeCall completion " +
                          OutOfTurnName(how);
+  // While a MakeCall of the session is outstanding, any completion answers it: none is out of turn.
+  if (fMakeCallsOutstanding[session] > 0) {
+    Note(to + ": a MakeCall is outstanding");
+    return;
+  }
   const Bytes* last = LastReply(session, evt::kMakeCallDone);
   Bytes r;
   if (how == OutOfTurn::Repeat) {

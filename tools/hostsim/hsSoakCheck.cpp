@@ -193,7 +193,9 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
     auto sessionAfter = [&](const std::string& key) { return static_cast<int32_t>(NumberAfter(t, key, 0)); };
     const int32_t outOfTurn = outOfTurnTo;
     outOfTurnTo = -1;
-    if (t.rfind("out of turn to session ", 0) == 0) {
+    // A note that ends in what was missing sent nothing ("no reply to repeat").
+    const bool sentNothing = t.find(": no ") != std::string::npos || t.find(": a MakeCall is outstanding") != std::string::npos;
+    if (t.rfind("out of turn to session ", 0) == 0 && !sentNothing) {
       outOfTurnTo = sessionAfter("out of turn to session ");
       // The tariff service's own close of a session: as if the session had closed it.
       Instance* i = instanceOf(outOfTurnTo);
