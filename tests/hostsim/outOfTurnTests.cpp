@@ -141,6 +141,18 @@ TEST(OutOfTurn, ABillAnsweredAfterItsWaitIsLoggedAndTheStateStays) {
   EXPECT_FALSE(sameMoment && after.find("StateChange") != std::string::npos) << after;
 }
 
+// While its TarOpenSession waits, another tariff session's open reply comes:
+// it answers nothing (it carries no time stamp of the request), and the real
+// reply opens the session that is closed at the end.
+TEST(OutOfTurn, AnOpenReplyOfAnotherRequestWhileTheOpenWaits) {
+  const auto r = RunCall("catalog voices.catalog\naccount 2468 10.00\nfault tariff-late 5\ntrace on\nat 0\n"
+                         "call a from 4950000031 params \"DBIndex=0|Language=1|FirstPINTO=30\"\nat 2\n"
+                         "event a 0x10040002 size=271 i64@16=999 i32@186=5\nat 30\nhangup a\nrun 60\n");
+  EXPECT_TRUE(r.failures.empty()) << (r.failures.empty() ? "" : r.failures[0]) << r.output;
+  EXPECT_TRUE(Has(r, "TarOpenSession()->Unexpected(tarID=999)"));
+  EXPECT_TRUE(Has(r, "[Node=1,Ses=1,tarID=256] TarOpenSession()->OK"));
+}
+
 // ---- The end of the call.
 
 // The caller hangs up while MakeCall is outstanding; the completion comes
