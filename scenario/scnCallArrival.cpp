@@ -38,7 +38,7 @@ int32_t tAutoDefaultScenario::OnCallDetected(void* r, int32_t, int32_t, int32_t*
   fCallPhase = cpWaitCallHold;
   Answer(fCallNode, nullptr);
   Hold(fCallNode, nullptr);
-  GotoState(kSameState, waits::kCallHeld);
+  RestartStateTimer(waits::kCallHeld);
   LogEvent("Call detected", "CallNode=" + std::to_string(fCallNode));
   return arOk;
 }
@@ -87,10 +87,10 @@ int32_t tAutoDefaultScenario::OnHolded(void* r, int32_t, int32_t, int32_t* errOu
       if (fCallPhase == cpWaitCallHold) MaratoryCheck();
       break;
     case ssLanguageChoice:
-    case ssWaitChoice: GotoState(kSameState, fDefaultTO); break;  // the answer time counts from the end of the prompt
-    case ssEnterPin: GotoState(kSameState, fEnterPinTO); break;
+    case ssWaitChoice: RestartStateTimer(fDefaultTO); break;  // the answer time counts from the end of the prompt
+    case ssEnterPin: RestartStateTimer(fEnterPinTO); break;
     case ssWaitNumber:
-    case ssEnterNumber: GotoState(kSameState, fNumberTO); break;
+    case ssEnterNumber: RestartStateTimer(fNumberTO); break;
     case ssPrepareService:
       if (!fServiceText.empty()) {
         PlayServiceText(fServiceText);
@@ -110,7 +110,7 @@ void tAutoDefaultScenario::MaratoryCheck() {
   const int32_t m = GetMaratory();
   if (m > maratory::kMinWait || (GetAon().empty() && m < -maratory::kMinWait)) {
     fCallPhase = cpWaitAon;
-    GotoState(kSameState, MsMagnitude(m));
+    RestartStateTimer(MsMagnitude(m));
     PlayVoice(fCallNode, kMaratoryItem, pmPlay, nullptr);
     return;
   }
@@ -122,7 +122,7 @@ void tAutoDefaultScenario::Admission() {
     SetState(ssCallHeld);
     return;
   }
-  GotoState(kSameState, waits::kTariffReply);
+  RestartStateTimer(waits::kTariffReply);
   fCallPhase = cpWaitTarSession;
   OpenTarSession(nullptr);
 }
@@ -162,7 +162,7 @@ void tAutoDefaultScenario::HoldTick() {
   // a time, since the tariff service can close only one of them.
   if (fTarOpenPending) return;
   if (!TarSessionOpen()) {
-    GotoState(kSameState, waits::kTariffReply);
+    RestartStateTimer(waits::kTariffReply);
     fCallPhase = cpWaitTarSession;
     OpenTarSession(nullptr);
     return;
@@ -180,7 +180,7 @@ int32_t tAutoDefaultScenario::OpenTarSession(int32_t* errOut) {
   } catch (...) {
     platform::Beep();
   }
-  return SendTariffRequest(tar::kOpenSession, record, kSameState, 0, errOut);
+  return SendTariffRequest(tar::kOpenSession, record, std::nullopt, 0, errOut);
 }
 
 void tAutoDefaultScenario::StartDialogue() {
@@ -372,5 +372,5 @@ void tAutoDefaultScenario::RequestAccountInfo() {
   fServiceText.clear();
   uint8_t record[tar::GetAccountInfoRecord::kSize];
   PrepareTarGetAccountInfo(record, nullptr);
-  SendTariffRequest(tar::kGetAccountInfo, record, kSameState, 0);
+  SendTariffRequest(tar::kGetAccountInfo, record, std::nullopt, 0);
 }

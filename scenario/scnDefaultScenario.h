@@ -76,16 +76,16 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   int32_t PrepareTarCloseSession(void* record, int32_t* errOut) override;
 
   // ---- The scenario's own virtual operations, after the base's last one.
-  virtual void SetState(int32_t state);
-  virtual void EnterState(int32_t state);
-  virtual std::string GetStateName(int32_t state) const;
-  virtual void ReenterState(int32_t state);
-  virtual void GotoState(int32_t state, int32_t timeoutMs);
+  virtual void SetState(tScenarioState state);
+  virtual void EnterState(tScenarioState state);
+  virtual std::string GetStateName(tScenarioState state) const;
+  virtual void ReenterState(tScenarioState state);
+  virtual void GotoState(tScenarioState state, int32_t timeoutMs);
   virtual void SetNumber(const std::string& number);
   virtual int32_t OpenTarSession(int32_t* errOut);
   virtual void StartDialogue();
   virtual void FinishRedirected();
-  virtual void CloseTarSessionThen(int32_t state, int32_t timeoutMs);
+  virtual void CloseTarSessionThen(tScenarioState state, int32_t timeoutMs);
   virtual int32_t OnDigit(char ch, int32_t* errOut);
   virtual int32_t DialOut(int32_t* errOut);
   virtual int32_t OnLanguageDigit(char ch, int32_t* errOut);
@@ -93,17 +93,19 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   virtual int32_t OnChoiceDigit(char ch, int32_t* errOut);
   virtual int32_t OnNumberDigit(char ch, int32_t* errOut);
   virtual int32_t OnTalkDigit(char ch, int32_t* errOut);
-  virtual void EndCall(tEndReason reason, int32_t nextState, int32_t timeoutMs);
+  virtual void EndCall(tEndReason reason, tScenarioState nextState, int32_t timeoutMs);
 
   // ---- Non-virtual operations.
+  // The current state stays, and its timer starts again with that interval (0: none).
+  void RestartStateTimer(int32_t timeoutMs);
   // Every tariff request goes through here: sends the prepared record (unless
   // `send` is false: the caller has marked it failed) and, when the answer is
   // not arPending, enters waitState at once and hands the record to its reply
-  // handler as the reply; on arPending waits in waitState (kSameState: the state
-  // it is in) for waitMs, when waitMs is not 0. A refusal the host left unmarked is
+  // handler as the reply; on arPending waits in waitState (none: the state it
+  // is in) for waitMs, when waitMs is not 0. A refusal the host left unmarked is
   // marked failed with the host's error, so that it never reads as a success.
-  int32_t SendTariffRequest(int32_t code, void* record, int32_t waitState, int32_t waitMs, int32_t* errOut = nullptr,
-                            bool send = true);
+  int32_t SendTariffRequest(int32_t code, void* record, std::optional<tScenarioState> waitState, int32_t waitMs,
+                            int32_t* errOut = nullptr, bool send = true);
   // The option value every tariff request of the scenario carries.
   static constexpr int32_t kTariffOption = 1;
   // What a tariff record names for its reply to be matched: the tariff
@@ -143,11 +145,52 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   void FixService();
   // The billed service is closed with the seconds talked, through
   // SendTariffRequest; fServiceOpen := false before the request goes out.
-  void CloseService(int32_t seconds, int32_t waitState, int32_t waitMs);
+  void CloseService(int32_t seconds, std::optional<tScenarioState> waitState, int32_t waitMs);
   void TalkTick();
   // The TarCloseService reply's line: the seconds, and the payment or the refusal.
   void LogCloseServiceReply(const void* record);
   static std::string AmountText(const void* closeServiceRecord);
+
+  // ---- The entry and time-out actions of the states' rows (scnStateRows.cpp).
+  void EnterNothing();
+  void EnterResetRepeats();
+  void EnterCall();
+  void EnterCallHeld();
+  void EnterLanguageChoice();
+  void EnterWaitPin();
+  void EnterWaitChoice();
+  void EnterWaitNumber();
+  void EnterEnterNumber();
+  void EnterTariffWait();
+  void EnterWaitAnswer();
+  void EnterTalk();
+  void EnterCloseSession();
+  void EnterEnd();
+  void EnterWaitRedirectList();
+  void EnterRedirect();
+  void TimeoutNothing();
+  void TimeoutCall();
+  void TimeoutCallHeld();
+  void TimeoutDigitsBlocked();
+  void TimeoutLanguageChoice();
+  void TimeoutWaitPin();
+  void TimeoutSubmitTyped();
+  void TimeoutTariffReply();
+  void TimeoutWaitChoice();
+  void TimeoutWaitNumber();
+  void TimeoutDialOut();
+  void TimeoutWaitAnswer();
+  void TimeoutTalk();
+  void TimeoutTalkLogging();
+  void TimeoutPrepareService();
+  void TimeoutEnd();
+  void TimeoutCloseTarSession();
+  // "State=\"name\"" of the current state, the detail of the time-out lines.
+  std::string StateDetail() const;
+  // A prompt that timed out: played again (the state entered anew), or once
+  // it was repeated RepeatCount times, the redirect or the farewell.
+  // countHere: the repetition is counted here, not by the state's entry.
+  void RepeatOrClose(tScenarioState state, int32_t timeoutMs, bool countHere, bool redirect);
 
   // ---- The end of the session (scnSessionEnd.cpp).
   // Its steps, in order; AdvanceEnd alone moves from one to the next.
@@ -212,7 +255,7 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
 
   // ---- Fields, in declared order.
   tAutoVoiceHolder fVoices;
-  int32_t fState = ssCall;
+  tScenarioState fState = ssCall;
   bool fServiceOpen = false;
   int32_t fTickTimer = 0;
   int32_t fStateTimer = 0;
@@ -255,7 +298,7 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   tWarningPlay fOutWarn = wpPlaying;
   int32_t fAnswerTO = 0;
   int32_t fAnswerTO810 = 0;
-  int32_t fAfterCloseState = 0;
+  tScenarioState fAfterCloseState = ssNone;
   int32_t fAfterCloseTO = 0;
   tRingback fRingback = rbNone;
   std::string fServiceText;
@@ -286,7 +329,7 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   std::vector<int32_t> fPastLegs;
 
  private:
-  // fState := kNoState, so that the next GotoState runs the entry action again.
+  // fState := ssNone, so that the next GotoState runs the entry action again.
   void ForgetState();
   void MaratoryCheck();
   // The timers of the session stop and it leaves the call-hold queue.

@@ -116,7 +116,7 @@ void tAutoDefaultScenario::GiveBackOutNode() {
   SetOutNode(-1);
 }
 
-void tAutoDefaultScenario::CloseService(int32_t seconds, int32_t waitState, int32_t waitMs) {
+void tAutoDefaultScenario::CloseService(int32_t seconds, std::optional<tScenarioState> waitState, int32_t waitMs) {
   uint8_t record[tar::CloseServiceRecord::kSize];
   PrepareTarCloseService(record, nullptr);
   wire::PutI32(record, tar::CloseServiceRecord::kSeconds, seconds);
@@ -273,7 +273,7 @@ void tAutoDefaultScenario::ConnectTalk() {
   GotoState(ssTalk, waits::kConnect);
   uint8_t record[tar::StartServiceRecord::kSize];
   PrepareTarStartService(record, nullptr);
-  SendTariffRequest(tar::kStartService, record, kSameState, 0);
+  SendTariffRequest(tar::kStartService, record, std::nullopt, 0);
 }
 
 int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* errOut) {
@@ -326,13 +326,13 @@ void tAutoDefaultScenario::HeldInTalk(bool callNode) {
       if (other == wpDone) {
         Connect(fCallNode, fOutNode, nullptr);
         fTalkPhase = tpWaitReconnect;
-        GotoState(kSameState, waits::kReconnectAfterWarning);
+        RestartStateTimer(waits::kReconnectAfterWarning);
       }
     }
   } else if (fTalkPhase == tpWarned) {
     Connect(fCallNode, fOutNode, nullptr);
     fTalkPhase = tpWaitReconnect;
-    if (callNode) GotoState(kSameState, waits::kReconnect);
+    if (callNode) RestartStateTimer(waits::kReconnect);
     else GotoState(ssTalk, waits::kReconnect);
   }
 }
@@ -364,7 +364,7 @@ int32_t tAutoDefaultScenario::OnTalkDigit(char ch, int32_t* errOut) {
   return arOk;
 }
 
-void tAutoDefaultScenario::EndCall(tEndReason reason, int32_t nextState, int32_t timeoutMs) {
+void tAutoDefaultScenario::EndCall(tEndReason reason, tScenarioState nextState, int32_t timeoutMs) {
   fLastNumber = fNumber;
   DropOutNode();
   const tVoiceEvent event = reason >= erHostClose && reason <= erLast ? EndReasonRow(reason).event : veNone;
@@ -457,5 +457,5 @@ void tAutoDefaultScenario::FixService() {
   PrepareTarFixService(record, nullptr);
   wire::PutI32(record, tar::FixServiceRecord::kSeconds, fTalkSeconds);
   fLastFixTime = Now();
-  SendTariffRequest(tar::kFixService, record, kSameState, 0);
+  SendTariffRequest(tar::kFixService, record, std::nullopt, 0);
 }

@@ -36,7 +36,7 @@ int32_t tAutoDefaultScenario::OnRedirectList(void* r, int32_t* errOut) {
   return arOk;
 }
 
-void tAutoDefaultScenario::CloseTarSessionThen(int32_t state, int32_t) {
+void tAutoDefaultScenario::CloseTarSessionThen(tScenarioState state, int32_t) {
   if (TarSessionOpen()) {
     uint8_t record[tar::CloseSessionRecord::kSize];
     PrepareTarCloseSession(record, nullptr);
@@ -116,7 +116,7 @@ int32_t tAutoDefaultScenario::OnCallRedirected(void* r, int32_t* errOut) {
     fCallPhase = cpWaitCallHold;
     if (!answered) Answer(fCallNode, nullptr);
     Hold(fCallNode, nullptr);
-    GotoState(kSameState, waits::kCallHeld);
+    RestartStateTimer(waits::kCallHeld);
   }
   ConfirmRedirect(true, redirectId, nullptr);
   SetError(errOut, aeNone);

@@ -6,6 +6,10 @@
 
 // Each state: what it waits for; its time-out; where it goes next.
 enum tScenarioState : int32_t {
+  // No state is current: the next GotoState runs an entry action again (a prompt is repeated).
+  ssNone = 0,
+  // The mark ReenterState sets while the state it names is entered again.
+  ssReentering = -1,
   // The call, then its hold, the caller number and the tariff session (tCallPhase); DefaultTO, 10 s, |Maratory|, 120 s; the dialogue, ssCallHeld or the end.
   ssCall = 1,
   // Admission by the call-hold queue and the tariff service, asked every hold tick; no time-out but the open's 120 s; the dialogue or ssDigitsBlocked.
@@ -56,14 +60,6 @@ enum tScenarioState : int32_t {
   ssRedirect = 211,
 };
 
-// Passed as a state: GotoState stays in the current state and restarts its
-// timer; SetState changes nothing.
-constexpr int32_t kSameState = 0;
-// fState while no state is current, so that the next GotoState runs an entry
-// action again (a prompt is repeated); and the mark ReenterState sets.
-constexpr int32_t kNoState = 0;
-constexpr int32_t kReentering = -1;
-
 // Sub-states of ssCall.
 enum tCallPhase : int32_t { cpWaitCall = 0, cpWaitCallHold = 1, cpWaitAon = 2, cpWaitTarSession = 3 };
 
@@ -89,3 +85,37 @@ enum tWarningPlay : int32_t { wpNotPlayed = -1, wpPlaying = 0, wpDone = 1 };
 
 // The display name (Windows-1251), or an empty text for any other code.
 const char* StateDisplayName(int32_t state);
+
+// Whether the code is one of the scenario's states (ssNone and ssReentering are not).
+constexpr bool IsScenarioState(int32_t code) {
+  // Every state is named here (-Wswitch-enum), and each one must have its row (scnStateRows.cpp).
+  switch (static_cast<tScenarioState>(code)) {
+    case ssNone:
+    case ssReentering: return false;
+    case ssCall:
+    case ssCallHeld:
+    case ssDigitsBlocked:
+    case ssLanguageChoice:
+    case ssWaitPin:
+    case ssEnterPin:
+    case ssOpenPin:
+    case ssWaitChoice:
+    case ssWaitNumber:
+    case ssEnterNumber:
+    case ssConvertNumber:
+    case ssTarification:
+    case ssDialOut:
+    case ssWaitAnswer:
+    case ssTalk:
+    case ssTalkLogging:
+    case ssPrepareService:
+    case ssService:
+    case ssCloseSession:
+    case ssEmergencyClose:
+    case ssCloseOnHangupA:
+    case ssCloseTarSession:
+    case ssWaitRedirectList:
+    case ssRedirect: return true;
+  }
+  return false;
+}

@@ -54,7 +54,7 @@ void tAutoDefaultScenario::StartEndStep(tEndStep step) {
     case esCloseService:
       // A session that ends with its outgoing call still billed (the host's
       // shutdown, say) bills the seconds talked before it lets go.
-      if (fServiceOpen) CloseService(fTalkSeconds, kSameState, 0);
+      if (fServiceOpen) CloseService(fTalkSeconds, std::nullopt, 0);
       break;
     case esReleaseLegs:
       DropOutNode();
@@ -66,7 +66,7 @@ void tAutoDefaultScenario::StartEndStep(tEndStep step) {
     case esAwaitDial:
       // A leg that a pending MakeCall brings is ours to give back: the
       // session waits for the completion, at most for the rest of the dial wait.
-      if (fMakeCallsPending > 0) GotoState(kSameState, DialWaitLeft());
+      if (fMakeCallsPending > 0) RestartStateTimer(DialWaitLeft());
       break;
     case esAwaitOpen:
       // The open's reply brings the id to close (or the wait for it runs out).

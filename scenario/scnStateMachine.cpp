@@ -9,17 +9,17 @@
 #include "session/scnCommandRecords.h"
 #include "scenario/scnDefaultScenario.h"
 #include "scenario/scnMilliseconds.h"
+#include "scenario/scnStateRows.h"
 #include "scenario/scnWaits.h"
 
-std::string tAutoDefaultScenario::GetStateName(int32_t state) const { return StateDisplayName(state); }
+std::string tAutoDefaultScenario::GetStateName(tScenarioState state) const { return StateDisplayName(state); }
 
-void tAutoDefaultScenario::SetState(int32_t state) {
-  if (state == kSameState) return;
+void tAutoDefaultScenario::SetState(tScenarioState state) {
   if (fStateTimer != 0) {
     KillTimer(fStateTimer, nullptr);
     fStateTimer = 0;
   }
-  const int32_t old = fState;
+  const tScenarioState old = fState;
   {
     platform::LockGuard lock(fDebugLock);
     fState = state;
@@ -52,121 +52,48 @@ void tAutoDefaultScenario::SetState(int32_t state) {
   if (fState != old) SendDebugData();
 }
 
-void tAutoDefaultScenario::EnterState(int32_t state) {
-  switch (state) {
-    case ssCall:
-      fPinErrors = 0;
-      fRepeats = 0;
-      break;
-    case ssCallHeld:
-      PlayEvent(veQueued, pmHoldAtEnd);
-      if (fHoldTimer == 0) SetTimer(fHoldTimer, waits::kTick, true, nullptr);
-      fHoldTicks = 0;
-      break;
-    case ssLanguageChoice:
-      if (fRepeats > fRepeatCount) {
-        Hold(fCallNode, nullptr);
-        GotoState(ssCloseSession, waits::kFarewell);
-      }
-      fRepeats = fRepeats + 1;
-      break;
-    case ssWaitPin:
-      if (fTypeAhead.empty()) PlayEvent(vePinPrompt, pmHoldAtEnd);
-      SetPin(std::string());
-      break;
-    case ssEnterPin:
-    case ssOpenPin:
-    case ssDialOut:
-      fRepeats = 0;
-      break;
-    case ssWaitChoice:
-      if (fLastNumber.empty()) GotoState(ssWaitNumber, fNumberTO);
-      else if (fTypeAhead.empty()) PlayEvent(veChoiceMenu, pmHoldAtEnd);
-      break;
-    case ssWaitNumber:
-      if (fTypeAhead.empty()) PlayEvent(veNumberPrompt, pmHoldAtEnd);
-      SetNumber(std::string());
-      break;
-    case ssEnterNumber:
-      fRepeats = 0;
-      Hold(fCallNode, nullptr);
-      break;
-    case ssConvertNumber:
-    case ssTarification:
-      fRepeats = 0;
-      fStarTime = 0;
-      break;
-    case ssWaitAnswer:
-      fRepeats = 0;
-      fRingback = rbNone;
-      break;
-    case ssTalk:
-      fRepeats = 0;
-      if (fTalkPhase == tpHostConnected) {
-        fTalkPhase = tpTalking;
-        fCallWarn = wpNotPlayed;
-        fOutWarn = wpNotPlayed;
-      }
-      break;
-    case ssCloseSession:
-      fRepeats = 0;
-      if (fPlayGoodbye && !PlayEvent(veFarewell, pmHoldAtEnd)) Hold(fCallNode, nullptr);
-      break;
-    case ssEmergencyClose:
-    case ssCloseOnHangupA:
-      fRepeats = 0;
-      Terminate();
-      break;
-    case ssWaitRedirectList:
-      RequestRedirectList(nullptr);
-      GotoState(ssWaitRedirectList, waits::kRedirectList);
-      break;
-    case ssRedirect:
-      // No wait (0, less, or not a number) would keep a redirect that no
-      // target confirms open for ever: it waits the setting's default then.
-      GotoState(ssRedirect, SecondsToMs(fRedirectionTO > 0 ? fRedirectionTO : 60));
-      break;
-    default:
-      break;
-  }
+void tAutoDefaultScenario::EnterState(tScenarioState state) {
+  if (IsScenarioState(state)) (this->*StateRow(state).enter)();
 }
 
 void tAutoDefaultScenario::ForgetState() {
   platform::LockGuard lock(fDebugLock);
-  fState = kNoState;
+  fState = ssNone;
 }
 
-void tAutoDefaultScenario::ReenterState(int32_t state) {
-  const int32_t remembered = fState;
+void tAutoDefaultScenario::ReenterState(tScenarioState state) {
+  const tScenarioState remembered = fState;
   {
     platform::LockGuard lock(fDebugLock);
-    fState = kReentering;
+    fState = ssReentering;
   }
   SetState(state);
-  if (fState == kReentering) {
+  if (fState == ssReentering) {
     platform::LockGuard lock(fDebugLock);
     fState = remembered;
   }
 }
 
-void tAutoDefaultScenario::GotoState(int32_t state, int32_t timeoutMs) {
+void tAutoDefaultScenario::GotoState(tScenarioState state, int32_t timeoutMs) {
   if (state != fState) SetState(state);
   // An entry action that ended the session has stopped its timers: none starts again.
   if (fCloseRequested) return;
-  if (EndOwnsStateTimer()) {
-    // The end waits for a pending MakeCall: whatever state it passes
-    // through, its timer stays the rest of the dial wait.
-    timeoutMs = DialWaitLeft();
-    state = kSameState;
-  }
+  // The end waits for a pending MakeCall: whatever state it passes through,
+  // its timer stays the rest of the dial wait.
+  if (EndOwnsStateTimer()) RestartStateTimer(timeoutMs);
   // An entry action or a replayed digit that moved on has started its own timer.
-  if ((fState == state || state == kSameState) && timeoutMs != 0) {
-    if (fStateTimer != 0) {
-      KillTimer(fStateTimer, nullptr);
-      fStateTimer = 0;
-    }
-    SetTimer(fStateTimer, static_cast<uint32_t>(timeoutMs), false, nullptr);
+  else if (fState == state) RestartStateTimer(timeoutMs);
+}
+
+void tAutoDefaultScenario::RestartStateTimer(int32_t timeoutMs) {
+  if (fCloseRequested) return;
+  if (EndOwnsStateTimer()) timeoutMs = DialWaitLeft();
+  if (timeoutMs == 0) return;
+  if (fStateTimer != 0) {
+    KillTimer(fStateTimer, nullptr);
+    fStateTimer = 0;
   }
+  SetTimer(fStateTimer, static_cast<uint32_t>(timeoutMs), false, nullptr);
 }
 
 void tAutoDefaultScenario::SetNumber(const std::string& number) {

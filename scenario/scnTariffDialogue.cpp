@@ -52,8 +52,8 @@ std::string GeneralNumberText(double v) {
 }
 }  // namespace
 
-int32_t tAutoDefaultScenario::SendTariffRequest(int32_t code, void* record, int32_t waitState, int32_t waitMs,
-                                                int32_t* errOut, bool send) {
+int32_t tAutoDefaultScenario::SendTariffRequest(int32_t code, void* record, std::optional<tScenarioState> waitState,
+                                                int32_t waitMs, int32_t* errOut, bool send) {
   const tTariffRequestRow* row = TariffRequestRow(code);
   if (row == nullptr || row->reply == nullptr) {
     SetError(errOut, aeNotSupported);
@@ -65,7 +65,8 @@ int32_t tAutoDefaultScenario::SendTariffRequest(int32_t code, void* record, int3
     // A request sent again leaves the earlier one's reply to close what it brings.
     if (code == kCreateMTRService) fPendingReplies.MarkStale(row->replyCode);
     fPendingReplies.Add(row->replyCode, ReplyId(*row, record).value_or(0), ReplyStamp(*row, record).value_or(0), false);
-    if (waitMs != 0) GotoState(waitState, waitMs);
+    if (waitMs != 0 && waitState) GotoState(*waitState, waitMs);
+    else if (waitMs != 0) RestartStateTimer(waitMs);
     SetError(errOut, error);
     return r;
   }
@@ -79,7 +80,7 @@ int32_t tAutoDefaultScenario::SendTariffRequest(int32_t code, void* record, int3
     wire::PutI32(record, Header::kFailed, 1);
     wire::PutI32(record, Header::kResult, error);
   }
-  SetState(waitState);
+  if (waitState) SetState(*waitState);
   if (retried && code == kCloseSession) {
     // The tariff session stays open until a later try closes it.
     LogReplyFail(ProcTime(record), "TarCloseSession", Code(record), "");
@@ -430,7 +431,7 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
     PrepareTarCloseService(close, nullptr);
     wire::PutI32(close, CloseServiceRecord::kSeconds, 0);
     fTarServiceId = fLiveServiceBefore;
-    SendTariffRequest(kCloseService, close, kSameState, 0);
+    SendTariffRequest(kCloseService, close, std::nullopt, 0);
     return arOk;
   }
   Hold(fCallNode, nullptr);

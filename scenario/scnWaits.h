@@ -25,6 +25,8 @@ constexpr int32_t kWarning = 10000;
 constexpr int32_t kReconnectAfterWarning = 10000;
 // How long the host may take to send the redirect list; its end changes nothing.
 constexpr int32_t kRedirectList = 3000;
+// A redirect waits this many seconds for its confirmation when ExtRedirectionTO gives no wait.
+constexpr int32_t kRedirectSecondsWhenUnset = 60;
 // The state timer of the emergency close when the host closes the session.
 constexpr int32_t kHostClose = 60000;
 // The period of the session tick (talk seconds, warning, billing) and of the hold tick.

@@ -41,6 +41,7 @@ std::vector<State> StateTable(const std::string& sourceDir) {
   const std::regex row(R"(\b(ss[A-Za-z]+) = ([0-9]+),)");
   for (auto it = std::sregex_iterator(header.begin(), header.end(), row); it != std::sregex_iterator(); ++it) {
     const int32_t code = std::stoi((*it)[2]);
+    if (!IsScenarioState(code)) continue;  // ssNone: no state
     states.push_back({(*it)[1], code, host::FromCp1251(StateDisplayName(code))});
   }
   return states;

@@ -139,7 +139,9 @@ TEST(OperatorGuide, EveryStateNameIsListed) {
   const std::string header = Read(kSource + "/scenario/scnScenarioStates.h");
   const std::regex row(R"(\b(ss[A-Za-z]+) = ([0-9]+),)");
   int states = 0;
-  for (auto it = std::sregex_iterator(header.begin(), header.end(), row); it != std::sregex_iterator(); ++it, ++states) {
+  for (auto it = std::sregex_iterator(header.begin(), header.end(), row); it != std::sregex_iterator(); ++it) {
+    if (!IsScenarioState(std::stoi((*it)[2]))) continue;  // ssNone: no state
+    ++states;
     const std::string line = "| " + std::string((*it)[1]) + " | `" + host::FromCp1251(StateDisplayName(std::stoi((*it)[2]))) + "` |";
     EXPECT_NE(Guide().find(line), std::string::npos) << line;
   }

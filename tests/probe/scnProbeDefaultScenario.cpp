@@ -51,8 +51,8 @@ class tProbeDefaultScenario : public tAutoDefaultScenario {
     const std::string t1(wire::GetText(run, kText1, kTextWidth)), t2(wire::GetText(run, kText2, kTextWidth));
     int32_t result = arOk, err = aeNone;
     switch (op) {
-      case 100: SetState(a[0]); break;
-      case 101: GotoState(a[0], a[1]); break;
+      case 100: SetState(static_cast<tScenarioState>(a[0])); break;
+      case 101: GotoState(static_cast<tScenarioState>(a[0]), a[1]); break;
       case 102:
         SetCallNode(a[0]);
         SetOutNode(a[1]);
@@ -69,7 +69,7 @@ class tProbeDefaultScenario : public tAutoDefaultScenario {
       case 106: LogEvent(t1, t2, a[0] ? "OK" : "", a[1] ? "A=1" : "", a[2] ? "note" : ""); break;
       case 107: LogReplyFail(static_cast<uint32_t>(a[0]), t1, a[1], t2); break;
       case 108: LogReplyOk(static_cast<uint32_t>(a[0]), t1, t2, "Amount=5"); break;
-      case 109: ReenterState(a[0]); break;
+      case 109: ReenterState(static_cast<tScenarioState>(a[0])); break;
       case 110: PushTypeAhead(t1.empty() ? '?' : t1[0]); break;
       case 111: result = PlayEvent(static_cast<tVoiceEvent>(a[0]), static_cast<tPlayMode>(a[1])) ? arOk : arFailed; break;
       case 112: {

@@ -1,0 +1,261 @@
+// The rows of the scenario's states, and the entry and time-out action of each.
+#include "scenario/scnStateRows.h"
+
+#include <cstdio>
+#include <iterator>
+
+#include "core/scnRecord.h"
+#include "scenario/scnDefaultScenario.h"
+#include "scenario/scnMilliseconds.h"
+#include "scenario/scnWaits.h"
+
+namespace {
+using S = tAutoDefaultScenario;
+// clang-format off
+constexpr tStateRow kStateRows[] = {
+  {ssCall, "Вызов", &S::EnterCall, &S::TimeoutCall},
+  {ssCallHeld, "Вызов удержан", &S::EnterCallHeld, &S::TimeoutCallHeld},
+  {ssDigitsBlocked, "Блокировка цифр", &S::EnterNothing, &S::TimeoutDigitsBlocked},
+  {ssLanguageChoice, "Выбор языка", &S::EnterLanguageChoice, &S::TimeoutLanguageChoice},
+  {ssWaitPin, "Ожидание ПИН", &S::EnterWaitPin, &S::TimeoutWaitPin},
+  {ssEnterPin, "Ввод ПИН", &S::EnterResetRepeats, &S::TimeoutSubmitTyped},
+  {ssOpenPin, "Открытие ПИН", &S::EnterResetRepeats, &S::TimeoutTariffReply},
+  {ssWaitChoice, "Ожидание выбора", &S::EnterWaitChoice, &S::TimeoutWaitChoice},
+  {ssWaitNumber, "Ожидание номера", &S::EnterWaitNumber, &S::TimeoutWaitNumber},
+  {ssEnterNumber, "Ввод номера", &S::EnterEnterNumber, &S::TimeoutSubmitTyped},
+  {ssConvertNumber, "Преобразование номера", &S::EnterTariffWait, &S::TimeoutTariffReply},
+  {ssTarification, "Тарификация", &S::EnterTariffWait, &S::TimeoutTariffReply},
+  {ssDialOut, "Набор номера в линию", &S::EnterResetRepeats, &S::TimeoutDialOut},
+  {ssWaitAnswer, "Ожидание ответа", &S::EnterWaitAnswer, &S::TimeoutWaitAnswer},
+  {ssTalk, "Разговор", &S::EnterTalk, &S::TimeoutTalk},
+  {ssTalkLogging, "Протоколирование разговора", &S::EnterNothing, &S::TimeoutTalkLogging},
+  {ssPrepareService, "Подготовка сервиса", &S::EnterNothing, &S::TimeoutPrepareService},
+  {ssService, "Сервис", &S::EnterNothing, &S::TimeoutNothing},
+  {ssCloseSession, "Закрытие сессии", &S::EnterCloseSession, &S::TimeoutEnd},
+  {ssEmergencyClose, "Аварийное закрытие сессии", &S::EnterEnd, &S::TimeoutNothing},
+  {ssCloseOnHangupA, "Закрытие сессии по отбою А", &S::EnterEnd, &S::TimeoutNothing},
+  {ssCloseTarSession, "Закрытие тарификационной сессии", &S::EnterNothing, &S::TimeoutCloseTarSession},
+  {ssWaitRedirectList, "Ожидание списка переадрисаций", &S::EnterWaitRedirectList, &S::TimeoutNothing},
+  {ssRedirect, "Переадресация", &S::EnterRedirect, &S::TimeoutEnd},
+};
+// clang-format on
+
+// Every state has exactly one row, and nothing else has one.
+constexpr bool EveryStateHasItsRow() {
+  for (int32_t code = ssReentering; code <= 255; ++code) {
+    int rows = 0;
+    for (const auto& row : kStateRows) rows += row.state == code;
+    if (rows != (IsScenarioState(code) ? 1 : 0)) return false;
+  }
+  return true;
+}
+static_assert(EveryStateHasItsRow(), "kStateRows: one row per tScenarioState");
+}  // namespace
+
+const tStateRow& StateRow(tScenarioState state) {
+  for (const auto& row : kStateRows)
+    if (row.state == state) return row;
+  return kStateRows[0];  // not reached: IsScenarioState(state) holds
+}
+
+// ---- Entry actions.
+void S::EnterNothing() {}
+
+void S::EnterResetRepeats() { fRepeats = 0; }
+
+void S::EnterCall() {
+  fPinErrors = 0;
+  fRepeats = 0;
+}
+
+void S::EnterCallHeld() {
+  PlayEvent(veQueued, pmHoldAtEnd);
+  if (fHoldTimer == 0) SetTimer(fHoldTimer, waits::kTick, true, nullptr);
+  fHoldTicks = 0;
+}
+
+void S::EnterLanguageChoice() {
+  if (fRepeats > fRepeatCount) {
+    Hold(fCallNode, nullptr);
+    GotoState(ssCloseSession, waits::kFarewell);
+  }
+  fRepeats = fRepeats + 1;
+}
+
+void S::EnterWaitPin() {
+  if (fTypeAhead.empty()) PlayEvent(vePinPrompt, pmHoldAtEnd);
+  SetPin(std::string());
+}
+
+void S::EnterWaitChoice() {
+  if (fLastNumber.empty()) GotoState(ssWaitNumber, fNumberTO);
+  else if (fTypeAhead.empty()) PlayEvent(veChoiceMenu, pmHoldAtEnd);
+}
+
+void S::EnterWaitNumber() {
+  if (fTypeAhead.empty()) PlayEvent(veNumberPrompt, pmHoldAtEnd);
+  SetNumber(std::string());
+}
+
+void S::EnterEnterNumber() {
+  fRepeats = 0;
+  Hold(fCallNode, nullptr);
+}
+
+void S::EnterTariffWait() {
+  fRepeats = 0;
+  fStarTime = 0;
+}
+
+void S::EnterWaitAnswer() {
+  fRepeats = 0;
+  fRingback = rbNone;
+}
+
+void S::EnterTalk() {
+  fRepeats = 0;
+  if (fTalkPhase == tpHostConnected) {
+    fTalkPhase = tpTalking;
+    fCallWarn = wpNotPlayed;
+    fOutWarn = wpNotPlayed;
+  }
+}
+
+void S::EnterCloseSession() {
+  fRepeats = 0;
+  if (fPlayGoodbye && !PlayEvent(veFarewell, pmHoldAtEnd)) Hold(fCallNode, nullptr);
+}
+
+void S::EnterEnd() {
+  fRepeats = 0;
+  Terminate();
+}
+
+void S::EnterWaitRedirectList() {
+  RequestRedirectList(nullptr);
+  GotoState(ssWaitRedirectList, waits::kRedirectList);
+}
+
+void S::EnterRedirect() {
+  // No wait (0, less, or not a number) would keep a redirect that no target
+  // confirms open for ever: it waits the setting's default then.
+  GotoState(ssRedirect, SecondsToMs(fRedirectionTO > 0 ? fRedirectionTO : waits::kRedirectSecondsWhenUnset));
+}
+
+// ---- Time-out actions.
+std::string S::StateDetail() const { return "State=\"" + GetStateName(fState) + "\""; }
+
+void S::RepeatOrClose(tScenarioState state, int32_t timeoutMs, bool countHere, bool redirect) {
+  if (countHere) fRepeats = fRepeats + 1;
+  if (fRepeats <= fRepeatCount) {
+    ForgetState();  // the entry action runs again: the prompt is repeated
+    GotoState(state, timeoutMs);
+  } else if (redirect) {
+    SetState(ssWaitRedirectList);
+  } else {
+    Hold(fCallNode, nullptr);
+    GotoState(ssCloseSession, waits::kFarewell);
+  }
+}
+
+void S::TimeoutNothing() {}
+
+void S::TimeoutCall() {
+  switch (fCallPhase) {
+    case cpWaitCall: LogEvent("CallTimeout", "State=cpWaitCall"); break;
+    case cpWaitCallHold: LogEvent("CallTimeout", "State=cpWaitCallHold", "DefaultTimeOut=" + std::to_string(fDefaultTO)); break;
+    case cpWaitAon: Admission(); return;
+    case cpWaitTarSession:
+      LogEvent("CallTimeout", "State=cpWaitTarSession");
+      ForgetTarSession();  // the open's reply is given up
+      break;
+    default: LogEvent("CallTimeout", "State=cpUnknown"); break;
+  }
+  Terminate();
+}
+
+void S::TimeoutCallHeld() {
+  // Held, the wait for the TarOpenSession reply has run out.
+  if (!fTarOpenPending) return;
+  LogEvent("CallTimeout", "State=cpWaitTarSession");
+  ForgetTarSession();
+  Terminate();
+}
+
+void S::TimeoutDigitsBlocked() {
+  ClearTypeAhead();
+  StartDialogue();
+}
+
+void S::TimeoutLanguageChoice() {
+  LogEvent("DTMFTimeout", StateDetail());
+  RepeatOrClose(ssLanguageChoice, fDefaultTO, false, false);  // its entry counts the repetition
+}
+
+void S::TimeoutWaitPin() {
+  LogEvent("DTMFTimeout", StateDetail());
+  Hold(fCallNode, nullptr);
+  RepeatOrClose(ssWaitPin, fFirstPinTO, true, fRedirOnPinTO);
+}
+
+void S::TimeoutSubmitTyped() { OnDigit('#', nullptr); }  // what was typed so far is submitted
+
+void S::TimeoutTariffReply() { LogEvent("TarTimeout", StateDetail()); }  // still waiting for the reply
+
+void S::TimeoutWaitChoice() { RepeatOrClose(ssWaitChoice, fDefaultTO, true, false); }
+
+void S::TimeoutWaitNumber() {
+  LogEvent("DTMFTimeout", StateDetail());
+  RepeatOrClose(ssWaitNumber, fDefaultTO, true, false);
+}
+
+void S::TimeoutDialOut() {
+  char detail[160];
+  std::snprintf(detail, sizeof detail, "State=\"%s\",OutNode=%d", GetStateName(fState).c_str(), fOutNode);
+  LogEvent("DialingTimeout", detail);
+  DropOutNode();
+  DialOut(nullptr);
+}
+
+void S::TimeoutWaitAnswer() {
+  LogEvent("AnswerTimeout", StateDetail());
+  EndCall(erNoAnswer, ssWaitChoice, fDefaultTO);
+}
+
+void S::TimeoutTalk() {
+  switch (fTalkPhase) {
+    case tpWaitTalk:
+      LogEvent("ConnectTimeout", "State=\"WaitTalk\"");
+      Hold(fCallNode, nullptr);
+      EndCall(erConnectionLost, ssWaitChoice, fDefaultTO);
+      break;
+    case tpWarning:  // the warning took too long: the parties are joined again
+      LogEvent("ConnectTimeout", "State=\"WarningTalk\"");
+      Connect(fCallNode, fOutNode, nullptr);
+      fTalkPhase = tpWaitReconnect;
+      GotoState(ssTalk, waits::kReconnectAfterWarning);
+      break;
+    case tpWaitReconnect:
+      LogEvent("ConnectTimeout", "State=\"WaitReconnect\"");
+      EndCall(erTimeUsedUp, ssWaitChoice, fDefaultTO);
+      break;
+    case tpHostConnected:
+    case tpTalking:
+    case tpWarned: break;
+  }
+}
+
+void S::TimeoutTalkLogging() {
+  LogEvent("TarTimeout", StateDetail());
+  SetState(fAfterCloseState);  // the state EndCall planned, without its time-out
+}
+
+void S::TimeoutPrepareService() { GotoState(ssWaitChoice, fDefaultTO); }
+
+void S::TimeoutEnd() { Terminate(); }
+
+void S::TimeoutCloseTarSession() {
+  LogEvent("TarTimeout", StateDetail());
+  ForgetTarSession();
+  Terminate();
+}
