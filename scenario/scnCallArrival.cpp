@@ -101,7 +101,21 @@ int32_t tAutoDefaultScenario::OnHolded(void* r, int32_t, int32_t, int32_t* errOu
     case ssCloseSession: Terminate(); break;          // the farewell has ended
     case ssWaitAnswer: HeldWhileRinging(); break;
     case ssTalk: HeldInTalk(true); break;
-    default: break;
+    case ssNone:
+    case ssReentering:
+    case ssCallHeld:
+    case ssDigitsBlocked:
+    case ssWaitPin:
+    case ssOpenPin:
+    case ssConvertNumber:
+    case ssTarification:
+    case ssDialOut:
+    case ssTalkLogging:
+    case ssEmergencyClose:
+    case ssCloseOnHangupA:
+    case ssCloseTarSession:
+    case ssWaitRedirectList:
+    case ssRedirect: break;
   }
   return arOk;
 }
@@ -261,10 +275,23 @@ int32_t tAutoDefaultScenario::OnDigit(char ch, int32_t* errOut) {
       if (ch != '#' && ch != '*') PushTypeAhead(ch);
       GotoState(ssWaitChoice, fDefaultTO);  // a key interrupts the announcement
       return arOk;
-    default:
-      SetError(errOut, aeDigitNotConsumed);
-      return arFailed;
+    case ssNone:
+    case ssReentering:
+    case ssCall:
+    case ssCallHeld:
+    case ssDigitsBlocked:
+    case ssOpenPin:
+    case ssTalkLogging:
+    case ssCloseSession:
+    case ssEmergencyClose:
+    case ssCloseOnHangupA:
+    case ssCloseTarSession:
+    case ssWaitRedirectList:
+    case ssRedirect: break;
   }
+  // Kept, and offered again after the next state change.
+  SetError(errOut, aeDigitNotConsumed);
+  return arFailed;
 }
 
 int32_t tAutoDefaultScenario::OnLanguageDigit(char ch, int32_t* errOut) {
