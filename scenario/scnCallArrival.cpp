@@ -101,21 +101,9 @@ int32_t tAutoDefaultScenario::OnHolded(void* r, int32_t, int32_t, int32_t* errOu
     case ssCloseSession: Terminate(); break;          // the farewell has ended
     case ssWaitAnswer: HeldWhileRinging(); break;
     case ssTalk: HeldInTalk(true); break;
-    case ssNone:
-    case ssReentering:
-    case ssCallHeld:
-    case ssDigitsBlocked:
-    case ssWaitPin:
-    case ssOpenPin:
-    case ssConvertNumber:
-    case ssTarification:
-    case ssDialOut:
-    case ssTalkLogging:
-    case ssEmergencyClose:
-    case ssCloseOnHangupA:
-    case ssCloseTarSession:
-    case ssWaitRedirectList:
-    case ssRedirect: break;
+    case ssNone: case ssReentering: case ssCallHeld: case ssDigitsBlocked: case ssWaitPin: case ssOpenPin:
+    case ssConvertNumber: case ssTarification: case ssDialOut: case ssTalkLogging: case ssEmergencyClose:
+    case ssCloseOnHangupA: case ssCloseTarSession: case ssWaitRedirectList: case ssRedirect: break;
   }
   return arOk;
 }
@@ -240,58 +228,53 @@ int32_t tAutoDefaultScenario::OnDigit(char ch, int32_t* errOut) {
   SetError(errOut, aeNone);
   switch (fState) {
     case ssLanguageChoice: return OnLanguageDigit(ch, errOut);
-    case ssWaitPin:
-      Hold(fCallNode, nullptr);
-      PushTypeAhead(ch);
-      GotoState(ssEnterPin, fEnterPinTO);  // the first key ends the prompt and starts the entry
-      return arOk;
+    case ssWaitPin: return FirstKey(ch, ssEnterPin, fEnterPinTO);  // the key ends the prompt and starts the entry
     case ssEnterPin: return OnPinDigit(ch, errOut);
     case ssWaitChoice: return OnChoiceDigit(ch, errOut);
-    case ssWaitNumber:
-      fRepeats = 0;
-      Hold(fCallNode, nullptr);
-      if (ch == '0' && fAutoServ0 == 0) {
-        RequestAccountInfo();
-      } else {
-        PushTypeAhead(ch);
-        GotoState(ssEnterNumber, fNumberTO);
-      }
-      return arOk;
+    case ssWaitNumber: return OnFirstNumberDigit(ch);
     case ssEnterNumber: return OnNumberDigit(ch, errOut);
-    case ssConvertNumber:
-    case ssTarification:
-    case ssDialOut:
-    case ssTalk:
     case ssWaitAnswer:
-      if (fState == ssWaitAnswer && fConnectDigit != ' ' && ch == fConnectDigit) {
+      if (fConnectDigit != ' ' && ch == fConnectDigit) {
         ConnectTalk();
         return arOk;
       }
       return OnTalkDigit(ch, errOut);
+    case ssConvertNumber:
+    case ssTarification:
+    case ssDialOut:
+    case ssTalk: return OnTalkDigit(ch, errOut);
     case ssPrepareService:
-    case ssService:
-      if (ch == '0' && fAutoServ0 == 0) return arOk;
-      Hold(fCallNode, nullptr);
-      if (ch != '#' && ch != '*') PushTypeAhead(ch);
-      GotoState(ssWaitChoice, fDefaultTO);  // a key interrupts the announcement
-      return arOk;
-    case ssNone:
-    case ssReentering:
-    case ssCall:
-    case ssCallHeld:
-    case ssDigitsBlocked:
-    case ssOpenPin:
-    case ssTalkLogging:
-    case ssCloseSession:
-    case ssEmergencyClose:
-    case ssCloseOnHangupA:
-    case ssCloseTarSession:
-    case ssWaitRedirectList:
-    case ssRedirect: break;
+    case ssService: return OnAnnouncementDigit(ch);
+    case ssNone: case ssReentering: case ssCall: case ssCallHeld: case ssDigitsBlocked: case ssOpenPin:
+    case ssTalkLogging: case ssCloseSession: case ssEmergencyClose: case ssCloseOnHangupA: case ssCloseTarSession:
+    case ssWaitRedirectList: case ssRedirect: break;
   }
   // Kept, and offered again after the next state change.
   SetError(errOut, aeDigitNotConsumed);
   return arFailed;
+}
+
+int32_t tAutoDefaultScenario::FirstKey(char ch, tScenarioState entry, int32_t timeoutMs) {
+  Hold(fCallNode, nullptr);
+  PushTypeAhead(ch);
+  GotoState(entry, timeoutMs);
+  return arOk;
+}
+
+int32_t tAutoDefaultScenario::OnFirstNumberDigit(char ch) {
+  fRepeats = 0;
+  if (ch != '0' || fAutoServ0 != 0) return FirstKey(ch, ssEnterNumber, fNumberTO);
+  Hold(fCallNode, nullptr);
+  RequestAccountInfo();
+  return arOk;
+}
+
+int32_t tAutoDefaultScenario::OnAnnouncementDigit(char ch) {
+  if (ch == '0' && fAutoServ0 == 0) return arOk;
+  Hold(fCallNode, nullptr);
+  if (ch != '#' && ch != '*') PushTypeAhead(ch);
+  GotoState(ssWaitChoice, fDefaultTO);  // a key interrupts the announcement
+  return arOk;
 }
 
 int32_t tAutoDefaultScenario::OnLanguageDigit(char ch, int32_t* errOut) {

@@ -131,6 +131,19 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // A blank number: logged, veBadNumber, back to the choice menu.
   void RejectNumber();
   void ConnectTalk();
+  // The first key of an entry: the prompt ends, and the key is the entry's first.
+  int32_t FirstKey(char ch, tScenarioState entry, int32_t timeoutMs);
+  // The first key after the number prompt: a number, or 0 for the account.
+  int32_t OnFirstNumberDigit(char ch);
+  // A key during the account announcement: back to the menu.
+  int32_t OnAnnouncementDigit(char ch);
+  // A MakeCall completion that failed: by its error, the end of the outgoing call or a new try.
+  void DialFailed(int32_t error);
+  void PinAccepted();
+  // Hold and the refusal's prompt are done: the PIN is asked again, or the call closes or is redirected.
+  void PinRefused(int32_t code);
+  // TarCreateMTRService granted `seconds` in ssTarification: the dial-out, or the end of the attempt.
+  int32_t ServiceGranted(const void* record, int32_t seconds, int32_t fix, int32_t* errOut);
   void OnOutBusy();
   // A leg of this session is disconnected and released, and remembered as released.
   void ReleaseLeg(int32_t node);

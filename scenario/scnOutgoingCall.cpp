@@ -169,8 +169,12 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
     LogEvent("Выделен исходящий канал", t.View());
     return arOk;
   }
+  DialFailed(wire::GetI32(r, kError));
+  return arOk;
+}
+
+void tAutoDefaultScenario::DialFailed(int32_t error) {
   ClearTypeAhead();
-  const int32_t error = wire::GetI32(r, kError);
   if (error == aeBusy) {
     OnOutBusy();
   } else if (error == aeNoFreeLines) {
@@ -183,7 +187,6 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
     LogEvent(Format("Ошибка при выборе исходящей линии(0x%X).Повторный набор.", static_cast<unsigned>(error)));
     DialOut(nullptr);
   }
-  return arOk;
 }
 
 int32_t tAutoDefaultScenario::OnDialing(void* r, int32_t, int32_t, int32_t* errOut) {

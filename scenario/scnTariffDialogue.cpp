@@ -215,16 +215,7 @@ int32_t tAutoDefaultScenario::OnTarAuthorize(void* record, int32_t* errOut) {
   const int32_t code = Code(record);
   if (!Failed(record)) {
     LogReplyOk(ProcTime(record), "TarAuthorize", "", "");
-    if (fState != ssOpenPin) return arOk;
-    fDigitsClearFrom = fDigitLog.size();
-    fLastNumber.clear();
-    SetNumber(std::string());
-    if (fAutoServ0 != 0) {
-      SetState(ssPrepareService);
-      RequestAccountInfo();
-    } else {
-      GotoState(ssWaitChoice, fDefaultTO);
-    }
+    if (fState == ssOpenPin) PinAccepted();
     return arOk;
   }
   // "#" with no PIN digits asks the tariff service nothing (OnPinDigit): no
@@ -236,6 +227,24 @@ int32_t tAutoDefaultScenario::OnTarAuthorize(void* record, int32_t* errOut) {
   // What the caller typed while his PIN was checked was his next try at it: dropped with the refusal.
   ClearTypeAhead();
   Hold(fCallNode, nullptr);
+  PinRefused(code);
+  SetError(errOut, code);
+  return arOk;
+}
+
+void tAutoDefaultScenario::PinAccepted() {
+  fDigitsClearFrom = fDigitLog.size();
+  fLastNumber.clear();
+  SetNumber(std::string());
+  if (fAutoServ0 != 0) {
+    SetState(ssPrepareService);
+    RequestAccountInfo();
+  } else {
+    GotoState(ssWaitChoice, fDefaultTO);
+  }
+}
+
+void tAutoDefaultScenario::PinRefused(int32_t code) {
   if (code == acCardNotValid31 || code == acCardNotValid8 || code == acCardNotValid4) {
     PlayEvent(veCardNotValid, pmHoldAtEnd);
     GotoState(ssCloseSession, waits::kRefusalFarewell);
@@ -266,8 +275,6 @@ int32_t tAutoDefaultScenario::OnTarAuthorize(void* record, int32_t* errOut) {
     else if (fRedirOnWrongPin) SetState(ssWaitRedirectList);
     else GotoState(ssCloseSession, waits::kFarewell);
   }
-  SetError(errOut, code);
-  return arOk;
 }
 
 int32_t tAutoDefaultScenario::OnTarGetAccountInfo(void* record, int32_t* errOut) {
@@ -434,6 +441,11 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
     SendTariffRequest(kCloseService, close, std::nullopt, 0);
     return arOk;
   }
+  return ServiceGranted(record, seconds, fix, errOut);
+}
+
+int32_t tAutoDefaultScenario::ServiceGranted(const void* record, int32_t seconds, int32_t fix, int32_t* errOut) {
+  using namespace CreateMTRServiceRecord;
   Hold(fCallNode, nullptr);
   fServiceOpen = true;
   if (seconds > 0 && !TrimView(fDialNumber).empty()) {

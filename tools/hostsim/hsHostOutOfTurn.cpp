@@ -142,6 +142,12 @@ void Host::SendRedirectEvent(const std::string& name, const std::string& kind) {
     Note(to + " (node=" + std::to_string(callNode) + ")");
     Deliver(session, evt::kRedirectInit, StrayRedirectArrival(callNode, target.first, target.second, strayId));
   } else if (kind == "confirm") {
+    // A session that has sent a redirect waits for a confirmation: one is not out of turn there.
+    for (const auto& [id, r] : fRedirects)
+      if (r.from == session) {
+        Note(to + ": no confirmation out of turn, a redirect is under way");
+        return;
+      }
     Note(to);
     Deliver(session, evt::kRedirectConfirm, StrayRedirectConfirmation(1, strayId));
   } else {
