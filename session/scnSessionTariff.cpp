@@ -21,6 +21,19 @@ int32_t Prepared(int32_t* errOut) {
   return arOk;
 }
 bool Succeeded(const void* record) { return wire::GetI32(record, Header::kFailed) == 0; }
+
+// The host parameters the open request carries, by the field each fills: the
+// database index, the caller number and the language; the others' meaning is
+// the tariff service's.
+enum tOpenParameter : int32_t {
+  opDbIndex = 7,
+  opCallerNumber = 8,
+  opLanguage = 9,
+  opField101 = 10,
+  opField105 = 6,
+  opField263 = 5,
+  opField182 = 29,
+};
 }  // namespace
 
 // ---- The table of requests.
@@ -149,20 +162,20 @@ int32_t tAutoScenarioSession::PrepareTarOpenSession(void* record, int32_t* errOu
   using namespace OpenSessionRecord;
   if (record == nullptr) return NoRecord(errOut);
   int32_t dbIndex = 0, size = 4;
-  if (GetHostParameter(7, &dbIndex, size, nullptr) != arOk) dbIndex = 0;
+  if (GetHostParameter(opDbIndex, &dbIndex, size, nullptr) != arOk) dbIndex = 0;
   BuildOpenSession(record, Now(), dbIndex);
   auto* r = static_cast<uint8_t*>(record);
   auto query = [&](int32_t parameter, uint32_t offset, int32_t width, int32_t* err) {
     int32_t size = width;
     return GetHostParameter(parameter, r + offset, size, err);
   };
-  if (query(8, kParam8, kParam8Width, nullptr) != arOk) std::memset(r + kParam8, 0, kParam8Width);
-  int32_t result = query(10, kParam10, 4, errOut);
+  if (query(opCallerNumber, kParam8, kParam8Width, nullptr) != arOk) std::memset(r + kParam8, 0, kParam8Width);
+  int32_t result = query(opField101, kParam10, 4, errOut);
   if (result != arOk) return result;
-  query(6, kParam6, 4, nullptr);
-  if ((result = query(5, kParam5, 4, errOut)) != arOk) return result;
-  if ((result = query(29, kParam29, 4, errOut)) != arOk) return result;
-  result = query(9, kParam9, 4, errOut);
+  query(opField105, kParam6, 4, nullptr);
+  if ((result = query(opField263, kParam5, 4, errOut)) != arOk) return result;
+  if ((result = query(opField182, kParam29, 4, errOut)) != arOk) return result;
+  result = query(opLanguage, kParam9, 4, errOut);
   wire::PutI32(r, kParam9, wire::GetI32(r, kParam9) & 3);
   return result;
 }
