@@ -14,7 +14,7 @@ struct ScriptResult {
   bool parsed = true;
   std::vector<std::string> failures;  // broken assertions and parse errors
   std::string output;                 // what a person reads
-  std::string collected;              // every text the host collected: log, trace, debug data
+  std::string collected;              // with ScriptOptions::collect: every text the host collected (log, trace, debug data)
 };
 
 struct ScriptOptions {
@@ -23,8 +23,10 @@ struct ScriptOptions {
   bool trace = false;
   bool progress = false;
   bool messageByMessage = false;  // wait for the plug-in after every action
-  // Host and worker on one processor (HostConfig::oneProcessor).
-  bool oneProcessor = false;
+  // Host and worker on one processor (HostConfig::oneProcessor): batch
+  // delivery's fastest, and the same output; message by message runs free.
+  bool oneProcessor = true;
+  bool collect = false;  // fill ScriptResult::collected
   int processor = -1;
 };
 
