@@ -117,7 +117,7 @@ Host::Host(HostConfig config) : fConfig(std::move(config)) {
     fProcessor = std::make_unique<platform::OneProcessor>(fConfig.processor);
     if (fProcessor->Held()) {
       // The worker runs only when the host lets it.
-      fAsksBeforeYielding = 0;
+      fAsksBeforeSleeping = 0;
       fLock.NoSpinning();
     }
   }
@@ -135,6 +135,10 @@ Host::Host(HostConfig config) : fConfig(std::move(config)) {
   fRealStart = RealUs();
   SetClock();
   (*fPlugin)->autoInitialize();
+  if (fConfig.virtualTime && fConfig.onHostThread) {
+    auto deliverHere = reinterpret_cast<int32_t(HOST_STDCALL*)()>(fPlugin->Symbol("pincallTestDeliverOnCaller"));
+    fOnHostThread = deliverHere != nullptr && deliverHere() == 1;
+  }
 }
 
 Host::~Host() {
@@ -187,16 +191,16 @@ void Host::SetClock() {
 
 void Host::WaitIdle() {
   if (!fConfig.virtualTime || !fWaitIdle) return;
-  // The worker usually drains in microseconds: ask again and again without
-  // sleeping, then let the plug-in's own wait take over. After the first
-  // asks each one also gives the processor away, so that a worker sharing
-  // it gets to run.
-  for (int asked = 0; asked < 20000; ++asked) {
+  if (fOnHostThread) {  // the plug-in delivers on this thread now
+    fWaitIdle(60000);
+    return;
+  }
+  // The worker often drains in microseconds: ask a few times on the
+  // processor, then sleep until the worker says it has nothing left. A
+  // sleeping host wakes when the worker is done, however busy the machine;
+  // a polling one ran only when the scheduler let it.
+  for (int asked = 0; asked < fAsksBeforeSleeping; ++asked) {
     if (fWaitIdle(0)) return;
-    if (asked >= fAsksBeforeYielding) {
-      std::this_thread::yield();
-      continue;
-    }
     for (int k = 0; k < 32; ++k) {
 #if defined(__i386__) || defined(__x86_64__)
       __builtin_ia32_pause();
