@@ -461,7 +461,8 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
                                             : plugin == "product" ? host::ProductPluginPath().substr(platform::ProgramDirectory().size())
                                                                   : plugin);
   config.batchDelivery = !options.messageByMessage;
-  config.oneProcessor = options.oneProcessor && !options.messageByMessage;
+  config.oneProcessor = options.oneProcessor;
+  config.onHostThread = options.onHostThread;
   config.processor = options.processor;
   Host host(config);
   if (!host.Ok()) {

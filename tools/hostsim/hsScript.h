@@ -23,9 +23,11 @@ struct ScriptOptions {
   bool trace = false;
   bool progress = false;
   bool messageByMessage = false;  // wait for the plug-in after every action
-  // Host and worker on one processor (HostConfig::oneProcessor): batch
-  // delivery's fastest, and the same output; message by message runs free.
-  bool oneProcessor = true;
+  // The host's thread delivers the events (HostConfig::onHostThread): the
+  // fastest, and the same output. Off, the plug-in's worker does, the two
+  // threads free or on one processor (HostConfig::oneProcessor).
+  bool onHostThread = true;
+  bool oneProcessor = false;
   bool collect = false;  // fill ScriptResult::collected
   int processor = -1;
 };
