@@ -176,6 +176,7 @@ void Host::Settle(Call& call, int32_t index) {
 // woken: the worker's callback never waits for the host nor wakes it, so the
 // plug-in's figures hold only the plug-in's own hand-offs.
 void Host::HostLoop() {
+  fHostClock.BindToThisThread();
   for (;;) {
     Delivery d;
     int64_t wait = 0;
@@ -183,7 +184,7 @@ void Host::HostLoop() {
       std::lock_guard<SpinLock> hold(fModel);
       if (fStop) return;
       const int64_t now = NowNs();
-      if (fQueue.empty() || fQueue.front().due > now) {
+      if (fPaused.load(std::memory_order_relaxed) || fQueue.empty() || fQueue.front().due > now) {
         wait = fQueue.empty() ? 1000000 : std::min<int64_t>(fQueue.front().due - now, 1000000);
       } else {
         std::pop_heap(fQueue.begin(), fQueue.end());
@@ -338,6 +339,7 @@ int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, voi
   Host* h = gHost;
   if (h == nullptr) return kFailed;
   // Context 0: a session's start, on the host thread that opens it.
+  if (context != 0 && !h->fWorkerClock.Bound()) h->fWorkerClock.BindToThisThread();
   if (context != 0 && context != h->fLastContext) {
     h->fLastContext = context;
     const int32_t first = h->fWindowFirst.load(std::memory_order_relaxed);
