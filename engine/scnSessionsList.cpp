@@ -7,16 +7,12 @@
 #include "core/scnRecord.h"
 #include "core/scnText1251.h"
 #include "core/scnWire.h"
+#include "engine/scnWorkerSpin.h"
 #include "session/scnSession.h"
 
 namespace {
 constexpr int32_t kShutdownBroadcast = 0x1001000C;
 constexpr unsigned kWaitMs = 20;
-// How long the worker, after a message, waits on the processor for the next
-// one before it sleeps: at a few thousand messages a second the next one
-// usually comes within that, and taking it costs no sleep and wake-up (two
-// round trips through the Wine server under Wine). An idle worker sleeps.
-constexpr unsigned kSpinUs = 200;
 // At most this many messages taken under one hold of the lock.
 constexpr std::size_t kBatchMessages = 16;
 constexpr uint32_t kScenarioEntrySize = 262;
@@ -52,16 +48,23 @@ tAutoSessionsList::~tAutoSessionsList() {
 void tAutoSessionsList::WorkerBody(void* self) { static_cast<tAutoSessionsList*>(self)->WorkerLoop(); }
 
 void tAutoSessionsList::WorkerLoop() {
-  bool busy = false;
+  using Clock = std::chrono::steady_clock;
+  tWorkerSpin spin;
   // Messages are taken a few at a time: one hold of the lock, and one touch
   // of the counts the host threads also write, for all of them.
   Taken batch[kBatchMessages];
   while (!fTerminate.load(std::memory_order_acquire)) {
-    if (!fQueueSignal.Wait(kWaitMs, busy ? kSpinUs : 0)) {
-      busy = false;
-      continue;
+    if (fQueueSignal.TakeUpTo(1) == 1) {
+      spin.Came(0);
+    } else {
+      const Clock::time_point began = Clock::now();
+      if (!fQueueSignal.Wait(kWaitMs, spin.SpinUs())) {
+        spin.NoneCame();
+        continue;
+      }
+      const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - began).count();
+      spin.Came(waited > 0 ? static_cast<uint32_t>(waited) : 0);
     }
-    busy = true;
     if (fTerminate.load(std::memory_order_acquire)) break;
     DeliverBatch(batch, 1);
     if (fIdleWaiting.load(std::memory_order_seq_cst)) TellIdleWaiter();
