@@ -341,6 +341,7 @@ bool Host::MustFlushBefore(const Scheduled& next) const {
   if (next.window >= fOutboxFirstWindow) return true;
   if (next.does == Does::Deliver) return false;
   if (next.does == Does::FireTimer && next.timer->state != nullptr) return next.timer->state->waitingRound == fRound;
+  if (next.state != nullptr) return next.state->waitingRound == fRound;
   return Waiting(next.session);
 }
 
@@ -427,6 +428,10 @@ void Host::RunUntil(int64_t untilMs) {
     }
     switch (next.does) {
       case Does::Deliver: {
+        if (next.state != nullptr) {
+          DeliverTo(next.state, next.session, next.code, std::move(next.record), next.state->waitingRound == fRound);
+          break;
+        }
         const bool unanswered = Waiting(next.session);
         Deliver(next.session, next.code, std::move(next.record), unanswered);
         break;
@@ -496,7 +501,7 @@ void Host::DeliverTo(SessionState* found, int32_t session, int32_t code, Bytes r
 
 void Host::DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes record) {
   std::lock_guard<HostLock> hold(fLock);
-  Schedule(Item(fNow + delayMs, session, Does::Deliver, code, std::move(record)));
+  Schedule(ItemOf(fNow + delayMs, session, Does::Deliver, code, std::move(record)));
 }
 
 void Host::FireTimer(int32_t id, Timer& timer) {
@@ -658,7 +663,7 @@ void Host::Press(const std::string& name, const std::string& digits) {
     SetI32(rec.data(), kDgNode, node);
     SetI32(rec.data(), kDgCode, static_cast<int32_t>(code));
     SetI32(rec.data(), kDgKind, 1);
-    Schedule(Item(at, session, Does::Deliver, evt::kDigit, std::move(rec)));
+    Schedule(ItemOf(at, session, Does::Deliver, evt::kDigit, std::move(rec)));
     at += fConfig.digitGapMs;
   }
 }
@@ -965,7 +970,7 @@ int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* e
       }
       const int64_t start = std::max(fNow, n->playEnd);
       n->playEnd = start + static_cast<int64_t>(items.size()) * fConfig.itemMs;
-      Scheduled end = Item(n->playEnd, n->session, Does::PlayEnd, n->id);
+      Scheduled end = ItemOf(n->playEnd, n->session, Does::PlayEnd, n->id);
       end.playSeq = n->playSeq;
       end.playMode = mode;
       Schedule(std::move(end));

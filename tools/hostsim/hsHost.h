@@ -208,11 +208,21 @@ class Host {
     // Unschedule), so this is never left dangling.
     Timer* timer = nullptr;
     uint64_t playSeq = 0;  // PlayEnd: the leg's prompt count when it began
+    // Deliver, PlayEnd: the entry of its session's number, found when it
+    // was scheduled (entries are never erased), so that the step does not
+    // search for it again when it is due; null: looked up then.
+    SessionState* state = nullptr;
     Bytes record;
     std::function<void()> action;
   };
   static Scheduled Item(int64_t ms, int32_t session, Does does, int32_t code = 0, Bytes record = {}) {
-    Scheduled s{ms, 0, 0, session, does, 0, code, nullptr, 0, std::move(record), {}};
+    Scheduled s{ms, 0, 0, session, does, 0, code, nullptr, 0, nullptr, std::move(record), {}};
+    return s;
+  }
+  // The same, with the entry of its session (fLock held).
+  Scheduled ItemOf(int64_t ms, int32_t session, Does does, int32_t code = 0, Bytes record = {}) {
+    Scheduled s = Item(ms, session, does, code, std::move(record));
+    if (auto it = fSessions.find(session); it != fSessions.end()) s.state = &it->second;
     return s;
   }
   static constexpr int32_t kEverySession = INT32_MIN;
