@@ -48,23 +48,18 @@ tAutoSessionsList::~tAutoSessionsList() {
 void tAutoSessionsList::WorkerBody(void* self) { static_cast<tAutoSessionsList*>(self)->WorkerLoop(); }
 
 void tAutoSessionsList::WorkerLoop() {
-  using Clock = std::chrono::steady_clock;
   tWorkerSpin spin;
   // Messages are taken a few at a time: one hold of the lock, and one touch
   // of the counts the host threads also write, for all of them.
   Taken batch[kBatchMessages];
   while (!fTerminate.load(std::memory_order_acquire)) {
-    if (fQueueSignal.TakeUpTo(1) == 1) {
-      spin.Came(0);
-    } else {
-      const Clock::time_point began = Clock::now();
-      if (!fQueueSignal.Wait(kWaitMs, spin.SpinUs())) {
-        spin.NoneCame();
-        continue;
-      }
-      const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - began).count();
-      spin.Came(waited > 0 ? static_cast<uint32_t>(waited) : 0);
+    unsigned spun = 0;
+    if (!fQueueSignal.Wait(kWaitMs, spin.SpinUs(), &spun)) {
+      spin.NoneCame();
+      continue;
     }
+    if (spun == platform::Semaphore::kSlept) spin.Slept();
+    else spin.Came(spun);
     if (fTerminate.load(std::memory_order_acquire)) break;
     DeliverBatch(batch, 1);
     if (fIdleWaiting.load(std::memory_order_seq_cst)) TellIdleWaiter();

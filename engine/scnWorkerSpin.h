@@ -23,16 +23,19 @@ class tWorkerSpin {
     const uint32_t twice = 2 * fGapUs + 4;
     return twice < kMostUs ? twice : kMostUs;
   }
-  // A message came `gapUs` after the worker began to wait for it (0: one
-  // was waiting already).
+  // A message came `gapUs` into the spin (0: one was waiting already).
   void Came(uint32_t gapUs) {
     const uint32_t gap = gapUs < kCapUs ? gapUs : kCapUs;
     fGapUs = (3 * fGapUs + gap) / 4;
   }
+  // The worker slept before the message came: a gap too long to spin for,
+  // though one such among close messages does not stop the spin yet.
+  void Slept() { Came(kSleptUs); }
   // No message came within the wait.
   void NoneCame() { fGapUs = kCapUs; }
 
  private:
-  static constexpr uint32_t kCapUs = 1000;  // a gap counts at most this much
+  static constexpr uint32_t kCapUs = 1000;   // a gap counts at most this much
+  static constexpr uint32_t kSleptUs = 100;  // what a gap slept through counts
   uint32_t fGapUs = kCapUs;  // the usual gap, a running average; starts asleep
 };

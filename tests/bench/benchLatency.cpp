@@ -52,6 +52,7 @@ void Row(const char* what, std::vector<int64_t> ns, double unit, const char* uni
 struct Clocks {
   int64_t wallNs;
   double worker, host, main;
+  uint64_t ticks = 0, callbackTicks = 0;
 };
 
 int RunOnce(const Options& o, int calls) {
@@ -69,7 +70,9 @@ int RunOnce(const Options& o, int calls) {
   lat::ThreadClock mainClock;
   mainClock.BindToThisThread();
   host.BeginWindow();
-  const Clocks begin{lat::NowNs(), host.WorkerSeconds(), host.HostThreadSeconds(), mainClock.Seconds()};
+  const long commandsAtBegin = host.Commands();
+  const Clocks begin{lat::NowNs(), host.WorkerSeconds(), host.HostThreadSeconds(), mainClock.Seconds(),
+                     lat::Host::Ticks(), host.CallbackTicks()};
   uint32_t queueMax = 0;
   const int64_t end = begin.wallNs + static_cast<int64_t>(o.seconds) * 1000000000;
   while (lat::NowNs() < end) {
@@ -77,7 +80,9 @@ int RunOnce(const Options& o, int calls) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   host.EndWindow();
-  const Clocks over{lat::NowNs(), host.WorkerSeconds(), host.HostThreadSeconds(), mainClock.Seconds()};
+  const Clocks over{lat::NowNs(), host.WorkerSeconds(), host.HostThreadSeconds(), mainClock.Seconds(),
+                    lat::Host::Ticks(), host.CallbackTicks()};
+  const long commandsInWindow = host.Commands();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // answers to the window's last events
   const int talking = host.Talking(), dialogue = host.InDialogue();
   // The sessions stay open and get nothing: what the plug-in costs at rest.
@@ -127,7 +132,17 @@ int RunOnce(const Options& o, int calls) {
   Row("talk tick delivered late by host", tickHost, 1e6, "ms");
   // Processor seconds per second of the window (queue polling included in the main thread's).
   const double window = static_cast<double>(over.wallNs - begin.wallNs) * 1e-9;
-  std::printf("  worker processor time per second  %.3f\n", (over.worker - begin.worker) / window);
+  const double workerSeconds = over.worker - begin.worker;
+  // The counter's rate from the window itself; the callback's ticks as seconds.
+  const double ticksPerSecond = static_cast<double>(over.ticks - begin.ticks) / window;
+  const double callbackSeconds = static_cast<double>(over.callbackTicks - begin.callbackTicks) / ticksPerSecond;
+  std::printf("  worker processor time per second  %.3f\n", workerSeconds / window);
+  std::printf("  of it in this host's callback per second  %.3f\n", callbackSeconds / window);
+  if (!sent.empty())
+    std::printf("  worker per message %.2f us (%.1f commands each), the host's callback %.2f us per command\n",
+                workerSeconds * 1e6 / static_cast<double>(sent.size()),
+                static_cast<double>(commandsInWindow - commandsAtBegin) / static_cast<double>(sent.size()),
+                callbackSeconds * 1e6 / static_cast<double>(std::max(1L, commandsInWindow - commandsAtBegin)));
   std::printf("  host thread processor time per second  %.3f\n", (over.host - begin.host) / window);
   std::printf("  main thread processor time per second  %.3f\n", (over.main - begin.main) / window);
   if (o.idleSeconds > 0)

@@ -95,6 +95,10 @@ class Host {
   // before that thread was seen.
   double HostThreadSeconds() const { return fHostClock.Seconds(); }
   double WorkerSeconds() const { return fWorkerClock.Seconds(); }
+  // Time stamp counter ticks spent in this host's callback (its own share of
+  // the worker's time) so far, and the counter now.
+  uint64_t CallbackTicks() const { return fCallbackTicks.load(std::memory_order_relaxed); }
+  static uint64_t Ticks();
   uint32_t QueueLength();
 
   // Valid after Stop.
@@ -191,6 +195,7 @@ class Host {
   std::vector<Answered> fAnswers;
 
   std::atomic<bool> fPaused{false};
+  std::atomic<uint64_t> fCallbackTicks{0};  // written by the worker only
   ThreadClock fHostClock, fWorkerClock;
   std::atomic<long> fCommands{0};
   std::atomic<int> fTalking{0}, fInDialogue{0}, fClosed{0};

@@ -31,14 +31,16 @@ TEST(WorkerSpin, SpinsOnlyWhileMessagesComeCloseTogether) {
   }
 }
 
-// One late message among close ones does not stop the spin, but a run of
-// them does.
+// One message slept for among close ones does not stop the spin, but a run
+// of them does; messages waiting at once bring it back.
 TEST(WorkerSpin, FollowsTheUsualGapNotTheLast) {
   tWorkerSpin spin;
   for (int i = 0; i < 40; ++i) spin.Came(5);
-  spin.Came(60);
+  spin.Slept();
   EXPECT_GT(spin.SpinUs(), 0u);
-  for (int i = 0; i < 10; ++i) spin.Came(500);
+  for (int i = 0; i < 10; ++i) spin.Slept();
   EXPECT_EQ(spin.SpinUs(), 0u);
+  for (int i = 0; i < 20; ++i) spin.Came(0);
+  EXPECT_GT(spin.SpinUs(), 0u);
 }
 }  // namespace
