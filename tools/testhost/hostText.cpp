@@ -1,6 +1,8 @@
 #include "hostText.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace host {
 
@@ -40,6 +42,11 @@ std::string FromCp1251(const std::string& s) {
   const char* const end = p + s.size();
   while (p < end) {
     const char* run = p;
+    // Four bytes at a time while none has its top bit.
+    for (uint32_t four; end - p >= 4; p += 4) {
+      std::memcpy(&four, p, 4);
+      if (four & 0x80808080u) break;
+    }
     while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
     out.append(run, p);
     for (; p < end && static_cast<unsigned char>(*p) >= 0x80; ++p) {
