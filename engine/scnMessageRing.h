@@ -1,7 +1,8 @@
 // The manager's message queue: first in, first out, in one ring of slots
 // that doubles when full, so a message costs the heap nothing while the ring
-// has room. A ring that grew past kKeptSlots is let go once it is empty
-// again, so a burst holds its memory no longer than a deque would.
+// has room. An emptied ring keeps its room for the next burst (a ring grown
+// again at every burst of a busy host cost a fifth of the worker's time);
+// only one that grew past kKeptSlots (4 MB of messages) is let go then.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,7 @@
 template <class T>
 class tMessageRing {
  public:
-  static constexpr std::size_t kFirstSlots = 64, kKeptSlots = 256;
+  static constexpr std::size_t kFirstSlots = 64, kKeptSlots = 65536;
 
   bool empty() const { return fCount == 0; }
   std::size_t size() const { return fCount; }

@@ -1,21 +1,18 @@
 #include "engine/scnSessionsList.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "core/scnRecord.h"
 #include "core/scnText1251.h"
 #include "core/scnWire.h"
+#include "engine/scnWorkerSpin.h"
 #include "session/scnSession.h"
 
 namespace {
 constexpr int32_t kShutdownBroadcast = 0x1001000C;
 constexpr unsigned kWaitMs = 20;
-// How long the worker, after a message, waits on the processor for the next
-// one before it sleeps: at a few thousand messages a second the next one
-// usually comes within that, and taking it costs no sleep and wake-up (two
-// round trips through the Wine server under Wine). An idle worker sleeps.
-constexpr unsigned kSpinUs = 200;
 // At most this many messages taken under one hold of the lock.
 constexpr std::size_t kBatchMessages = 16;
 constexpr uint32_t kScenarioEntrySize = 262;
@@ -51,43 +48,72 @@ tAutoSessionsList::~tAutoSessionsList() {
 void tAutoSessionsList::WorkerBody(void* self) { static_cast<tAutoSessionsList*>(self)->WorkerLoop(); }
 
 void tAutoSessionsList::WorkerLoop() {
-  bool busy = false;
+  tWorkerSpin spin;
   // Messages are taken a few at a time: one hold of the lock, and one touch
   // of the counts the host threads also write, for all of them.
   Taken batch[kBatchMessages];
   while (!fTerminate.load(std::memory_order_acquire)) {
-    if (!fQueueSignal.Wait(kWaitMs, busy ? kSpinUs : 0)) {
-      busy = false;
+    unsigned spun = 0;
+    if (!fQueueSignal.Wait(kWaitMs, spin.SpinUs(), &spun)) {
+      spin.NoneCame();
       continue;
     }
-    busy = true;
+    if (spun == platform::Semaphore::kSlept) spin.Slept();
+    else spin.Came(spun);
     if (fTerminate.load(std::memory_order_acquire)) break;
-    std::size_t taken = 0;
-    {
-      platform::LockGuard hold(fLock);
-      for (; taken < kBatchMessages && !fQueue.empty(); ++taken) {
-        batch[taken].msg = fQueue.front();
-        fQueue.pop_front();
-        batch[taken].session = FindInstance(batch[taken].msg.sessionNumber, batch[taken].msg.instance);
-      }
-      if (taken > 0) fDelivering = true;
-      fInHand.store(static_cast<uint32_t>(taken), std::memory_order_relaxed);
-    }
-    // The count of the first was taken by the wait; those of the others may
-    // not be released yet, and then wake the worker once more for nothing.
-    if (taken > 1) fQueueSignal.TakeUpTo(static_cast<unsigned>(taken - 1));
-    for (std::size_t k = 0; k < taken; ++k) {
-      fInHand.store(static_cast<uint32_t>(taken - k - 1), std::memory_order_relaxed);
-      tAutoScenarioSession* session = batch[k].session;
-      if (session != nullptr && !fTerminate.load(std::memory_order_acquire) && Deliver(batch[k].msg, session)) {
-        // It closed: the messages behind it were for the session it was.
-        for (std::size_t later = k + 1; later < taken; ++later)
-          if (batch[later].session == session) batch[later].session = nullptr;
-      }
-      FreeRecord(batch[k].msg.heap);
-    }
-    fDelivering.store(false, std::memory_order_release);
+    DeliverBatch(batch, 1);
+    if (fIdleWaiting.load(std::memory_order_seq_cst)) TellIdleWaiter();
   }
+}
+
+std::size_t tAutoSessionsList::DeliverBatch(Taken* batch, unsigned countsTaken) {
+  std::size_t taken = 0;
+  {
+    platform::LockGuard hold(fLock);
+    for (; taken < kBatchMessages && !fQueue.empty(); ++taken) {
+      batch[taken].msg = fQueue.front();
+      fQueue.pop_front();
+      batch[taken].session = FindInstance(batch[taken].msg.sessionNumber, batch[taken].msg.instance);
+    }
+    if (taken > 0) fDelivering = true;
+    fInHand.store(static_cast<uint32_t>(taken), std::memory_order_relaxed);
+  }
+  // The worker's wait took the count of the first; those of the others may
+  // not be released yet, and then wake the worker once more for nothing.
+  if (taken > countsTaken) fQueueSignal.TakeUpTo(static_cast<unsigned>(taken - countsTaken));
+  for (std::size_t k = 0; k < taken; ++k) {
+    fInHand.store(static_cast<uint32_t>(taken - k - 1), std::memory_order_relaxed);
+    tAutoScenarioSession* session = batch[k].session;
+    if (session != nullptr && !fTerminate.load(std::memory_order_acquire) && Deliver(batch[k].msg, session)) {
+      // It closed: the messages behind it were for the session it was.
+      for (std::size_t later = k + 1; later < taken; ++later)
+        if (batch[later].session == session) batch[later].session = nullptr;
+    }
+    FreeRecord(batch[k].msg.heap);
+  }
+  fDelivering.store(false, std::memory_order_seq_cst);
+  return taken;
+}
+
+bool tAutoSessionsList::DeliverOnCaller() {
+  platform::LockGuard hold(fLock);
+  if (!fThread.Suspended()) return fCallerDelivers;
+  fCallerDelivers = true;
+  return true;
+}
+
+void tAutoSessionsList::DeliverQueued() {
+  Taken batch[kBatchMessages];
+  while (DeliverBatch(batch, 0) > 0) {
+  }
+}
+
+void tAutoSessionsList::TellIdleWaiter() {
+  {
+    platform::LockGuard hold(fLock);
+    if (!fQueue.empty()) return;  // the next batch tells it
+  }
+  if (fIdleWaiting.exchange(false, std::memory_order_seq_cst)) fIdleSignal.Release();
 }
 
 bool tAutoSessionsList::Deliver(QueuedMessage& msg, tAutoScenarioSession* session) {
@@ -242,7 +268,7 @@ int32_t tAutoSessionsList::Enqueue(int32_t sessionNumber, int32_t messageCode, c
   platform::LockGuard hold(fLock);
   // Host threads may submit their first messages at the same moment: the
   // worker is started under the lock, once.
-  if (fThread.Suspended()) fThread.Resume();
+  if (fThread.Suspended() && !fCallerDelivers) fThread.Resume();
   if (sessionNumber == -1 && messageCode == kShutdownBroadcast) {
     // Each session gets its own copy; the walk re-reads the table as it goes.
     for (auto it = fSessions.begin(); it != fSessions.end(); ++it) {
@@ -430,4 +456,33 @@ bool tAutoSessionsList::Idle() {
   const bool idle = fQueue.empty() && !fDelivering.load(std::memory_order_acquire);
   fLock.Leave();
   return idle;
+}
+
+bool tAutoSessionsList::WaitIdle(unsigned milliseconds) {
+  if (fCallerDelivers) {
+    DeliverQueued();
+    return true;
+  }
+  // The system's clock: the plug-in's own may stand still in virtual time.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    if (Idle()) return true;
+    // Said before looking again: a worker that ends its batch after the
+    // look sees it and wakes this thread; one that ended before, the look
+    // finds idle. A wake-up left over from an earlier wait only brings one
+    // more look.
+    fIdleWaiting.store(true, std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (Idle()) {
+      fIdleWaiting.store(false, std::memory_order_relaxed);
+      return true;
+    }
+    const Clock::time_point now = Clock::now();
+    if (now >= end) {
+      fIdleWaiting.store(false, std::memory_order_relaxed);
+      return Idle();
+    }
+    fIdleSignal.Wait(static_cast<unsigned>(std::chrono::ceil<std::chrono::milliseconds>(end - now).count()));
+  }
 }

@@ -45,6 +45,16 @@ class tAutoSessionsList {
 
   // Nothing queued and nothing being delivered.
   bool Idle();
+  // Sleeps until Idle(), at most `milliseconds`; true when it is. The worker
+  // wakes the waiter when it runs out of messages (a test host's hand-off in
+  // virtual time; nobody waits so in the product).
+  bool WaitIdle(unsigned milliseconds);
+  // A test host in virtual time may take the worker's part: from then on
+  // the worker never starts, and WaitIdle delivers every queued message on
+  // the calling thread, in the worker's order. False once the worker has
+  // started.
+  bool DeliverOnCaller();
+  bool CallerDelivers() const { return fCallerDelivers.load(std::memory_order_relaxed); }
 
  private:
   tAutoSessionsList();
@@ -60,6 +70,13 @@ class tAutoSessionsList {
   int32_t Enqueue(int32_t sessionNumber, int32_t messageCode, const void* record, int32_t context, int32_t tag,
                   int32_t* errOut, int& queued);
   void DestroySession(tAutoScenarioSession* session);
+  // Takes up to kBatchMessages queued messages and delivers them in order;
+  // `countsTaken` of their semaphore counts are already taken. Returns how
+  // many it took.
+  std::size_t DeliverBatch(Taken* batch, unsigned countsTaken);
+  void DeliverQueued();
+  // After a batch: a thread in WaitIdle is woken once nothing is left.
+  void TellIdleWaiter();
 
   struct SessionEntry {
     int32_t number;
@@ -100,4 +117,8 @@ class tAutoSessionsList {
   // Taken off the queue by the worker and not yet being delivered: still
   // waiting, as the queue length tells the host.
   std::atomic<uint32_t> fInHand{0};
+  // Set by a thread in WaitIdle, taken by the worker that wakes it.
+  std::atomic<bool> fIdleWaiting{false};
+  platform::Semaphore fIdleSignal;
+  std::atomic<bool> fCallerDelivers{false};  // see DeliverOnCaller; set before the first message
 };

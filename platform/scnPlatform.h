@@ -40,7 +40,10 @@ class Semaphore {
   bool Wait(unsigned milliseconds);  // true when a count was taken
   // Waits for a count up to spinMicroseconds on the processor before it
   // sleeps: a release within that time costs neither side a system call.
-  bool Wait(unsigned milliseconds, unsigned spinMicroseconds);
+  // `spun`, when given, tells how the count came: about how many
+  // microseconds into the spin, or kSlept.
+  static constexpr unsigned kSlept = ~0u;
+  bool Wait(unsigned milliseconds, unsigned spinMicroseconds, unsigned* spun = nullptr);
   // Takes as many counts as there are, up to n, without waiting.
   unsigned TakeUpTo(unsigned n);
 

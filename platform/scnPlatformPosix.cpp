@@ -7,10 +7,11 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
-#include <semaphore>
 #include <thread>
 
+#include <errno.h>
 #include <limits.h>
+#include <semaphore.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <ucontext.h>
@@ -46,15 +47,35 @@ void Thread::Join() {
 }
 
 // ---- The system's semaphore under Semaphore's count
+// A POSIX semaphore: its timed wait sleeps at once. The standard library's
+// counting semaphore first yields the processor a dozen times, and beside a
+// busy thread every yield can hand it over for a whole time slice.
 struct detail::OsSemaphore::Impl {
-  std::counting_semaphore<0x7FFFFFFF> sem{0};
+  sem_t sem;
 };
-detail::OsSemaphore::OsSemaphore() : fImpl(new Impl) {}
-detail::OsSemaphore::~OsSemaphore() { delete fImpl; }
-void detail::OsSemaphore::Release() { fImpl->sem.release(); }
+detail::OsSemaphore::OsSemaphore() : fImpl(new Impl) { sem_init(&fImpl->sem, 0, 0); }
+detail::OsSemaphore::~OsSemaphore() {
+  sem_destroy(&fImpl->sem);
+  delete fImpl;
+}
+void detail::OsSemaphore::Release() { sem_post(&fImpl->sem); }
 bool detail::OsSemaphore::Wait(unsigned ms) {
-  if (ms == 0) return fImpl->sem.try_acquire();
-  return fImpl->sem.try_acquire_for(std::chrono::milliseconds(ms));
+  if (ms == 0) {
+    while (sem_trywait(&fImpl->sem) != 0)
+      if (errno != EINTR) return false;
+    return true;
+  }
+  struct timespec until;
+  clock_gettime(CLOCK_MONOTONIC, &until);
+  until.tv_sec += static_cast<time_t>(ms / 1000);
+  until.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+  if (until.tv_nsec >= 1000000000L) {
+    until.tv_nsec -= 1000000000L;
+    ++until.tv_sec;
+  }
+  while (sem_clockwait(&fImpl->sem, CLOCK_MONOTONIC, &until) != 0)
+    if (errno != EINTR) return false;
+  return true;
 }
 
 // ---- Lock

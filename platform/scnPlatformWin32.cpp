@@ -50,17 +50,64 @@ void Thread::Join() {
   if (fImpl->handle && !fImpl->suspended) WaitForSingleObject(fImpl->handle, INFINITE);
 }
 
-// ---- The system's semaphore under Semaphore's count
-struct detail::OsSemaphore::Impl {
-  HANDLE handle;
+// ---- The system's wait under Semaphore's count
+// Where the system waits on an address (Windows 8 and later, and Wine, which
+// waits on a futex), a sleep and a wake-up touch no kernel object: under
+// Wine a semaphore object costs a round trip through the Wine server each
+// way, about twice as long. Elsewhere a semaphore object.
+namespace {
+struct AddressWait {
+  LONG(WINAPI* wait)(const void* address, const void* compare, SIZE_T size, const LARGE_INTEGER* timeout) = nullptr;
+  void(WINAPI* wake)(const void* address) = nullptr;
 };
-detail::OsSemaphore::OsSemaphore() : fImpl(new Impl{CreateSemaphoreA(nullptr, 0, 0x7FFFFFFF, nullptr)}) {}
+const AddressWait& Addresses() {
+  static const AddressWait a = [] {
+    AddressWait w;
+    if (HMODULE nt = GetModuleHandleA("ntdll.dll")) {
+      w.wait = reinterpret_cast<decltype(w.wait)>(reinterpret_cast<void*>(GetProcAddress(nt, "RtlWaitOnAddress")));
+      w.wake = reinterpret_cast<decltype(w.wake)>(reinterpret_cast<void*>(GetProcAddress(nt, "RtlWakeAddressSingle")));
+    }
+    if (!w.wait || !w.wake) w = AddressWait{};
+    return w;
+  }();
+  return a;
+}
+}  // namespace
+
+struct detail::OsSemaphore::Impl {
+  HANDLE handle = nullptr;     // without waits on an address
+  std::atomic<LONG> tokens{0};  // with them: counts released and not yet taken
+};
+detail::OsSemaphore::OsSemaphore() : fImpl(new Impl) {
+  if (!Addresses().wait) fImpl->handle = CreateSemaphoreA(nullptr, 0, 0x7FFFFFFF, nullptr);
+}
 detail::OsSemaphore::~OsSemaphore() {
   if (fImpl->handle) CloseHandle(fImpl->handle);
   delete fImpl;
 }
-void detail::OsSemaphore::Release() { ReleaseSemaphore(fImpl->handle, 1, nullptr); }
-bool detail::OsSemaphore::Wait(unsigned ms) { return WaitForSingleObject(fImpl->handle, ms) == WAIT_OBJECT_0; }
+void detail::OsSemaphore::Release() {
+  if (fImpl->handle) {
+    ReleaseSemaphore(fImpl->handle, 1, nullptr);
+    return;
+  }
+  fImpl->tokens.fetch_add(1, std::memory_order_release);
+  Addresses().wake(&fImpl->tokens);
+}
+bool detail::OsSemaphore::Wait(unsigned ms) {
+  if (fImpl->handle) return WaitForSingleObject(fImpl->handle, ms) == WAIT_OBJECT_0;
+  const ULONGLONG end = GetTickCount64() + ms;
+  for (;;) {
+    LONG t = fImpl->tokens.load(std::memory_order_acquire);
+    while (t > 0)
+      if (fImpl->tokens.compare_exchange_weak(t, t - 1, std::memory_order_acquire, std::memory_order_relaxed))
+        return true;
+    const ULONGLONG now = GetTickCount64();
+    if (ms == 0 || now >= end) return false;
+    LARGE_INTEGER timeout;
+    timeout.QuadPart = -static_cast<LONGLONG>(end - now) * 10000;  // relative, in 100 ns
+    Addresses().wait(&fImpl->tokens, &t, sizeof t, &timeout);  // returns on a wake-up, a change or the time-out
+  }
+}
 
 // ---- Lock
 struct Lock::Impl {

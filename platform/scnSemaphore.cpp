@@ -55,19 +55,29 @@ unsigned Semaphore::TakeUpTo(unsigned n) {
 
 bool Semaphore::Wait(unsigned milliseconds) { return Wait(milliseconds, 0); }
 
-bool Semaphore::Wait(unsigned milliseconds, unsigned spinMicroseconds) {
+bool Semaphore::Wait(unsigned milliseconds, unsigned spinMicroseconds, unsigned* spun) {
   Impl& s = *fImpl;
+  unsigned ignored;
+  unsigned& how = spun != nullptr ? *spun : ignored;
+  how = 0;
   if (TryTake(s.count)) return true;
   if (spinMicroseconds > 0 && s.spins) {
+    // The clock only every 64 pauses: under Wine each read is a system call.
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + std::chrono::microseconds(spinMicroseconds);
+    const Clock::time_point start = Clock::now(), end = start + std::chrono::microseconds(spinMicroseconds);
+    Clock::time_point now = start;
     do {
       for (int i = 0; i < 64; ++i) {
         __builtin_ia32_pause();
-        if (s.count.load(std::memory_order_relaxed) > 0 && TryTake(s.count)) return true;
+        if (s.count.load(std::memory_order_relaxed) > 0 && TryTake(s.count)) {
+          how = static_cast<unsigned>(std::chrono::duration_cast<std::chrono::microseconds>(now - start).count());
+          return true;
+        }
       }
-    } while (Clock::now() < end);
+      now = Clock::now();
+    } while (now < end);
   }
+  how = kSlept;
   if (s.count.fetch_sub(1, std::memory_order_acquire) > 0) return true;
   if (s.os.Wait(milliseconds)) return true;
   // Timed out: withdraw from the count, unless a release has already counted

@@ -3,7 +3,9 @@
 // billing, the called party's hang-up, the caller's), all of them at once.
 // Reports whole calls per second of wall time, with the host giving the
 // plug-in every event of an instant before it waits (batch) and waiting after
-// every action (message by message), and the heap each concurrent call holds.
+// every action (message by message), both through the plug-in's worker, and
+// in batch with the host's own thread delivering (hostsim's default); and
+// the heap each concurrent call holds.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -31,7 +33,9 @@ std::size_t HeapInUse() {
   return m.uordblks + m.hblkhd;
 }
 
-void WholeCalls(benchmark::State& state, bool batch) {
+// `onHostThread`: the host's thread delivers the events (hostsim's default);
+// otherwise the plug-in's worker does.
+void WholeCalls(benchmark::State& state, bool batch, bool onHostThread) {
   const int calls = static_cast<int>(state.range(0));
   double perCall = 0, hostPerCall = 0, elapsed = 0;
   for (auto _ : state) {
@@ -39,7 +43,9 @@ void WholeCalls(benchmark::State& state, bool batch) {
     hs::HostConfig c;
     c.pluginPath = host::TestPluginPath();
     c.batchDelivery = batch;
-    c.oneProcessor = batch;  // batch: host and worker take turns; message by message: they wait for each other
+    c.onHostThread = onHostThread;
+    // The worker's batch: host and worker take turns; message by message: they wait for each other.
+    c.oneProcessor = batch && !onHostThread;
     c.keepRecords = false;  // nothing of the log or the prompts is reported here
     c.intParameters = {{11, 60}, {12, 30}, {13, 20}, {14, 40}};
     c.queueCapacity = calls;
@@ -93,7 +99,7 @@ void WholeCalls(benchmark::State& state, bool batch) {
   // this run gives the same figure here.
   const double seconds = state.iterations() > 0 ? elapsed : 0;
   const double rate = seconds > 0 ? calls * static_cast<double>(state.iterations()) / seconds : 0;
-  if (!batch) {
+  if (!batch && !onHostThread) {
     MessageByMessageRates()[calls] = rate;
   } else if (auto mbm = MessageByMessageRates().find(calls); mbm != MessageByMessageRates().end() && mbm->second > 0) {
     state.counters["times_message_by_message"] = rate / mbm->second;
@@ -103,11 +109,13 @@ void WholeCalls(benchmark::State& state, bool batch) {
   state.counters["plugin_bytes_per_call"] = perCall - hostPerCall;
 }
 
-void Batch(benchmark::State& state) { WholeCalls(state, true); }
-void MessageByMessage(benchmark::State& state) { WholeCalls(state, false); }
+void Batch(benchmark::State& state) { WholeCalls(state, true, false); }
+void MessageByMessage(benchmark::State& state) { WholeCalls(state, false, false); }
+void OnHostThread(benchmark::State& state) { WholeCalls(state, true, true); }
 
 BENCHMARK(MessageByMessage)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(Batch)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(OnHostThread)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

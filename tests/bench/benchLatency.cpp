@@ -5,6 +5,9 @@
 // plug-in's first command in answer, and how late each one-second talk tick
 // was handled.
 //
+// Also the processor time each thread used per second of the measured
+// window, and the worker's while the plug-in idles afterwards.
+//
 //   pincall_latency_bench [--plugin product|test|PATH] [--calls 1000,5000] [--seconds 20] [--smoke] ...
 #include <algorithm>
 #include <chrono>
@@ -24,6 +27,7 @@ struct Options {
   std::vector<int> calls = {1000, 5000};
   int seconds = 20;
   int readyTimeoutMs = 120000;
+  int idleSeconds = 2;  // then the plug-in idles, its sessions open, this long
 };
 
 double Percentile(std::vector<int64_t>& v, double p) {
@@ -44,6 +48,13 @@ void Row(const char* what, std::vector<int64_t> ns, double unit, const char* uni
               unitName, ns.size());
 }
 
+// Processor seconds of the threads at one moment.
+struct Clocks {
+  int64_t wallNs;
+  double worker, host, main;
+  uint64_t ticks = 0, callbackTicks = 0;
+};
+
 int RunOnce(const Options& o, int calls) {
   lat::LoadConfig cfg = o.load;
   cfg.calls = calls;
@@ -56,16 +67,30 @@ int RunOnce(const Options& o, int calls) {
   host.Start();
   const bool ready = host.WaitReady(o.readyTimeoutMs);
   const double warm = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  lat::ThreadClock mainClock;
+  mainClock.BindToThisThread();
   host.BeginWindow();
+  const long commandsAtBegin = host.Commands();
+  const Clocks begin{lat::NowNs(), host.WorkerSeconds(), host.HostThreadSeconds(), mainClock.Seconds(),
+                     lat::Host::Ticks(), host.CallbackTicks()};
   uint32_t queueMax = 0;
-  const int64_t end = lat::NowNs() + static_cast<int64_t>(o.seconds) * 1000000000;
+  const int64_t end = begin.wallNs + static_cast<int64_t>(o.seconds) * 1000000000;
   while (lat::NowNs() < end) {
     queueMax = std::max(queueMax, host.QueueLength());
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   host.EndWindow();
+  const Clocks over{lat::NowNs(), host.WorkerSeconds(), host.HostThreadSeconds(), mainClock.Seconds(),
+                    lat::Host::Ticks(), host.CallbackTicks()};
+  const long commandsInWindow = host.Commands();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // answers to the window's last events
   const int talking = host.Talking(), dialogue = host.InDialogue();
+  // The sessions stay open and get nothing: what the plug-in costs at rest.
+  host.Pause();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const Clocks idleBegin{lat::NowNs(), host.WorkerSeconds(), 0, 0};
+  std::this_thread::sleep_for(std::chrono::seconds(o.idleSeconds));
+  const Clocks idleEnd{lat::NowNs(), host.WorkerSeconds(), 0, 0};
   host.Stop();
 
   const auto& sent = host.SentLog();
@@ -105,6 +130,25 @@ int RunOnce(const Options& o, int calls) {
   Row("autoOpenSession (manager locked)", host.OpenTimes(), 1e6, "ms");
   Row("talk tick handled late (at most)", tickLate, 1e6, "ms");
   Row("talk tick delivered late by host", tickHost, 1e6, "ms");
+  // Processor seconds per second of the window (queue polling included in the main thread's).
+  const double window = static_cast<double>(over.wallNs - begin.wallNs) * 1e-9;
+  const double workerSeconds = over.worker - begin.worker;
+  // The counter's rate from the window itself; the callback's ticks as seconds.
+  const double ticksPerSecond = static_cast<double>(over.ticks - begin.ticks) / window;
+  const double callbackSeconds = static_cast<double>(over.callbackTicks - begin.callbackTicks) / ticksPerSecond;
+  std::printf("  worker processor time per second  %.3f\n", workerSeconds / window);
+  std::printf("  of it in this host's callback per second  %.3f\n", callbackSeconds / window);
+  if (!sent.empty())
+    std::printf("  worker per message %.2f us (%.1f commands each), the host's callback %.2f us per command\n",
+                workerSeconds * 1e6 / static_cast<double>(sent.size()),
+                static_cast<double>(commandsInWindow - commandsAtBegin) / static_cast<double>(sent.size()),
+                callbackSeconds * 1e6 / static_cast<double>(std::max(1L, commandsInWindow - commandsAtBegin)));
+  std::printf("  host thread processor time per second  %.3f\n", (over.host - begin.host) / window);
+  std::printf("  main thread processor time per second  %.3f\n", (over.main - begin.main) / window);
+  if (o.idleSeconds > 0)
+    std::printf("  idle worker processor time per second  %.3f  (sessions open, no messages, %d s)\n",
+                (idleEnd.worker - idleBegin.worker) / (static_cast<double>(idleEnd.wallNs - idleBegin.wallNs) * 1e-9),
+                o.idleSeconds);
   std::fflush(stdout);
   return all.empty() ? 1 : 0;
 }
@@ -133,6 +177,8 @@ int main(int argc, char** argv) {
       o.load.pluginPath = v == "product" ? host::ProductPluginPath() : v == "test" ? host::TestPluginPath() : v;
     } else if (a == "--calls") o.calls = IntList(value());
     else if (a == "--seconds") o.seconds = std::atoi(value());
+    else if (a == "--idle-seconds") o.idleSeconds = std::atoi(value());
+    else if (a == "--no-tick-markers") o.load.tickMarkers = false;
     else if (a == "--talk-share") o.load.talkShare = std::atof(value());
     else if (a == "--item-ms") o.load.itemMs = std::atoi(value());
     else if (a == "--ring-ms") o.load.ringMs = std::atoi(value());
@@ -150,6 +196,7 @@ int main(int argc, char** argv) {
       o.calls = {40};
       o.seconds = 1;
       o.readyTimeoutMs = 30000;
+      o.idleSeconds = 1;
       o.load.itemMs = 40;
       o.load.ringMs = 200;
       o.load.digitGapMs = 20;
@@ -162,7 +209,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: %s [--plugin product|test|PATH] [--calls N,N...] [--seconds S] [--talk-share F]\n"
                    "          [--item-ms MS] [--ring-ms MS] [--digit-gap-ms MS] [--arrival-ms MS]\n"
-                   "          [--think-ms MIN MAX] [--press-ms MIN MAX] [--seed N] [--no-tick-markers] [--smoke]\n",
+                   "          [--think-ms MIN MAX] [--press-ms MIN MAX] [--seed N] [--no-tick-markers]\n"
+                   "          [--idle-seconds S] [--smoke]\n",
                    argv[0]);
       return 2;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <x86intrin.h>
 
 #include "latencyRecords.h"
 
@@ -56,6 +57,8 @@ const char* KindName(Kind k) {
     default: return "?";
   }
 }
+
+uint64_t Host::Ticks() { return __rdtsc(); }
 
 int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -176,6 +179,7 @@ void Host::Settle(Call& call, int32_t index) {
 // woken: the worker's callback never waits for the host nor wakes it, so the
 // plug-in's figures hold only the plug-in's own hand-offs.
 void Host::HostLoop() {
+  fHostClock.BindToThisThread();
   for (;;) {
     Delivery d;
     int64_t wait = 0;
@@ -183,7 +187,7 @@ void Host::HostLoop() {
       std::lock_guard<SpinLock> hold(fModel);
       if (fStop) return;
       const int64_t now = NowNs();
-      if (fQueue.empty() || fQueue.front().due > now) {
+      if (fPaused.load(std::memory_order_relaxed) || fQueue.empty() || fQueue.front().due > now) {
         wait = fQueue.empty() ? 1000000 : std::min<int64_t>(fQueue.front().due - now, 1000000);
       } else {
         std::pop_heap(fQueue.begin(), fQueue.end());
@@ -192,8 +196,16 @@ void Host::HostLoop() {
         if (!Prepare(action, d)) continue;
       }
     }
-    if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
-    else Submit(d);
+    if (wait > 0) {
+      // Until then without the lock, which the worker's callbacks take: under
+      // Wine a sleep shorter than a millisecond returns at once, and the
+      // lock taken again and again held the worker up.
+      const int64_t until = NowNs() + wait;
+      do std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+      while (NowNs() < until);
+    } else {
+      Submit(d);
+    }
   }
 }
 
@@ -338,12 +350,15 @@ int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, voi
   Host* h = gHost;
   if (h == nullptr) return kFailed;
   // Context 0: a session's start, on the host thread that opens it.
+  if (context != 0 && !h->fWorkerClock.Bound()) h->fWorkerClock.BindToThisThread();
   if (context != 0 && context != h->fLastContext) {
     h->fLastContext = context;
     const int32_t first = h->fWindowFirst.load(std::memory_order_relaxed);
     if (first != 0 && context >= first) h->fAnswers.push_back({context, NowNs()});
   }
   h->fCommands.fetch_add(1, std::memory_order_relaxed);
+  // The counter, not the clock: under Wine a clock read is a system call.
+  const uint64_t t0 = Ticks();
   int32_t err = kErrNone;
   int32_t r;
   {
@@ -351,6 +366,9 @@ int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, voi
     r = h->OnCommand(session, code, record, &err);
   }
   if (errOut) std::memcpy(errOut, &err, 4);
+  if (context != 0)
+    h->fCallbackTicks.store(h->fCallbackTicks.load(std::memory_order_relaxed) + (Ticks() - t0),
+                            std::memory_order_relaxed);
   return r;
 }
 

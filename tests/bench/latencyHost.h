@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "hostPlugin.h"
+#include "threadClock.h"
 
 namespace lat {
 
@@ -84,8 +85,20 @@ class Host {
   // Messages from here on are measured, until EndWindow.
   void BeginWindow();
   void EndWindow();
+  // Holds back every event from now on, the sessions left open: the
+  // plug-in idles.
+  void Pause() { fPaused = true; }
   // Stops delivering and shuts the plug-in down.
   void Stop();
+  // Processor seconds so far of the host's delivering thread and of the
+  // plug-in's worker (the thread its callbacks with a message come on); 0
+  // before that thread was seen.
+  double HostThreadSeconds() const { return fHostClock.Seconds(); }
+  double WorkerSeconds() const { return fWorkerClock.Seconds(); }
+  // Time stamp counter ticks spent in this host's callback (its own share of
+  // the worker's time) so far, and the counter now.
+  uint64_t CallbackTicks() const { return fCallbackTicks.load(std::memory_order_relaxed); }
+  static uint64_t Ticks();
   uint32_t QueueLength();
 
   // Valid after Stop.
@@ -181,6 +194,9 @@ class Host {
   int32_t fLastContext = 0;
   std::vector<Answered> fAnswers;
 
+  std::atomic<bool> fPaused{false};
+  std::atomic<uint64_t> fCallbackTicks{0};  // written by the worker only
+  ThreadClock fHostClock, fWorkerClock;
   std::atomic<long> fCommands{0};
   std::atomic<int> fTalking{0}, fInDialogue{0}, fClosed{0};
 };

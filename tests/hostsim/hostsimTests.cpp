@@ -259,6 +259,7 @@ TEST(Scripts, OnOneProcessorTheSameRunAndTheProcessorsComeBack) {
   o.examplesDir = Examples();
   o.trace = true;
   const int before = ProcessorsOfThisThread();
+  o.onHostThread = false;
   const auto free = RunScript(text.str(), o);
   o.oneProcessor = true;
   const auto one = RunScript(text.str(), o);

@@ -373,6 +373,7 @@ TEST(PinSecrecy, NoTraceOfThePinAnywhere) {
   o.pluginDir = platform::ProgramDirectory();
   o.examplesDir = Examples();
   o.trace = true;
+  o.collect = true;
   const std::string script =
       "catalog voices.catalog\nparam 11 60\nparam 12 30\nparam 13 60\nparam 14 60\n"
       "account 7391 10.00\nat 0\n"

@@ -396,19 +396,23 @@ SCN_EXPORT void SCN_STDCALL pincallTestSetClock(int32_t baseDay, int32_t millise
   platform::SetVirtualClock(baseDay, static_cast<int64_t>(bits));
 }
 
-// Waits until the worker has delivered everything queued; 1 when it has,
-// 0 when the time ran out first.
+// From now on the calling thread delivers the queued messages, within
+// pincallTestWaitIdle, and the worker never starts; 0 when it already has.
+SCN_EXPORT int32_t SCN_STDCALL pincallTestDeliverOnCaller() {
+  tAutoSessionsList* list = CurrentSessionsList();
+  return list != nullptr && list->DeliverOnCaller() ? 1 : 0;
+}
+
+// Waits until the worker has delivered everything queued (or, after
+// pincallTestDeliverOnCaller, delivers it); 1 when it has, 0 when the time
+// ran out first.
 SCN_EXPORT int32_t SCN_STDCALL pincallTestWaitIdle(uint32_t timeoutMs) {
   tAutoSessionsList* list = CurrentSessionsList();
   if (list == nullptr) return 1;
   // hostsim asks without waiting many times a millisecond: no clock for that.
-  if (timeoutMs == 0) return list->Idle() ? 1 : 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (unsigned spins = 0;; ++spins) {
-    if (list->Idle()) return 1;
-    if (std::chrono::steady_clock::now() > deadline) return 0;
-    if (spins < 200) std::this_thread::yield();
-    else std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
+  if (timeoutMs == 0 && !list->CallerDelivers()) return list->Idle() ? 1 : 0;
+  // Asleep until the worker has nothing left: on a busy machine the worker
+  // then runs as soon as it is woken, not when a yield happens to let it.
+  return list->WaitIdle(timeoutMs) ? 1 : 0;
 }
 }

@@ -80,12 +80,17 @@ TEST(Semaphore, WaitTimesOutAndStillCountsALaterRelease) {
 TEST(Semaphore, SleepingWaiterIsWoken) {
   platform::Semaphore s;
   std::atomic<bool> got{false};
-  std::thread waiter([&] { got = s.Wait(5000); });
+  unsigned spun = 0;
+  std::thread waiter([&] { got = s.Wait(5000, 50, &spun); });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   s.Release();
   waiter.join();
   EXPECT_TRUE(got.load());
+  EXPECT_EQ(spun, platform::Semaphore::kSlept) << "the count came after the spin";
   EXPECT_FALSE(s.Wait(0));
+  s.Release();
+  EXPECT_TRUE(s.Wait(5000, 50, &spun));
+  EXPECT_EQ(spun, 0u) << "the count was there";
 }
 
 // Producers release while consumers take with short waits (so that many

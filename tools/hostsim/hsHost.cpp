@@ -122,7 +122,7 @@ Host::Host(HostConfig config) : fConfig(std::move(config)) {
     fProcessor = std::make_unique<platform::OneProcessor>(fConfig.processor);
     if (fProcessor->Held()) {
       // The worker runs only when the host lets it.
-      fAsksBeforeYielding = 0;
+      fAsksBeforeSleeping = 0;
       fLock.NoSpinning();
     }
   }
@@ -140,6 +140,10 @@ Host::Host(HostConfig config) : fConfig(std::move(config)) {
   fRealStart = RealUs();
   SetClock();
   (*fPlugin)->autoInitialize();
+  if (fConfig.virtualTime && fConfig.onHostThread) {
+    auto deliverHere = reinterpret_cast<int32_t(HOST_STDCALL*)()>(fPlugin->Symbol("pincallTestDeliverOnCaller"));
+    fOnHostThread = deliverHere != nullptr && deliverHere() == 1;
+  }
 }
 
 Host::~Host() {
@@ -192,16 +196,16 @@ void Host::SetClock() {
 
 void Host::WaitIdle() {
   if (!fConfig.virtualTime || !fWaitIdle) return;
-  // The worker usually drains in microseconds: ask again and again without
-  // sleeping, then let the plug-in's own wait take over. After the first
-  // asks each one also gives the processor away, so that a worker sharing
-  // it gets to run.
-  for (int asked = 0; asked < 20000; ++asked) {
+  if (fOnHostThread) {  // the plug-in delivers on this thread now
+    fWaitIdle(60000);
+    return;
+  }
+  // The worker often drains in microseconds: ask a few times on the
+  // processor, then sleep until the worker says it has nothing left. A
+  // sleeping host wakes when the worker is done, however busy the machine;
+  // a polling one ran only when the scheduler let it.
+  for (int asked = 0; asked < fAsksBeforeSleeping; ++asked) {
     if (fWaitIdle(0)) return;
-    if (asked >= fAsksBeforeYielding) {
-      std::this_thread::yield();
-      continue;
-    }
     for (int k = 0; k < 32; ++k) {
 #if defined(__i386__) || defined(__x86_64__)
       __builtin_ia32_pause();
@@ -342,6 +346,7 @@ bool Host::MustFlushBefore(const Scheduled& next) const {
   if (next.window >= fOutboxFirstWindow) return true;
   if (next.does == Does::Deliver) return false;
   if (next.does == Does::FireTimer && next.timer->state != nullptr) return next.timer->state->waitingRound == fRound;
+  if (next.state != nullptr) return next.state->waitingRound == fRound;
   return Waiting(next.session);
 }
 
@@ -428,6 +433,10 @@ void Host::RunUntil(int64_t untilMs) {
     }
     switch (next.does) {
       case Does::Deliver: {
+        if (next.state != nullptr) {
+          DeliverTo(next.state, next.session, next.code, std::move(next.record), next.state->waitingRound == fRound);
+          break;
+        }
         const bool unanswered = Waiting(next.session);
         Deliver(next.session, next.code, std::move(next.record), unanswered);
         break;
@@ -497,7 +506,7 @@ void Host::DeliverTo(SessionState* found, int32_t session, int32_t code, Bytes r
 
 void Host::DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes record) {
   std::lock_guard<HostLock> hold(fLock);
-  Schedule(Item(fNow + delayMs, session, Does::Deliver, code, std::move(record)));
+  Schedule(ItemOf(fNow + delayMs, session, Does::Deliver, code, std::move(record)));
 }
 
 void Host::FireTimer(int32_t id, Timer& timer) {
@@ -675,7 +684,7 @@ void Host::Press(const std::string& name, const std::string& digits) {
     SetI32(rec.data(), kDgNode, node);
     SetI32(rec.data(), kDgCode, static_cast<int32_t>(code));
     SetI32(rec.data(), kDgKind, 1);
-    Schedule(Item(at, session, Does::Deliver, evt::kDigit, std::move(rec)));
+    Schedule(ItemOf(at, session, Does::Deliver, evt::kDigit, std::move(rec)));
     at += fConfig.digitGapMs;
   }
 }
@@ -1021,7 +1030,7 @@ int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* e
       }
       const int64_t start = std::max(fNow, n->playEnd);
       n->playEnd = start + static_cast<int64_t>(items.size()) * fConfig.itemMs;
-      Scheduled end = Item(n->playEnd, n->session, Does::PlayEnd, n->id);
+      Scheduled end = ItemOf(n->playEnd, n->session, Does::PlayEnd, n->id);
       end.playSeq = n->playSeq;
       end.playMode = mode;
       Schedule(std::move(end));

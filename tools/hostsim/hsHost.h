@@ -71,6 +71,11 @@ struct HostConfig {
   // negative. Batch delivery is fastest so; message by message is not.
   bool oneProcessor = false;
   int processor = -1;
+  // In virtual time: the host's thread delivers the events it gave, when it
+  // waits for the plug-in's answers, and the plug-in's worker never starts
+  // (the test build's hook). Nothing then waits for another thread, so a
+  // busy machine slows a run only by the share of a processor it leaves.
+  bool onHostThread = false;
   std::map<std::string, std::string> catalog;  // voice item number text -> words
   // The last tariff reply and MakeCall completion of each session are kept,
   // for a script that sends them again out of turn.
@@ -228,11 +233,21 @@ class Host {
     // Unschedule), so this is never left dangling.
     Timer* timer = nullptr;
     uint64_t playSeq = 0;  // PlayEnd: the leg's prompt count when it began
+    // Deliver, PlayEnd: the entry of its session's number, found when it
+    // was scheduled (entries are never erased), so that the step does not
+    // search for it again when it is due; null: looked up then.
+    SessionState* state = nullptr;
     Bytes record;
     std::function<void()> action;
   };
   static Scheduled Item(int64_t ms, int32_t session, Does does, int32_t code = 0, Bytes record = {}) {
-    Scheduled s{ms, 0, 0, session, does, 0, code, nullptr, 0, std::move(record), {}};
+    Scheduled s{ms, 0, 0, session, does, 0, code, nullptr, 0, nullptr, std::move(record), {}};
+    return s;
+  }
+  // The same, with the entry of its session (fLock held).
+  Scheduled ItemOf(int64_t ms, int32_t session, Does does, int32_t code = 0, Bytes record = {}) {
+    Scheduled s = Item(ms, session, does, code, std::move(record));
+    if (auto it = fSessions.find(session); it != fSessions.end()) s.state = &it->second;
     return s;
   }
   static constexpr int32_t kEverySession = INT32_MIN;
@@ -308,13 +323,15 @@ class Host {
   std::unique_ptr<host::Plugin> fPlugin;
   void(HOST_STDCALL* fSetClock)(int32_t, int32_t, uint32_t) = nullptr;
   int32_t(HOST_STDCALL* fWaitIdle)(uint32_t) = nullptr;
+  bool fOnHostThread = false;  // the plug-in took HostConfig::onHostThread
   std::vector<std::string> fProblems;
   TariffService fTariff;
 
   mutable HostLock fLock;
-  // About 20 µs of asking whether the worker is idle before each ask also
-  // yields; on one processor the worker runs only when the host yields.
-  int fAsksBeforeYielding = 30;
+  // About 20 µs of asking whether the worker is idle before the host
+  // sleeps until it is; on one processor the worker runs only once the host
+  // sleeps, so it does at once.
+  int fAsksBeforeSleeping = 30;
   // Only a host in real time sleeps until the next action (made only then:
   // a thread checker takes a condition never waited on for a fault).
   std::unique_ptr<std::condition_variable_any> fWake;

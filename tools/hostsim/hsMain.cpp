@@ -51,7 +51,7 @@ int CheckFolder(const std::string& dir, const hs::ScriptOptions& options) {
 }
 constexpr const char* kUsage =
     "usage: hostsim --script-reference\n"
-    "       hostsim [--trace] [--progress] [--message-by-message] [--one-processor] [--examples DIR/] [--plugins DIR/] "
+    "       hostsim [--trace] [--progress] [--message-by-message] [--worker | --one-processor] [--examples DIR/] [--plugins DIR/] "
     "[--sequence FILE.md] SCRIPT | --check DIR\n"
     "       hostsim [--plugins DIR/] --soak CALLS [--seed S] [--faults LIST] [--soak-batch N] [--soak-jobs N]\n"
     "               [--soak-out DIR/] [--soak-tolerate INVARIANTS] | --soak-replay SCRIPT\n"
@@ -104,7 +104,10 @@ int main(int argc, char** argv) {
     } else if (a == "--trace") options.trace = true;
     else if (a == "--progress") options.progress = true;
     else if (a == "--message-by-message") options.messageByMessage = true;
-    else if (a == "--one-processor") options.oneProcessor = true;
+    else if (a == "--one-processor") {
+      options.onHostThread = false;
+      options.oneProcessor = true;
+    } else if (a == "--worker") options.onHostThread = false;
     else if (a == "--examples" && i + 1 < argc) options.examplesDir = argv[++i];
     else if (a == "--plugins" && i + 1 < argc) options.pluginDir = argv[++i];
     else if (a == "--check" && i + 1 < argc) checkDir = argv[++i];

@@ -552,6 +552,7 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
                                                                   : plugin);
   config.batchDelivery = !options.messageByMessage;
   config.oneProcessor = options.oneProcessor;
+  config.onHostThread = options.onHostThread;
   config.processor = options.processor;
   Host host(config);
   if (!host.Ok()) {
@@ -581,7 +582,7 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
   // shuts the plug-in down.
   for (auto& c : r.checks) c(host, result.failures);
   host.Finish();
-  result.collected = host.Collected();
+  if (options.collect) result.collected = host.Collected();
   // Billing loses nothing, whatever ended the calls.
   for (const auto& broken : host.Tariff().CheckInvariants()) result.failures.push_back("billing: " + broken);
   for (const auto& broken : host.BillingProblems()) result.failures.push_back("billing: " + broken);

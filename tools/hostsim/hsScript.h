@@ -14,7 +14,7 @@ struct ScriptResult {
   bool parsed = true;
   std::vector<std::string> failures;  // broken assertions and parse errors
   std::string output;                 // what a person reads
-  std::string collected;              // every text the host collected: log, trace, debug data
+  std::string collected;              // with ScriptOptions::collect: every text the host collected (log, trace, debug data)
 };
 
 struct ScriptOptions {
@@ -23,8 +23,12 @@ struct ScriptOptions {
   bool trace = false;
   bool progress = false;
   bool messageByMessage = false;  // wait for the plug-in after every action
-  // Host and worker on one processor (HostConfig::oneProcessor).
+  // The host's thread delivers the events (HostConfig::onHostThread): the
+  // fastest, and the same output. Off, the plug-in's worker does, the two
+  // threads free or on one processor (HostConfig::oneProcessor).
+  bool onHostThread = true;
   bool oneProcessor = false;
+  bool collect = false;  // fill ScriptResult::collected
   int processor = -1;
 };
 

@@ -7,18 +7,27 @@ namespace hs {
 void TariffService::AddAccount(Account a) {
   a.id = static_cast<int32_t>(fAccounts.size()) + 1;
   a.floor = std::min<int64_t>(0, a.balance);  // an account may open in debt; billing never adds to it
+  // Of accounts sharing a PIN the first added answers for it; a top-up
+  // reaches them all.
+  auto [at, added] = fByPin.try_emplace(a.pin, fAccounts.size(), 1);
+  if (!added) ++at->second.second;
   fAccounts.push_back(std::move(a));
 }
 
 const Account* TariffService::AccountByPin(const std::string& pin) const {
-  for (const auto& a : fAccounts)
-    if (a.pin == pin) return &a;
-  return nullptr;
+  auto it = fByPin.find(pin);
+  return it == fByPin.end() ? nullptr : &fAccounts[it->second.first];
 }
 
 void TariffService::TopUp(const std::string& pin, int64_t amount) {
-  for (auto& a : fAccounts)
-    if (a.pin == pin) a.balance += amount;
+  auto it = fByPin.find(pin);
+  if (it == fByPin.end()) return;
+  if (it->second.second == 1) {
+    fAccounts[it->second.first].balance += amount;
+    return;
+  }
+  for (std::size_t i = it->second.first; i < fAccounts.size(); ++i)
+    if (fAccounts[i].pin == pin) fAccounts[i].balance += amount;
 }
 
 Account* TariffService::AccountOf(int64_t session) {
@@ -92,20 +101,20 @@ int32_t TariffService::Answer(int32_t code, Bytes& r, double now) {
       const uint32_t len = U32(r.data(), tar::kAuthCredLength), off = U32(r.data(), tar::kAuthCredOffset);
       std::string pin;
       if (off >= 133 && off < r.size() && len <= r.size() - off) pin = Text(r.data(), off, len);
-      for (std::size_t i = 0; i < fAccounts.size(); ++i)
-        if (!pin.empty() && fAccounts[i].pin == pin) {
-          if (fAccounts[i].wrongPins > 0) {
-            --fAccounts[i].wrongPins;
-            Fail(r, -1);
-            return -1;
-          }
-          if (fAccounts[i].refusal != 0) {
-            Fail(r, fAccounts[i].refusal);
-            return fAccounts[i].refusal;
-          }
-          it->second.account = static_cast<int32_t>(i) + 1;
-          return 0;
+      if (auto found = pin.empty() ? fByPin.end() : fByPin.find(pin); found != fByPin.end()) {
+        const std::size_t i = found->second.first;
+        if (fAccounts[i].wrongPins > 0) {
+          --fAccounts[i].wrongPins;
+          Fail(r, -1);
+          return -1;
         }
+        if (fAccounts[i].refusal != 0) {
+          Fail(r, fAccounts[i].refusal);
+          return fAccounts[i].refusal;
+        }
+        it->second.account = static_cast<int32_t>(i) + 1;
+        return 0;
+      }
       Fail(r, -1);  // wrong PIN
       return -1;
     }

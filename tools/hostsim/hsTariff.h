@@ -104,6 +104,8 @@ class TariffService {
   int32_t GrantSeconds(const Account& a, const Rate& rate, int64_t alreadyCharged) const;
 
   std::vector<Account> fAccounts;
+  // PIN -> the first account with it, and how many have it.
+  std::unordered_map<std::string, std::pair<std::size_t, int>> fByPin;
   std::vector<ConversionRule> fConversions;
   std::vector<Rate> fRates;
   std::unordered_map<int64_t, Session> fSessions;

@@ -1,37 +1,86 @@
 #include "hostText.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace host {
 
+namespace {
+// Windows-1251 to UTF-8 for one byte at or above 0x80: at most three bytes.
+struct Utf8Of {
+  char bytes[3];
+  uint8_t length;
+};
+constexpr Utf8Of Encode(unsigned cp) {
+  if (cp < 0x800) return {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0}, 2};
+  return {{static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (cp & 0x3F))},
+          3};
+}
+constexpr unsigned CodePoint(unsigned c) {
+  if (c >= 0xC0) return 0x410 + (c - 0xC0);
+  if (c == 0xA8) return 0x401;
+  if (c == 0xB8) return 0x451;
+  if (c == 0xB9) return 0x2116;
+  return c;  // the rest of the upper half as Latin-1 code points, as before
+}
+struct HighHalf {
+  Utf8Of of[128];
+  constexpr HighHalf() : of{} {
+    for (unsigned c = 0x80; c < 0x100; ++c) of[c - 0x80] = Encode(CodePoint(c));
+  }
+};
+constexpr HighHalf kHigh;
+}  // namespace
+
 std::string FromCp1251(const std::string& s) {
+  // Runs of ASCII (nearly every byte of a log line) are copied whole.
   std::string out;
-  for (unsigned char c : s) {
-    unsigned cp = c;
-    if (c >= 0xC0) cp = 0x410 + (c - 0xC0);
-    else if (c == 0xA8) cp = 0x401;
-    else if (c == 0xB8) cp = 0x451;
-    else if (c == 0xB9) cp = 0x2116;
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
+  out.reserve(s.size() + s.size() / 2);
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  while (p < end) {
+    const char* run = p;
+    // Four bytes at a time while none has its top bit.
+    for (uint32_t four; end - p >= 4; p += 4) {
+      std::memcpy(&four, p, 4);
+      if (four & 0x80808080u) break;
+    }
+    while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
+    out.append(run, p);
+    for (; p < end && static_cast<unsigned char>(*p) >= 0x80; ++p) {
+      const Utf8Of& u = kHigh.of[static_cast<unsigned char>(*p) - 0x80];
+      out.append(u.bytes, u.length);
     }
   }
   return out;
 }
 
 std::string ClockText(int64_t ms) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%02lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000 % 24),
-                static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
-                static_cast<long long>(ms % 1000));
-  return b;
+  // Twelve fixed places, written digit by digit.
+  if (ms < 0) {  // not a time of day: printf's own form
+    char b[48];
+    std::snprintf(b, sizeof b, "%02lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000 % 24),
+                  static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
+                  static_cast<long long>(ms % 1000));
+    return b;
+  }
+  const unsigned h = static_cast<unsigned>(ms / 3600000 % 24), m = static_cast<unsigned>(ms / 60000 % 60),
+                 sec = static_cast<unsigned>(ms / 1000 % 60), milli = static_cast<unsigned>(ms % 1000);
+  char b[12] = {static_cast<char>('0' + h / 10),
+                static_cast<char>('0' + h % 10),
+                ':',
+                static_cast<char>('0' + m / 10),
+                static_cast<char>('0' + m % 10),
+                ':',
+                static_cast<char>('0' + sec / 10),
+                static_cast<char>('0' + sec % 10),
+                '.',
+                static_cast<char>('0' + milli / 100),
+                static_cast<char>('0' + milli / 10 % 10),
+                static_cast<char>('0' + milli % 10)};
+  return std::string(b, sizeof b);
 }
 
 }  // namespace host
