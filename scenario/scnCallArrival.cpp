@@ -187,12 +187,12 @@ int32_t tAutoDefaultScenario::OpenTarSession(int32_t* errOut) {
 
 void tAutoDefaultScenario::StartDialogue() {
   if (fLanguage < 0) {
-    if (fTypeAhead.empty()) PlayEvent(veWelcome, pmHoldAtEnd);
+    if (fDigits.typeAhead.empty()) PlayEvent(veWelcome, pmHoldAtEnd);
     GotoState(ssLanguageChoice, fDefaultTO);
   } else if (fVoices.LanguageExists(fLanguage)) {
     fVoices.SelectLanguage(fLanguage, nullptr);
     fRepeats = 0;
-    if (fTypeAhead.empty()) PlayEvent(veWelcome, pmHoldAtEnd);
+    if (fDigits.typeAhead.empty()) PlayEvent(veWelcome, pmHoldAtEnd);
     GotoState(ssWaitPin, fFirstPinTO);
   } else {
     // A preset language the voice file lacks: say which, and tell the caller
@@ -215,11 +215,11 @@ int32_t tAutoDefaultScenario::OnDtmf(void* r, int32_t, int32_t, int32_t* errOut)
   const int32_t code = wire::GetI32(r, kDigit);
   if (wire::GetI32(r, kNode) != fCallNode || wire::GetI32(r, kKind) != kToneDigit) return arOk;
   if (fState == ssCall || fState == ssDigitsBlocked || code < 0 || code > kLastDigitCode) return arOk;
-  fDigitLog += static_cast<char>(code);
+  fDigits.log += static_cast<char>(code);
   const char ch = numtext::DigitCodesToText(std::string(1, static_cast<char>(code)))[0];
   int32_t error = aeNone;
   const int32_t result = OnDigit(ch, &error);
-  if (result == arFailed && error == aeDigitNotConsumed) fTypeAhead += ch;
+  if (result == arFailed && error == aeDigitNotConsumed) fDigits.typeAhead += ch;
   SetError(errOut, error);
   return result;
 }
@@ -234,7 +234,7 @@ int32_t tAutoDefaultScenario::OnDigit(char ch, int32_t* errOut) {
     case ssWaitNumber: return OnFirstNumberDigit(ch);
     case ssEnterNumber: return OnNumberDigit(ch, errOut);
     case ssWaitAnswer:
-      if (fConnectDigit != ' ' && ch == fConnectDigit) {
+      if (fTalk.connectDigit != ' ' && ch == fTalk.connectDigit) {
         ConnectTalk();
         return arOk;
       }
@@ -319,7 +319,7 @@ int32_t tAutoDefaultScenario::OnChoiceDigit(char ch, int32_t* errOut) {
     case '2':  // redial: the replay types the last number and confirms it
       Hold(fCallNode, nullptr);
       ClearTypeAhead();
-      fTypeAhead = fLastNumber + "#";  // typed for the caller: from no digit of his
+      fDigits.typeAhead = fLastNumber + "#";  // typed for the caller: from no digit of his
       GotoState(ssWaitNumber, fNumberTO);
       break;
     case '3':

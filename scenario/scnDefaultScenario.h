@@ -2,6 +2,7 @@
 // session serves one incoming call from its arrival to its last log line.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -160,6 +161,8 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // SendTariffRequest; fServiceOpen := false before the request goes out.
   void CloseService(int32_t seconds, std::optional<tScenarioState> waitState, int32_t waitMs);
   void TalkTick();
+  // The clock in whole milliseconds: intervals inside the scenario are counted in them.
+  int64_t NowMs() const { return std::llround(Now() * kMsPerDay); }
   // The TarCloseService reply's line: the seconds, and the payment or the refusal.
   void LogCloseServiceReply(const void* record);
   static std::string AmountText(const void* closeServiceRecord);
@@ -267,6 +270,35 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   void SetPin(const std::string& pin);
 
   // ---- Fields, in declared order.
+  // The digits of the call: every key as its code, where the accepted PIN
+  // ended, and the keys typed ahead that wait for a state to take them.
+  struct tDigits {
+    std::string log;
+    // The digits of the log from this one on came after the PIN was accepted
+    // and show in clear; all before it are stars.
+    std::size_t clearFrom = std::string::npos;
+    std::string typeAhead;
+  };
+  // The outgoing call and its talk, from the dial to the bill.
+  struct tTalk {
+    tTalkPhase phase = tpHostConnected;
+    int32_t seconds = 0;      // counted by the talk tick
+    int32_t maxDuration = 0;  // allowed by the tariff service
+    double connectTime = 0;   // date-times, as the tariff records carry them
+    double termTime = 0;
+    int64_t lastFixMs = 0;    // the last interim bill (ms of the clock)
+    int64_t starMs = 0;       // the first "*" of a "**" (ms of the clock; 0: none)
+    tWarningPlay callWarn = wpPlaying;  // wpNotPlayed before every warning
+    tWarningPlay outWarn = wpPlaying;
+    tRingback ringback = rbNone;
+    char connectDigit = ' ';
+  };
+  // MakeCall commands answered arPending whose completion has not come, and
+  // when the last one was sent (ms of the clock).
+  struct tDial {
+    int32_t pending = 0;
+    int64_t sentMs = 0;
+  };
   tAutoVoiceHolder fVoices;
   tScenarioState fState = ssCall;
   bool fServiceOpen = false;
@@ -274,7 +306,7 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   int32_t fStateTimer = 0;
   int32_t fHoldTimer = 0;
   int32_t fHoldTicks = 0;
-  std::string fDigitLog;
+  tDigits fDigits;
   int32_t fCallNode = -1;
   int32_t fOutNode = -1;
   int32_t fDefaultTO = 0;
@@ -284,7 +316,6 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   int32_t fFixPeriod = 0;
   int32_t fWarnTime = 0;
   int32_t fStarInterval = 2;
-  std::string fTypeAhead;
   int32_t fCallPhase = cpWaitCall;
   int32_t fMaratory = 0;
   int32_t fRepeatCount = 2;
@@ -296,41 +327,25 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   std::string fPin;
   int32_t fPinErrors = 0;
   int32_t fMaxPinErrors = 0;
-  int32_t fMaxDuration = 0;
-  int32_t fTalkSeconds = 0;
-  double fConnectTime = 0;
-  double fTermTime = 0;
+  tTalk fTalk;
   std::string fNumber;
   std::string fLastNumber;
   std::string fDialNumber;
   std::string fTarifNumber;
-  double fStarTime = 0;
-  double fLastFixTime = 0;
-  tTalkPhase fTalkPhase = tpHostConnected;
-  tWarningPlay fCallWarn = wpPlaying;  // wpNotPlayed before every warning
-  tWarningPlay fOutWarn = wpPlaying;
   int32_t fAnswerTO = 0;
   int32_t fAnswerTO810 = 0;
   tScenarioState fAfterCloseState = ssNone;
   int32_t fAfterCloseTO = 0;
-  tRingback fRingback = rbNone;
   std::string fServiceText;
   std::string fCallerNumber;
   std::string fSecondNumber;
-  char fConnectDigit = ' ';
   bool fRedirOnWrongPin = false;
   bool fRedirOnPinTO = false;
   std::vector<int32_t> fRedirNodes;
   std::vector<int32_t> fRedirValues;
-  // The digits of fDigitLog from this one on came after the PIN was accepted
-  // and show in clear; all before it are stars.
-  std::size_t fDigitsClearFrom = std::string::npos;
   int32_t fRedirectionTO = 0;
   bool fPlayGoodbye = true;
-  // MakeCall commands answered arPending whose completion has not come, the
-  // moment of the last one, and whether the session waits for them to end.
-  int32_t fMakeCallsPending = 0;
-  double fDialTime = 0;
+  tDial fDial;
   tEndStep fEndStep = esNone;
   tPendingReplies fPendingReplies;
   // While a TarCreateMTRService reply is handled: it answers a request the

@@ -57,15 +57,15 @@ int32_t tAutoDefaultScenario::ProcessMessage(int32_t& code, void* record, int32_
 }
 
 int32_t tAutoDefaultScenario::DialOut(int32_t* errOut) {
-  fConnectDigit = ' ';
+  fTalk.connectDigit = ' ';
   SetOutNode(-1);
   int32_t outNode = -1, error = aeNone;
   const int32_t r = MakeCall(fCallNode, outNode, fAonIndex, fCallCategory, fDialNumber, kMakeCallFlagA,
                              kMakeCallFlagB, kMakeCallOption, fSecondNumber, &error);
   SetOutNode(outNode);  // whatever the host wrote: a leg it allocated is ours to give back
   if (r == arPending) {
-    ++fMakeCallsPending;
-    fDialTime = Now();
+    ++fDial.pending;
+    fDial.sentMs = NowMs();
     GotoState(ssDialOut, waits::kDial);
   } else {
     // An answer at once is a refusal, with or without a leg: the end of the
@@ -136,7 +136,7 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
   if (check != arOk) return check;
   const int32_t out = wire::GetI32(r, kOutNode);
   const bool failed = wire::GetI32(r, kSendResult) != 0;
-  if (fMakeCallsPending == 0) {
+  if (fDial.pending == 0) {
     // No MakeCall waits for it: a leg it brings that is not the session's
     // is given back; the session's own legs stay as they are.
     char args[32];
@@ -146,7 +146,7 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
     if (!failed && !IsOwnLeg(out)) ReleaseLeg(out);
     return arOk;
   }
-  --fMakeCallsPending;
+  --fDial.pending;
   if (Ending()) {  // the session ends: the leg goes back at once
     if (!failed) ReleaseLeg(out);
     AdvanceEnd();
@@ -202,7 +202,7 @@ int32_t tAutoDefaultScenario::OnDialing(void* r, int32_t, int32_t, int32_t* errO
     // The ringback: the dialling prompt to the caller, its own on the line.
     Hold(fCallNode, nullptr);
     PlayEvent(veDialling, pmHoldAtEnd);
-    fStarTime = 0;
+    fTalk.starMs = 0;
     PlayVoice(fOutNode, fVoices.GetEventPhrase(veOutDialling).c_str(), pmPlay, nullptr);
     const int32_t seconds = fDialNumber.rfind(kAnswerTO810Prefix, 0) == 0 ? fAnswerTO810 : fAnswerTO;
     GotoState(ssWaitAnswer, SecondsToMs(seconds));
@@ -218,17 +218,17 @@ int32_t tAutoDefaultScenario::OnDialing(void* r, int32_t, int32_t, int32_t* errO
 }
 
 void tAutoDefaultScenario::HeldWhileRinging() {
-  if (fRingback == rbNone) {
+  if (fTalk.ringback == rbNone) {
     if (!fVoices.GetEventPhrase(veRingback).empty()) {
       PlayEvent(veRingback, pmPlay);
-      fRingback = rbPhrase;
+      fTalk.ringback = rbPhrase;
     } else {
-      fRingback = rbJoined;
+      fTalk.ringback = rbJoined;
     }
   } else {
-    fRingback = rbJoined;  // the ringback phrase was interrupted
+    fTalk.ringback = rbJoined;  // the ringback phrase was interrupted
   }
-  if (fRingback == rbJoined) Transit(fCallNode, fOutNode, nullptr);
+  if (fTalk.ringback == rbJoined) Transit(fCallNode, fOutNode, nullptr);
 }
 
 int32_t tAutoDefaultScenario::OnBusy(void* r, int32_t, int32_t, int32_t* errOut) {
@@ -248,8 +248,8 @@ int32_t tAutoDefaultScenario::OnLineEvent09(void* r, int32_t c, int32_t t, int32
     return arOk;
   }
   if (fState == ssWaitAnswer) {
-    if (fRingback == rbPhrase) Hold(fCallNode, nullptr);
-    fRingback = rbJoined;
+    if (fTalk.ringback == rbPhrase) Hold(fCallNode, nullptr);
+    fTalk.ringback = rbJoined;
   } else if (fState == ssTalk) {
     return OnOffLine(r, c, t, errOut);
   }
@@ -262,17 +262,17 @@ int32_t tAutoDefaultScenario::OnAnswer(void* r, int32_t, int32_t, int32_t* errOu
   if (fOutNode < 0 || wire::GetI32(r, evt::LineEvent::kNode) != fOutNode || fState != ssWaitAnswer) return arOk;
   LogEvent("Out node", "", "Answer");
   const std::string key = text1251::UpperCase(fParams.Value("ConOnDigit"));
-  fConnectDigit = !key.empty() && numtext::DigitCodeOf(key[0]) >= 0 ? key[0] : ' ';
-  if (fConnectDigit == ' ') ConnectTalk();
+  fTalk.connectDigit = !key.empty() && numtext::DigitCodeOf(key[0]) >= 0 ? key[0] : ' ';
+  if (fTalk.connectDigit == ' ') ConnectTalk();
   return arOk;
 }
 
 void tAutoDefaultScenario::ConnectTalk() {
-  fConnectDigit = ' ';
+  fTalk.connectDigit = ' ';
   Connect(fCallNode, fOutNode, nullptr);
-  fTalkPhase = tpWaitTalk;
+  fTalk.phase = tpWaitTalk;
   // The first periodic bill falls due a fix period after the talk starts.
-  fLastFixTime = Now();
+  fTalk.lastFixMs = NowMs();
   GotoState(ssTalk, waits::kConnect);
   uint8_t record[tar::StartServiceRecord::kSize];
   PrepareTarStartService(record, nullptr);
@@ -289,14 +289,14 @@ int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* e
       tTextBuilder t(detail);
       t << "CallNode=" << fCallNode << ",OutNode=" << fOutNode;
       LogEvent("Connection", t.View());
-      fLastFixTime = Now();
-      fConnectTime = Now();
-      fTalkSeconds = 0;
-      fTalkPhase = tpHostConnected;
+      fTalk.lastFixMs = NowMs();
+      fTalk.connectTime = Now();
+      fTalk.seconds = 0;
+      fTalk.phase = tpHostConnected;
       SetState(ssTalk);
     } else if (fState == ssTalk) {
-      if (fTalkPhase == tpWaitTalk) fTalkPhase = tpTalking;
-      else if (fTalkPhase == tpWaitReconnect) fTalkPhase = tpWarned;
+      if (fTalk.phase == tpWaitTalk) fTalk.phase = tpTalking;
+      else if (fTalk.phase == tpWaitReconnect) fTalk.phase = tpWarned;
       SetState(ssTalk);
     } else {
       DropOutNode();
@@ -318,9 +318,9 @@ int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* e
 }
 
 void tAutoDefaultScenario::HeldInTalk(bool callNode) {
-  if (fTalkPhase == tpWarning) {
-    tWarningPlay& mine = callNode ? fCallWarn : fOutWarn;
-    const tWarningPlay other = callNode ? fOutWarn : fCallWarn;
+  if (fTalk.phase == tpWarning) {
+    tWarningPlay& mine = callNode ? fTalk.callWarn : fTalk.outWarn;
+    const tWarningPlay other = callNode ? fTalk.outWarn : fTalk.callWarn;
     if (mine == wpNotPlayed) {
       PlayVoice(callNode ? fCallNode : fOutNode, fVoices.GetEventPhrase(veTimeWarning).c_str(), pmHoldAtEnd, nullptr);
       mine = wpPlaying;
@@ -328,13 +328,13 @@ void tAutoDefaultScenario::HeldInTalk(bool callNode) {
       mine = wpDone;
       if (other == wpDone) {
         Connect(fCallNode, fOutNode, nullptr);
-        fTalkPhase = tpWaitReconnect;
+        fTalk.phase = tpWaitReconnect;
         RestartStateTimer(waits::kReconnectAfterWarning);
       }
     }
-  } else if (fTalkPhase == tpWarned) {
+  } else if (fTalk.phase == tpWarned) {
     Connect(fCallNode, fOutNode, nullptr);
-    fTalkPhase = tpWaitReconnect;
+    fTalk.phase = tpWaitReconnect;
     if (callNode) RestartStateTimer(waits::kReconnect);
     else GotoState(ssTalk, waits::kReconnect);
   }
@@ -345,7 +345,7 @@ int32_t tAutoDefaultScenario::OnNoTransitToConnect(void* r, int32_t, int32_t, in
   if (check != arOk) return check;
   const int32_t node = wire::GetI32(r, evt::LineEvent::kNode);
   const bool ours = node == fCallNode || (fOutNode >= 0 && node == fOutNode);
-  if (ours && (fState == ssWaitAnswer || (fState == ssTalk && (fTalkPhase == tpWaitTalk || fTalkPhase == tpWaitReconnect)))) {
+  if (ours && (fState == ssWaitAnswer || (fState == ssTalk && (fTalk.phase == tpWaitTalk || fTalk.phase == tpWaitReconnect)))) {
     LogEvent("NoTransitToConnect", Format("CallNode=%d,OutNode=%d", fCallNode, fOutNode));
     EndCall(erNoTransit, ssWaitChoice, fDefaultTO);
   }
@@ -355,14 +355,14 @@ int32_t tAutoDefaultScenario::OnNoTransitToConnect(void* r, int32_t, int32_t, in
 int32_t tAutoDefaultScenario::OnTalkDigit(char ch, int32_t* errOut) {
   SetError(errOut, aeNone);
   if (ch != '*') return arOk;
-  const double now = Now();
-  if (fStarTime > 0 && std::llround((now - fStarTime) * kMsPerDay) < static_cast<int64_t>(fStarInterval) * 1000) {
+  const int64_t now = NowMs();
+  if (fTalk.starMs > 0 && now - fTalk.starMs < static_cast<int64_t>(fStarInterval) * 1000) {
     ClearTypeAhead();
     Hold(fCallNode, nullptr);
-    LogEvent("TalkTerminated", Format("DTMF=\"**\",Duration=%d)", fTalkSeconds));
+    LogEvent("TalkTerminated", Format("DTMF=\"**\",Duration=%d)", fTalk.seconds));
     EndCall(erCallerEnded, ssWaitChoice, fDefaultTO);
   } else {
-    fStarTime = now;  // the first of a pair
+    fTalk.starMs = now;  // the first of a pair
   }
   return arOk;
 }
@@ -378,11 +378,11 @@ void tAutoDefaultScenario::EndCall(tEndReason reason, tScenarioState nextState, 
   if (fServiceOpen) {
     fAfterCloseState = nextState;
     fAfterCloseTO = timeoutMs;
-    CloseService(fTalkSeconds, ssTalkLogging, waits::kTariffReply);
+    CloseService(fTalk.seconds, ssTalkLogging, waits::kTariffReply);
   } else {
     GotoState(nextState, timeoutMs);
   }
-  fTalkSeconds = 0;
+  fTalk.seconds = 0;
   SetNumber(std::string());
 }
 
@@ -432,33 +432,33 @@ int32_t tAutoDefaultScenario::OnNodeError(void* r, int32_t, int32_t, int32_t* er
 // ---- The talk tick: counting, the cut-off, the warning, periodic billing.
 void tAutoDefaultScenario::TalkTick() {
   if (fState != ssTalk) return;
-  if (fTalkPhase == tpTalking || fTalkPhase == tpWarned) ++fTalkSeconds;
-  if (fTalkSeconds >= fMaxDuration) {
+  if (fTalk.phase == tpTalking || fTalk.phase == tpWarned) ++fTalk.seconds;
+  if (fTalk.seconds >= fTalk.maxDuration) {
     Hold(fCallNode, nullptr);
     EndCall(erTimeUsedUp, ssWaitChoice, fDefaultTO);
     return;
   }
   // Less than the warning time left, compared so that no sum can overflow.
-  if (fTalkPhase == tpTalking && static_cast<int64_t>(fMaxDuration) - fTalkSeconds < fWarnTime) {
+  if (fTalk.phase == tpTalking && static_cast<int64_t>(fTalk.maxDuration) - fTalk.seconds < fWarnTime) {
     if (!fVoices.GetEventPhrase(veTimeWarning).empty()) {
-      fCallWarn = wpNotPlayed;
-      fOutWarn = wpNotPlayed;
-      fTalkPhase = tpWarning;
+      fTalk.callWarn = wpNotPlayed;
+      fTalk.outWarn = wpNotPlayed;
+      fTalk.phase = tpWarning;
       GotoState(ssTalk, waits::kWarning);
       Hold(fCallNode, nullptr);
     } else {
-      fTalkPhase = tpWarned;
+      fTalk.phase = tpWarned;
     }
   }
   // Compared in whole milliseconds: the same answer on every floating-point unit.
-  if (std::llround((Now() - fLastFixTime) * kMsPerDay) > static_cast<int64_t>(fFixPeriod) * 1000) FixService();
+  if (NowMs() - fTalk.lastFixMs > static_cast<int64_t>(fFixPeriod) * 1000) FixService();
 }
 
 void tAutoDefaultScenario::FixService() {
   if (fState != ssTalk) return;
   uint8_t record[tar::FixServiceRecord::kSize];
   PrepareTarFixService(record, nullptr);
-  wire::PutI32(record, tar::FixServiceRecord::kSeconds, fTalkSeconds);
-  fLastFixTime = Now();
+  wire::PutI32(record, tar::FixServiceRecord::kSeconds, fTalk.seconds);
+  fTalk.lastFixMs = NowMs();
   SendTariffRequest(tar::kFixService, record, std::nullopt, 0);
 }

@@ -105,7 +105,7 @@ int32_t tAutoDefaultScenario::OnCallRedirected(void* r, int32_t* errOut) {
       Answer(fCallNode, nullptr);
       Hold(fCallNode, nullptr);
     }
-    if (pinAccepted) fDigitsClearFrom = fDigitLog.size();
+    if (pinAccepted) fDigits.clearFrom = fDigits.log.size();
     SetState(pinAccepted ? ssWaitNumber : ssWaitPin);
   } else {
     ClearTypeAhead();
@@ -125,7 +125,7 @@ int32_t tAutoDefaultScenario::OnCallRedirected(void* r, int32_t* errOut) {
 
 bool tAutoDefaultScenario::WaitsForCall() const {
   return fState == ssCall && fCallPhase == cpWaitCall && fCallNode < 0 && fTarSessionId == -1 && !Ending() &&
-         fMakeCallsPending == 0;
+         fDial.pending == 0;
 }
 
 bool tAutoDefaultScenario::RefuseRedirectArrival(void* r, int32_t* errOut) {

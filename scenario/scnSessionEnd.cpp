@@ -38,7 +38,7 @@ void tAutoDefaultScenario::AdvanceEnd() {
 bool tAutoDefaultScenario::EndStepOver(tEndStep step) const {
   switch (step) {
     case esAwaitServiceClose: return !CloseRetryPending(tar::kCloseService);
-    case esAwaitDial: return fMakeCallsPending == 0;
+    case esAwaitDial: return fDial.pending == 0;
     case esAwaitOpen: return !fTarOpenPending;
     case esCloseTarSession: return !TarSessionOpen() && !CloseRetryPending(tar::kCloseSession);
     case esNone:
@@ -54,7 +54,7 @@ void tAutoDefaultScenario::StartEndStep(tEndStep step) {
     case esCloseService:
       // A session that ends with its outgoing call still billed (the host's
       // shutdown, say) bills the seconds talked before it lets go.
-      if (fServiceOpen) CloseService(fTalkSeconds, std::nullopt, 0);
+      if (fServiceOpen) CloseService(fTalk.seconds, std::nullopt, 0);
       break;
     case esReleaseLegs:
       DropOutNode();
@@ -66,7 +66,7 @@ void tAutoDefaultScenario::StartEndStep(tEndStep step) {
     case esAwaitDial:
       // A leg that a pending MakeCall brings is ours to give back: the
       // session waits for the completion, at most for the rest of the dial wait.
-      if (fMakeCallsPending > 0) RestartStateTimer(DialWaitLeft());
+      if (fDial.pending > 0) RestartStateTimer(DialWaitLeft());
       break;
     case esAwaitOpen:
       // The open's reply brings the id to close (or the wait for it runs out).
@@ -89,15 +89,15 @@ void tAutoDefaultScenario::StartEndStep(tEndStep step) {
   }
 }
 
-bool tAutoDefaultScenario::EndOwnsStateTimer() const { return fEndStep == esAwaitDial && fMakeCallsPending > 0; }
+bool tAutoDefaultScenario::EndOwnsStateTimer() const { return fEndStep == esAwaitDial && fDial.pending > 0; }
 
 int32_t tAutoDefaultScenario::DialWaitLeft() const {
-  const int64_t waited = std::llround((Now() - fDialTime) * kMsPerDay);
+  const int64_t waited = NowMs() - fDial.sentMs;
   return static_cast<int32_t>(std::clamp<int64_t>(waits::kDial - waited, 1, waits::kDial));
 }
 
 void tAutoDefaultScenario::DialWaitOver() {
-  fMakeCallsPending = 0;  // the session ends without the leg
+  fDial.pending = 0;  // the session ends without the leg
   AdvanceEnd();
 }
 

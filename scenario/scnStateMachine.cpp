@@ -39,13 +39,13 @@ void tAutoDefaultScenario::SetState(tScenarioState state) {
   }
   EnterState(fState);
   // Digits the caller typed ahead are offered to the new state.
-  while (!fTypeAhead.empty()) {
-    const char ch = fTypeAhead.front();
-    fTypeAhead.erase(0, 1);
+  while (!fDigits.typeAhead.empty()) {
+    const char ch = fDigits.typeAhead.front();
+    fDigits.typeAhead.erase(0, 1);
     int32_t err = aeNone;
     const int32_t r = OnDigit(ch, &err);
     if (r == arFailed && err == aeDigitNotConsumed) {
-      fTypeAhead.insert(fTypeAhead.begin(), ch);
+      fDigits.typeAhead.insert(fDigits.typeAhead.begin(), ch);
       break;
     }
   }
@@ -118,14 +118,14 @@ void tAutoDefaultScenario::SetPin(const std::string& pin) {
   fPin = pin;
 }
 
-void tAutoDefaultScenario::PushTypeAhead(char ch) { fTypeAhead.insert(fTypeAhead.begin(), ch); }
+void tAutoDefaultScenario::PushTypeAhead(char ch) { fDigits.typeAhead.insert(fDigits.typeAhead.begin(), ch); }
 
-void tAutoDefaultScenario::ClearTypeAhead() { fTypeAhead.clear(); }
+void tAutoDefaultScenario::ClearTypeAhead() { fDigits.typeAhead.clear(); }
 
 std::string tAutoDefaultScenario::MaskedDigits() const {
-  std::string digits = numtext::DigitCodesToText(fDigitLog);
+  std::string digits = numtext::DigitCodesToText(fDigits.log);
   // Callers type ahead: until the PIN is accepted, any digit may be part of it.
-  const std::size_t clear = std::min(fDigitsClearFrom, digits.size());
+  const std::size_t clear = std::min(fDigits.clearFrom, digits.size());
   std::fill(digits.begin(), digits.begin() + static_cast<std::ptrdiff_t>(clear), '*');
   return digits;
 }

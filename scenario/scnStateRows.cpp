@@ -83,17 +83,17 @@ void S::EnterLanguageChoice() {
 }
 
 void S::EnterWaitPin() {
-  if (fTypeAhead.empty()) PlayEvent(vePinPrompt, pmHoldAtEnd);
+  if (fDigits.typeAhead.empty()) PlayEvent(vePinPrompt, pmHoldAtEnd);
   SetPin(std::string());
 }
 
 void S::EnterWaitChoice() {
   if (fLastNumber.empty()) GotoState(ssWaitNumber, fNumberTO);
-  else if (fTypeAhead.empty()) PlayEvent(veChoiceMenu, pmHoldAtEnd);
+  else if (fDigits.typeAhead.empty()) PlayEvent(veChoiceMenu, pmHoldAtEnd);
 }
 
 void S::EnterWaitNumber() {
-  if (fTypeAhead.empty()) PlayEvent(veNumberPrompt, pmHoldAtEnd);
+  if (fDigits.typeAhead.empty()) PlayEvent(veNumberPrompt, pmHoldAtEnd);
   SetNumber(std::string());
 }
 
@@ -104,20 +104,20 @@ void S::EnterEnterNumber() {
 
 void S::EnterTariffWait() {
   fRepeats = 0;
-  fStarTime = 0;
+  fTalk.starMs = 0;
 }
 
 void S::EnterWaitAnswer() {
   fRepeats = 0;
-  fRingback = rbNone;
+  fTalk.ringback = rbNone;
 }
 
 void S::EnterTalk() {
   fRepeats = 0;
-  if (fTalkPhase == tpHostConnected) {
-    fTalkPhase = tpTalking;
-    fCallWarn = wpNotPlayed;
-    fOutWarn = wpNotPlayed;
+  if (fTalk.phase == tpHostConnected) {
+    fTalk.phase = tpTalking;
+    fTalk.callWarn = wpNotPlayed;
+    fTalk.outWarn = wpNotPlayed;
   }
 }
 
@@ -223,7 +223,7 @@ void S::TimeoutWaitAnswer() {
 }
 
 void S::TimeoutTalk() {
-  switch (fTalkPhase) {
+  switch (fTalk.phase) {
     case tpWaitTalk:
       LogEvent("ConnectTimeout", "State=\"WaitTalk\"");
       Hold(fCallNode, nullptr);
@@ -232,7 +232,7 @@ void S::TimeoutTalk() {
     case tpWarning:  // the warning took too long: the parties are joined again
       LogEvent("ConnectTimeout", "State=\"WarningTalk\"");
       Connect(fCallNode, fOutNode, nullptr);
-      fTalkPhase = tpWaitReconnect;
+      fTalk.phase = tpWaitReconnect;
       GotoState(ssTalk, waits::kReconnectAfterWarning);
       break;
     case tpWaitReconnect:

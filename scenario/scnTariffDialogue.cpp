@@ -233,7 +233,7 @@ int32_t tAutoDefaultScenario::OnTarAuthorize(void* record, int32_t* errOut) {
 }
 
 void tAutoDefaultScenario::PinAccepted() {
-  fDigitsClearFrom = fDigitLog.size();
+  fDigits.clearFrom = fDigits.log.size();
   fLastNumber.clear();
   SetNumber(std::string());
   if (fAutoServ0 != 0) {
@@ -410,8 +410,8 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
   using namespace CreateMTRServiceRecord;
   fLiveServiceBefore = fTarServiceId;
   const int32_t base = tAutoScenarioSession::OnTarCreateMTRService(record, errOut);
-  fTermTime = Now();
-  fMaxDuration = 0;
+  fTalk.termTime = Now();
+  fTalk.maxDuration = 0;
   if (base != arOk) return base;
   const std::string number(wire::GetText(record, kNumber, kTextWidth));
   if (Failed(record)) {
@@ -449,8 +449,8 @@ int32_t tAutoDefaultScenario::ServiceGranted(const void* record, int32_t seconds
   Hold(fCallNode, nullptr);
   fServiceOpen = true;
   if (seconds > 0 && !TrimView(fDialNumber).empty()) {
-    fTermTime = wire::GetF64(record, kTermTime);
-    fMaxDuration = seconds;
+    fTalk.termTime = wire::GetF64(record, kTermTime);
+    fTalk.maxDuration = seconds;
     fFixPeriod = fix < talk::kMinFixPeriod ? talk::kMinFixPeriod : fix;
     fLastNumber = fNumber;
     return DialOut(errOut);
@@ -469,31 +469,31 @@ int32_t tAutoDefaultScenario::ServiceGranted(const void* record, int32_t seconds
 int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
   using namespace StartServiceRecord;
   const int32_t base = tAutoScenarioSession::OnTarStartService(record, errOut);
-  fTermTime = Now();
+  fTalk.termTime = Now();
   if (base != arOk) return base;
   const std::string number(wire::GetText(record, kNumber, kTextWidth));
   if (Failed(record)) {
     LogReplyFail(ProcTime(record), "TarStartService", Code(record), "Number=" + number);
     Hold(fCallNode, nullptr);
-    fMaxDuration = 0;
-    fTermTime = Now();
+    fTalk.maxDuration = 0;
+    fTalk.termTime = Now();
     EndCall(erNoMoney, ssWaitChoice, fDefaultTO);
     SetError(errOut, Code(record));
     return arOk;
   }
   char args[160];
   tTextBuilder t(args);
-  t << "Amount=" << fTalkSeconds << ", MaxDur=" << fMaxDuration << ", TermTime=\"" << TariffDateTimeText(fTermTime)
+  t << "Amount=" << fTalk.seconds << ", MaxDur=" << fTalk.maxDuration << ", TermTime=\"" << TariffDateTimeText(fTalk.termTime)
     << '"';
   LogReplyOk(ProcTime(record), "TarStartService", "Number=\"" + number + "\"", t.View());
   if (fState == ssWaitAnswer || fState == ssTalk) {
-    fMaxDuration = wire::GetI32(record, kMaxDur);
-    fTermTime = wire::GetF64(record, kTermTime);
-    if (fMaxDuration <= 0) {
+    fTalk.maxDuration = wire::GetI32(record, kMaxDur);
+    fTalk.termTime = wire::GetF64(record, kTermTime);
+    if (fTalk.maxDuration <= 0) {
       Hold(fCallNode, nullptr);
-      fMaxDuration = 0;
-      fTermTime = Now();
-      fTalkSeconds = 0;
+      fTalk.maxDuration = 0;
+      fTalk.termTime = Now();
+      fTalk.seconds = 0;
       EndCall(erNoMoney, ssWaitChoice, fDefaultTO);
     }
   }
@@ -503,21 +503,21 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
 int32_t tAutoDefaultScenario::OnTarFixService(void* record, int32_t* errOut) {
   using namespace FixServiceRecord;
   const int32_t base = tAutoScenarioSession::OnTarFixService(record, errOut);
-  if (base != arOk || fState != ssTalk || (fTalkPhase != tpTalking && fTalkPhase != tpWarned)) return base;
+  if (base != arOk || fState != ssTalk || (fTalk.phase != tpTalking && fTalk.phase != tpWarned)) return base;
   const int32_t seconds = wire::GetI32(record, kSeconds);
   if (Failed(record)) {
     LogReplyFail(ProcTime(record), "TarFixService", Code(record), "Amount=" + std::to_string(seconds));
     SetError(errOut, Code(record));
     return arOk;
   }
-  fMaxDuration = wire::GetI32(record, kMaxDur);
-  fTermTime = wire::GetF64(record, kTermTime);
+  fTalk.maxDuration = wire::GetI32(record, kMaxDur);
+  fTalk.termTime = wire::GetF64(record, kTermTime);
   // The warning is due again when more than its time is left (compared so that no sum can overflow).
-  if (static_cast<int64_t>(fMaxDuration) - fTalkSeconds > fWarnTime) fTalkPhase = tpTalking;
+  if (static_cast<int64_t>(fTalk.maxDuration) - fTalk.seconds > fWarnTime) fTalk.phase = tpTalking;
   char args[160];
   tTextBuilder t(args);
-  t << "Amount=" << seconds << ",MaxDur=" << fMaxDuration << ",TermTime=\"" << TariffDateTimeText(fTermTime) << "\")";
-  LogReplyOk(ProcTime(record), "TarFixService", "ActualDur=" + std::to_string(fTalkSeconds), t.View());
+  t << "Amount=" << seconds << ",MaxDur=" << fTalk.maxDuration << ",TermTime=\"" << TariffDateTimeText(fTalk.termTime) << "\")";
+  LogReplyOk(ProcTime(record), "TarFixService", "ActualDur=" + std::to_string(fTalk.seconds), t.View());
   return arOk;
 }
 

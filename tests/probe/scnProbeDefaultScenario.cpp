@@ -64,7 +64,7 @@ class tProbeDefaultScenario : public tAutoDefaultScenario {
         SetPin(t1);
         SetNumber(t2);
         break;
-      case 104: fTypeAhead = t1; break;
+      case 104: fDigits.typeAhead = t1; break;
       case 105: fLastNumber = t1; break;
       case 106: LogEvent(t1, t2, a[0] ? "OK" : "", a[1] ? "A=1" : "", a[2] ? "note" : ""); break;
       case 107: LogReplyFail(static_cast<uint32_t>(a[0]), t1, a[1], t2); break;
@@ -91,7 +91,7 @@ class tProbeDefaultScenario : public tAutoDefaultScenario {
     wire::PutI32(rec, PinResult::kStateTimer, fStateTimer);
     wire::PutI64(rec, PinResult::kTarSession, fTarSessionId);
     wire::PutI64(rec, PinResult::kTarService, fTarServiceId);
-    const std::string ahead = op == 112 ? fAnswer : fTypeAhead;
+    const std::string ahead = op == 112 ? fAnswer : fDigits.typeAhead;
     std::memcpy(rec + PinResult::kTypeAhead, ahead.data(), std::min<std::size_t>(ahead.size(), PinResult::kTextChars));
     wire::PutText(rec, PinResult::kTaken, PinResult::kTextChars, fNumber);
     SendCommand(kProbeResult, rec, nullptr);
