@@ -11,6 +11,7 @@
 #include "engine/scnRegistration.h"
 #include "engine/scnSessionsList.h"
 #include "scenario/scnMilliseconds.h"
+#include "scenario/scnSettingNames.h"
 #include "scenario/scnWaits.h"
 
 namespace {
@@ -53,26 +54,26 @@ struct SettingRow {
 };
 // clang-format off
 constexpr SettingRow kSettings[] = {
-  {hpAonIndex, "AONIndex", Rule::IntOrMinusOne, false, 0, nullptr, -1, IntField(&S::fAonIndex), "the AON index of MakeCall"},
-  {hpAutoServ0, "AutoServ0", Rule::IntOrZero, true, 3, "0", 0, IntField(&S::fAutoServ0), "not 0: the account announcement follows the PIN, and 0 is a digit of a number"},
-  {hpCallCategory, "CallCategory", Rule::IntOrMinusOne, false, 0, nullptr, -1, IntField(&S::fCallCategory), "the call category of MakeCall"},
-  {hpLanguage, "Language", Rule::IntOrMinusOne, false, 2, "-1", -1, IntField(&S::fLanguage), "the preset language; -1: the caller chooses"},
-  {hpDefaultTO, "DefaultTO", Rule::Timeout, true, 7, "30", 30000, IntField(&S::fDefaultTO), "the wait for a key in the menus (s)"},
-  {hpFirstPinTO, "FirstPINTO", Rule::Timeout, true, 8, "30", 30000, IntField(&S::fFirstPinTO), "the wait for the first PIN key (s)"},
-  {hpNumberTO, "NumberTO", Rule::Timeout, true, 10, "30", 30000, IntField(&S::fNumberTO), "the wait for each key of a number (s)"},
-  {hpEnterPinTO, "EnterPINTO", Rule::Timeout, true, 9, "30", 30000, IntField(&S::fEnterPinTO), "the wait for each further PIN key (s)"},
-  {hpFixPeriod, nullptr, Rule::HostOnly, true, 0, nullptr, 60, IntField(&S::fFixPeriod), "the period of the bills of a talk until the tariff gives its own (s)"},
-  {hpWarnTime, nullptr, Rule::HostOnly, true, 0, nullptr, 30, IntField(&S::fWarnTime), "the talk time left when the warning plays (s)"},
-  {hpAnswerTO, nullptr, Rule::HostOnly, true, 0, nullptr, 60, IntField(&S::fAnswerTO), "the wait for the called party's answer (s)"},
-  {hpAnswerTO810, nullptr, Rule::HostOnly, true, 0, nullptr, 60, IntField(&S::fAnswerTO810), "the same for numbers that begin with 810 (s)"},
-  {hpRepeatCount, "RepeatCount", Rule::IntOrZero, true, 4, "2", 0, IntField(&S::fRepeatCount), "how often a prompt is repeated after its time-out"},
-  {hpMaratory, "Maratory", Rule::IntOrZero, true, 6, "0", 0, IntField(&S::fMaratory), "the pause (> 0) or the longest wait for the caller number (< 0) before the service (ms)"},
-  {hpMaxPinErrors, "MaxPINErrors", Rule::IntOrZero, true, 5, "3", 0, IntField(&S::fMaxPinErrors), "the wrong PINs allowed before the call closes or is redirected"},
-  {hpExtRedirOnWrongPin, "ExtRedirOnWrongPIN", Rule::Flag, true, 11, "0", 0, FlagField(&S::fRedirOnWrongPin), "redirect after too many wrong PINs"},
-  {hpExtRedirOnPinTO, "ExtRedirOnPinTO", Rule::Flag, true, 12, "0", 0, FlagField(&S::fRedirOnPinTO), "redirect after too many PIN time-outs"},
-  {hpExtRedirectionTO, "ExtRedirectionTO", Rule::IntOrZero, true, 13, "60", 60, IntField(&S::fRedirectionTO), "the wait for another scenario to take a redirected call (s)"},
-  {hpDbIndex, "DBIndex", Rule::DbIndex, false, 1, "0", 0, NoField(), "the tariff database; read by the session's base"},
-  {hpAon, "AON", Rule::Text, true, 0, nullptr, 0, NoField(), "the caller number, as the host reported it"},
+  {hpAonIndex, SettingKey(hpAonIndex), Rule::IntOrMinusOne, SettingAsksHost(hpAonIndex), 0, nullptr, -1, IntField(&S::fAonIndex), "the AON index of MakeCall"},
+  {hpAutoServ0, SettingKey(hpAutoServ0), Rule::IntOrZero, SettingAsksHost(hpAutoServ0), 3, "0", 0, IntField(&S::fAutoServ0), "not 0: the account announcement follows the PIN, and 0 is a digit of a number"},
+  {hpCallCategory, SettingKey(hpCallCategory), Rule::IntOrMinusOne, SettingAsksHost(hpCallCategory), 0, nullptr, -1, IntField(&S::fCallCategory), "the call category of MakeCall"},
+  {hpLanguage, SettingKey(hpLanguage), Rule::IntOrMinusOne, SettingAsksHost(hpLanguage), 2, "-1", -1, IntField(&S::fLanguage), "the preset language; -1: the caller chooses"},
+  {hpDefaultTO, SettingKey(hpDefaultTO), Rule::Timeout, SettingAsksHost(hpDefaultTO), 7, "30", 30000, IntField(&S::fDefaultTO), "the wait for a key in the menus (s)"},
+  {hpFirstPinTO, SettingKey(hpFirstPinTO), Rule::Timeout, SettingAsksHost(hpFirstPinTO), 8, "30", 30000, IntField(&S::fFirstPinTO), "the wait for the first PIN key (s)"},
+  {hpNumberTO, SettingKey(hpNumberTO), Rule::Timeout, SettingAsksHost(hpNumberTO), 10, "30", 30000, IntField(&S::fNumberTO), "the wait for each key of a number (s)"},
+  {hpEnterPinTO, SettingKey(hpEnterPinTO), Rule::Timeout, SettingAsksHost(hpEnterPinTO), 9, "30", 30000, IntField(&S::fEnterPinTO), "the wait for each further PIN key (s)"},
+  {hpFixPeriod, SettingKey(hpFixPeriod), Rule::HostOnly, SettingAsksHost(hpFixPeriod), 0, nullptr, 60, IntField(&S::fFixPeriod), "the period of the bills of a talk until the tariff gives its own (s)"},
+  {hpWarnTime, SettingKey(hpWarnTime), Rule::HostOnly, SettingAsksHost(hpWarnTime), 0, nullptr, 30, IntField(&S::fWarnTime), "the talk time left when the warning plays (s)"},
+  {hpAnswerTO, SettingKey(hpAnswerTO), Rule::HostOnly, SettingAsksHost(hpAnswerTO), 0, nullptr, 60, IntField(&S::fAnswerTO), "the wait for the called party's answer (s)"},
+  {hpAnswerTO810, SettingKey(hpAnswerTO810), Rule::HostOnly, SettingAsksHost(hpAnswerTO810), 0, nullptr, 60, IntField(&S::fAnswerTO810), "the same for numbers that begin with 810 (s)"},
+  {hpRepeatCount, SettingKey(hpRepeatCount), Rule::IntOrZero, SettingAsksHost(hpRepeatCount), 4, "2", 0, IntField(&S::fRepeatCount), "how often a prompt is repeated after its time-out"},
+  {hpMaratory, SettingKey(hpMaratory), Rule::IntOrZero, SettingAsksHost(hpMaratory), 6, "0", 0, IntField(&S::fMaratory), "the pause (> 0) or the longest wait for the caller number (< 0) before the service (ms)"},
+  {hpMaxPinErrors, SettingKey(hpMaxPinErrors), Rule::IntOrZero, SettingAsksHost(hpMaxPinErrors), 5, "3", 0, IntField(&S::fMaxPinErrors), "the wrong PINs allowed before the call closes or is redirected"},
+  {hpExtRedirOnWrongPin, SettingKey(hpExtRedirOnWrongPin), Rule::Flag, SettingAsksHost(hpExtRedirOnWrongPin), 11, "0", 0, FlagField(&S::fRedirOnWrongPin), "redirect after too many wrong PINs"},
+  {hpExtRedirOnPinTO, SettingKey(hpExtRedirOnPinTO), Rule::Flag, SettingAsksHost(hpExtRedirOnPinTO), 12, "0", 0, FlagField(&S::fRedirOnPinTO), "redirect after too many PIN time-outs"},
+  {hpExtRedirectionTO, SettingKey(hpExtRedirectionTO), Rule::IntOrZero, SettingAsksHost(hpExtRedirectionTO), 13, "60", 60, IntField(&S::fRedirectionTO), "the wait for another scenario to take a redirected call (s)"},
+  {hpDbIndex, SettingKey(hpDbIndex), Rule::DbIndex, SettingAsksHost(hpDbIndex), 1, "0", 0, NoField(), "the tariff database; read by the session's base"},
+  {hpAon, SettingKey(hpAon), Rule::Text, SettingAsksHost(hpAon), 0, nullptr, 0, NoField(), "the caller number, as the host reported it"},
 };
 // clang-format on
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "../../scenario/scnScenarioStates.h"
+#include "../../scenario/scnSettingNames.h"
 #include "hostText.h"
 #include "hsScript.h"
 #include "hsSequence.h"
@@ -180,28 +181,30 @@ TEST(OperatorGuide, TheSettingsTableIsTheCodes) {
   const auto numbers = Enumerators(Read(kSource + "/scenario/scnSettings.h"), "hp");
   ASSERT_GE(numbers.size(), 20u);
   // One row per setting: number, key, rule, blank line, defaults line, default value, fallback, field.
+  // The key of a row is its setting's name (scenario/scnSettingNames.h), unless only the host sets it.
   const std::regex row(
-      R"re(\{(hp\w+), (?:nullptr|"(\w+)"), Rule::\w+, (?:true|false), (\d+), (?:nullptr|"(-?\d+)"), (-?\d+), (\w+)\()re");
+      R"re(\{(hp\w+), SettingKey\(hp\w+\), Rule::\w+, SettingAsksHost\(hp\w+\), (\d+), (?:nullptr|"(-?\d+)"), (-?\d+), (\w+)\()re");
   std::map<int, std::string> keys;
   int rows = 0, defaults = 0, fallbacks = 0;
   for (auto it = std::sregex_iterator(src.begin(), src.end(), row); it != std::sregex_iterator(); ++it, ++rows) {
     ASSERT_TRUE(numbers.count((*it)[1])) << (*it)[1];
     const int number = numbers.at((*it)[1]);
-    const std::string key = (*it)[2];
+    const char* settingKey = SettingKey(static_cast<tHostParameter>(number));
+    const std::string key = settingKey != nullptr ? settingKey : "";
     if (!key.empty()) {
       keys[number] = key;
       EXPECT_FALSE(SettingRow("`" + key + "`", number).empty()) << key;
     }
     const auto cells = SettingRow(key.empty() ? "host parameter" : "`" + key + "`", number);
-    if (std::stoi((*it)[3]) > 0) {  // a line of the defaults text
+    if (std::stoi((*it)[2]) > 0) {  // a line of the defaults text
       ++defaults;
       ASSERT_GE(cells.size(), 4u) << key;
-      EXPECT_EQ(cells[2], "`" + std::string((*it)[4]) + "`") << "defaults text of " << key;
+      EXPECT_EQ(cells[2], "`" + std::string((*it)[3]) + "`") << "defaults text of " << key;
     }
-    if ((*it)[6] != "NoField") {  // read by Start, with this fallback
+    if ((*it)[5] != "NoField") {  // read by Start, with this fallback
       ++fallbacks;
       ASSERT_GE(cells.size(), 4u) << "parameter " << number;
-      EXPECT_EQ(cells[3], "`" + std::string((*it)[5]) + "`") << "fallback of parameter " << number;
+      EXPECT_EQ(cells[3], "`" + std::string((*it)[4]) + "`") << "fallback of parameter " << number;
     }
   }
   EXPECT_EQ(rows, static_cast<int>(numbers.size()));

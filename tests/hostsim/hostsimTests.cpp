@@ -475,12 +475,12 @@ TEST(Scripts, HostParameterNamesAreThePluginsSettingsRows) {
   for (auto it = std::sregex_iterator(header.begin(), header.end(), enumerator); it != std::sregex_iterator(); ++it)
     numbers[(*it)[1]] = std::stoi((*it)[2]);
   ASSERT_GE(numbers.size(), 20u);
-  const std::string rows = Source("scenario/scnDefaultScenario.cpp");
-  const std::regex row(R"re(\{(hp\w+), (?:nullptr|"(\w+)"), Rule::(\w+), (true|false),)re");
+  const std::string rows = Source("scenario/scnSettingNames.h");
+  const std::regex row(R"re(\{(hp\w+), "(\w+)", (true|false), (true|false)\})re");
   std::map<int, std::string> asked;  // number -> key, "" for a parameter only the host answers
   for (auto it = std::sregex_iterator(rows.begin(), rows.end(), row); it != std::sregex_iterator(); ++it) {
     ASSERT_TRUE(numbers.count((*it)[1])) << (*it)[1];
-    if ((*it)[4] == "true") asked[numbers.at((*it)[1])] = (*it)[3] == "HostOnly" ? "" : std::string((*it)[2]);
+    if ((*it)[4] == "true") asked[numbers.at((*it)[1])] = (*it)[3] == "true" ? "" : std::string((*it)[2]);
   }
   ASSERT_GE(asked.size(), 16u);
   std::map<int, std::string> named;

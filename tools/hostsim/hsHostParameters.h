@@ -2,11 +2,14 @@
 // so that a script may write `param FixPeriod 60` as well as `param 11 60`.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "scenario/scnSettingNames.h"
 
 namespace hs {
 
@@ -15,19 +18,20 @@ struct HostParameterName {
   int32_t number;
 };
 
-// The scenario's setting keys where it has one; the four it only ever asks
-// the host for are named after what they set.
+// The plug-in's own table of setting names: those it asks the host for, by
+// their key where they have one, and the four only the host sets by what they set.
 inline const std::vector<HostParameterName>& HostParameterNames() {
-  static const std::vector<HostParameterName> names = {
-      {"DefaultTO", 1},     {"FirstPINTO", 2},          {"NumberTO", 3},         {"EnterPINTO", 4},
-      {"AON", 8},           {"FixPeriod", 11},          {"WarnTime", 12},        {"AnswerTO", 13},
-      {"AnswerTO810", 14},  {"RepeatCount", 17},        {"AutoServ0", 18},       {"Maratory", 23},
-      {"MaxPINErrors", 24}, {"ExtRedirOnWrongPIN", 32}, {"ExtRedirOnPinTO", 33}, {"ExtRedirectionTO", 34},
-  };
+  static const std::vector<HostParameterName> names = [] {
+    std::vector<HostParameterName> v;
+    for (const auto& s : kSettingNames)
+      if (s.asksHost) v.push_back({s.name, s.number});
+    std::sort(v.begin(), v.end(), [](const HostParameterName& a, const HostParameterName& b) { return a.number < b.number; });
+    return v;
+  }();
   return names;
 }
 
-// A number, or a name of the table above.
+// A number, or a name of the settings above.
 inline int32_t HostParameterNumber(const std::string& text) {
   if (!text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-'))
     return static_cast<int32_t>(std::stoll(text, nullptr, 0));
