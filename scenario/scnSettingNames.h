@@ -42,17 +42,14 @@ inline constexpr tSettingName kSettingNames[] = {
 };
 // clang-format on
 
-constexpr const tSettingName* SettingNameOf(tHostParameter number) {
-  for (const auto& n : kSettingNames)
-    if (n.number == number) return &n;
-  return nullptr;
-}
 // The key of a setting in the parameter text; nullptr for one only the host sets.
 constexpr const char* SettingKey(tHostParameter number) {
-  const tSettingName* n = SettingNameOf(number);
-  return n != nullptr && !n->hostOnly ? n->name : nullptr;
+  for (const auto& n : kSettingNames)
+    if (n.number == number) return n.hostOnly ? nullptr : n.name;
+  return nullptr;
 }
 constexpr bool SettingAsksHost(tHostParameter number) {
-  const tSettingName* n = SettingNameOf(number);
-  return n != nullptr && n->asksHost;
+  for (const auto& n : kSettingNames)
+    if (n.number == number) return n.asksHost;
+  return false;
 }

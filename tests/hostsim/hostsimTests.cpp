@@ -488,7 +488,9 @@ TEST(Scripts, HostParameterNamesAreThePluginsSettingsRows) {
   EXPECT_EQ(named.size(), HostParameterNames().size()) << "one name a number";
   for (const auto& [number, key] : asked) {
     ASSERT_TRUE(named.count(number)) << "parameter " << number << " has no name in hostsim";
-    if (!key.empty()) EXPECT_EQ(named.at(number), key) << "parameter " << number;
+    if (!key.empty()) {
+      EXPECT_EQ(named.at(number), key) << "parameter " << number;
+    }
   }
   for (const auto& [number, name] : named) EXPECT_TRUE(asked.count(number)) << name << " is no parameter the plug-in asks for";
 }
