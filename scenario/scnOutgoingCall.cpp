@@ -431,7 +431,8 @@ int32_t tAutoDefaultScenario::OnNodeError(void* r, int32_t, int32_t, int32_t* er
 
 // ---- The talk tick: counting, the cut-off, the warning, periodic billing.
 void tAutoDefaultScenario::TalkTick() {
-  if (fState != ssTalk) return;
+  // A session that is ending has billed its talk: its seconds count no more.
+  if (fState != ssTalk || Ending()) return;
   if (fTalk.phase == tpTalking || fTalk.phase == tpWarned) ++fTalk.seconds;
   if (fTalk.seconds >= fTalk.maxDuration) {
     Hold(fCallNode, nullptr);

@@ -236,4 +236,18 @@ TEST(SessionEnd, ARefusedCloseIsSentAgain) {
   }
 }
 
+// The session ends in the middle of the talk (a confirmation it never asked
+// for) and its bill is refused: while the close is tried again, the talk's
+// seconds count no more, and no interim bill goes out.
+TEST(SessionEnd, AnEndingTalkIsBilledOnceWhileItsCloseIsTriedAgain) {
+  // The talk starts at about 8 s and would be billed for the interim at about 68 s.
+  std::string script = TalkScript("param 12 30\n", "at 60\nevent a 0x10010003 size=9 u8@4=1\nrun 150\nexpect ended a\n",
+                                  "fault refuse 0x2004003C\n");
+  script.replace(script.find("talk 40"), 7, "talk 200");
+  const auto r = RunCall(script);
+  EXPECT_TRUE(Has(r, "Redirect scenario in wrong state. Terminating...")) << r.output;
+  EXPECT_EQ(LogLines(r, "TarFixService"), 0) << r.output;
+  EXPECT_EQ(LogLines(r, "NotDelivered"), 1);
+}
+
 }  // namespace
