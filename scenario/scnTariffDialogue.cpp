@@ -238,7 +238,9 @@ void tAutoDefaultScenario::PinAccepted() {
   SetNumber(std::string());
   if (fAutoServ0 != 0) {
     SetState(ssPrepareService);
-    RequestAccountInfo();
+    // Keys typed ahead that left the announcement (a number dialled at once)
+    // have chosen: the account is not asked for after them.
+    if (fState == ssPrepareService) RequestAccountInfo();
   } else {
     GotoState(ssWaitChoice, fDefaultTO);
   }
