@@ -82,6 +82,9 @@ class LockGuard {
 // Directory of the host's executable, with a trailing separator.
 std::string ExecutableDirectory();
 bool FileExists(const std::string& path);
+// A path as the file system here takes it: paths are kept with backslashes,
+// as the host gives them; a POSIX system wants slashes.
+std::string NativePath(std::string path);
 
 // Local date and time as days since 1899-12-30, time of day as the fraction.
 double LocalDateTime();

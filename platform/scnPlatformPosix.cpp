@@ -153,6 +153,12 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string NativePath(std::string path) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
 namespace {
 // Days from 1970-01-01 to a civil date (proleptic Gregorian).
 long DaysFromCivil(long y, unsigned m, unsigned d) {

@@ -150,6 +150,8 @@ bool FileExists(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::string NativePath(std::string path) { return path; }
+
 double LocalDateTime() {
   if (detail::VirtualTime vt; detail::ReadVirtualClock(vt))
     return static_cast<double>(vt.day) + static_cast<double>(vt.milliseconds) / 86400000.0;

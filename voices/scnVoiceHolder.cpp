@@ -71,13 +71,7 @@ int32_t tAutoVoiceHolder::LoadVoiceFile(std::string_view directory, std::string_
     const auto dot = fFileName.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) fFileName += ".vcs";
     fFile.reset();
-    std::string path = fDirectory + fFileName;
-#if !defined(_WIN32)
-    // The stored directory may end in a backslash; the file system here
-    // wants slashes.
-    for (char& c : path)
-      if (c == '\\') c = '/';
-#endif
+    const std::string path = platform::NativePath(fDirectory + fFileName);
     if (platform::FileExists(path)) {
       // Read at every session's start: in blocks, through the C library's
       // stream, whose opening costs a fraction of a file stream's. A file

@@ -44,7 +44,9 @@ TEST(OutOfTurn, AReplyNamesItsIdsWhereItsRequestHoldsThemAndKeepsTheRest) {
     EXPECT_EQ(U32(fresh.data(), 0), w.size) << w.name;
     EXPECT_EQ(I64(fresh.data(), 16), 0x123456789LL) << w.name;
     EXPECT_EQ(I32(fresh.data(), 40), 33) << w.name;
-    if (w.service) EXPECT_EQ(I32(fresh.data(), w.service), 0x5A5) << w.name;
+    if (w.service) {
+      EXPECT_EQ(I32(fresh.data(), w.service), 0x5A5) << w.name;
+    }
     // After a failed reply: the same record, now a success naming the ids.
     Bytes last = Record(w.size + 20);
     SetI32(last.data(), 24, -7);
@@ -56,7 +58,9 @@ TEST(OutOfTurn, AReplyNamesItsIdsWhereItsRequestHoldsThemAndKeepsTheRest) {
     EXPECT_EQ(I32(again.data(), 28), 0) << w.name;
     EXPECT_EQ(I64(again.data(), 16), 257) << w.name;
     EXPECT_EQ(I32(again.data(), w.size - 4), 0x0BADF00D) << w.name;
-    if (w.service) EXPECT_EQ(I32(again.data(), w.service), 1281) << w.name;
+    if (w.service) {
+      EXPECT_EQ(I32(again.data(), w.service), 1281) << w.name;
+    }
   }
   EXPECT_EQ(FindTariffReplyKind("TarNothing"), nullptr);
   EXPECT_EQ(FindTariffReplyKind("0x20040003"), nullptr);

@@ -25,7 +25,9 @@ TEST(WorkerSpin, SpinsOnlyWhileMessagesComeCloseTogether) {
     for (int i = 0; i < 40; ++i) spin.Came(c.gapUs);
     EXPECT_EQ(spin.SpinUs() > 0, c.spins) << c.what;
     EXPECT_LE(spin.SpinUs(), tWorkerSpin::kMostUs) << c.what;
-    if (c.spins) EXPECT_GE(spin.SpinUs(), c.gapUs) << c.what << ": long enough for the usual gap";
+    if (c.spins) {
+      EXPECT_GE(spin.SpinUs(), c.gapUs) << c.what << ": long enough for the usual gap";
+    }
     spin.NoneCame();
     EXPECT_EQ(spin.SpinUs(), 0u) << c.what << ": none came";
   }
