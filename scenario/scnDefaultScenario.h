@@ -165,6 +165,8 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   int64_t NowMs() const { return std::llround(Now() * kMsPerDay); }
   // The TarCloseService reply's line: the seconds, and the payment or the refusal.
   void LogCloseServiceReply(const void* record);
+  // The reply to a refused service close sent again: the base's bookkeeping and its line, nothing more.
+  void TakeRetriedServiceClose(const void* record);
   static std::string AmountText(const void* closeServiceRecord);
 
   // ---- The entry and time-out actions of the states' rows (scnStateRows.cpp).

@@ -4,7 +4,7 @@
 // so the service, the tariff session and every leg are let go exactly once.
 // A close the host refuses is sent again on a timer of its own.
 #include <algorithm>
-#include <cmath>
+#include <iterator>
 
 #include "core/scnRecord.h"
 #include "core/scnTextBuilder.h"
@@ -154,7 +154,7 @@ void tAutoDefaultScenario::SendCloseAgain(tCloseRetry retry) {
                         retry.code == tar::kCloseService);
     if (retry.code == tar::kCloseSession) GotoState(ssCloseTarSession, waits::kTariffReply);
   } else if (r == arOk) {
-    if (retry.code == tar::kCloseService) LogCloseServiceReply(record.data());
+    if (retry.code == tar::kCloseService) TakeRetriedServiceClose(record.data());
     else OnTarCloseSession(record.data(), nullptr);
   } else {
     if (retry.code == tar::kCloseService) LogReplyFail(0, "TarCloseService", error, AmountText(record.data()));

@@ -2,7 +2,6 @@
 #include "scenario/scnStateRows.h"
 
 #include <cstdio>
-#include <iterator>
 
 #include "core/scnRecord.h"
 #include "scenario/scnDefaultScenario.h"

@@ -121,9 +121,7 @@ bool tAutoDefaultScenario::TakeTariffReply(const tTariffRequestRow& row, void* r
       return false;
     }
     if (!entry->retry) return true;
-    // A refused close sent again: its reply bills the service, and that is all.
-    tAutoScenarioSession::OnTarCloseService(record, nullptr);
-    LogCloseServiceReply(record);
+    TakeRetriedServiceClose(record);
     AdvanceEnd();
     return false;
   }
@@ -534,6 +532,12 @@ int32_t tAutoDefaultScenario::OnTarCloseService(void* record, int32_t* errOut) {
 
 std::string tAutoDefaultScenario::AmountText(const void* record) {
   return "Amount=" + std::to_string(wire::GetI32(record, CloseServiceRecord::kSeconds));
+}
+
+void tAutoDefaultScenario::TakeRetriedServiceClose(const void* record) {
+  // A refused close sent again: its reply bills the service, and that is all.
+  tAutoScenarioSession::OnTarCloseService(const_cast<void*>(record), nullptr);
+  LogCloseServiceReply(record);
 }
 
 void tAutoDefaultScenario::LogCloseServiceReply(const void* record) {

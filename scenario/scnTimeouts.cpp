@@ -1,7 +1,5 @@
 // The three timers of a session: the state timer, the hold tick and the
 // session tick.
-#include <cstdio>
-
 #include "core/scnRecord.h"
 #include "scenario/scnDefaultScenario.h"
 #include "scenario/scnStateRows.h"
