@@ -6,6 +6,7 @@
 #include "itRecordImage.h"
 
 using namespace host;
+using namespace hs;
 
 namespace it {
 namespace {
@@ -200,7 +201,7 @@ TEST_F(PluginTest, MakeCallErrorFieldIsTheCallbacksErrorPointer) {
 TEST_F(PluginTest, HostParameterValueLandsInTheCallersBuffer) {
   OpenProbe(1);
   rec.SetAnswer([](const Command& cmd, void* record, int32_t*) {
-    if (cmd.code != kCmdGetParameter) return kOk;
+    if (cmd.code != cmd::kParameter) return kOk;
     uintptr_t buffer = U32(record, 8);
     const int32_t value = 0x0A0B0C0D;
     std::memcpy(reinterpret_cast<void*>(buffer), &value, 4);
