@@ -79,7 +79,7 @@ TEST_P(Settings, AnsweredOrAskedOfTheHost) {
   const std::size_t before = rec.Commands().size();
   const auto res = RunOp(1, ProbeRun{112, {c.number, 64}});
   std::size_t asked = 0;
-  for (const auto& cmd : After(before)) asked += cmd.code == cmd::kParameter;
+  for (const auto& command : After(before)) asked += command.code == cmd::kParameter;
   if (c.bytes.empty()) {
     EXPECT_EQ(asked, 1u) << "goes to the host";
     return;

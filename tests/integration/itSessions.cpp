@@ -55,7 +55,7 @@ TEST_P(FailedOpen, StoresNullAndSendsNothing) {
     EXPECT_EQ(handle, 0u);
   }
   // Construction asks the host for parameter 7; nothing else may follow.
-  for (const auto& cmd : rec.Commands()) EXPECT_EQ(cmd.code, cmd::kParameter) << std::hex << cmd.code;
+  for (const auto& command : rec.Commands()) EXPECT_EQ(command.code, cmd::kParameter) << std::hex << command.code;
   int32_t err = -1;
   EXPECT_EQ(Api().autoProcessMessage(9, 0x10030001, nullptr, 0, -1, &err), kFailed);
   EXPECT_EQ(err, kErrUnknownSession);
@@ -173,8 +173,8 @@ TEST_F(Sessions, CloseRequestDropsQueuedMessagesAndRefusesLaterOnes) {
 TEST_F(Sessions, MessagesQueuedForAnEndedSessionDoNotReachTheNextWithItsNumber) {
   const uint32_t first = OpenProbe(40);
   std::atomic<uint32_t> second{0};
-  rec.SetAnswer([&](const Command& cmd, void*, int32_t*) {
-    if (cmd.code == cmd::kClosed && cmd.session == 40 && second == 0) {
+  rec.SetAnswer([&](const Command& command, void*, int32_t*) {
+    if (command.code == cmd::kClosed && command.session == 40 && second == 0) {
       uint32_t h = 0;
       int32_t err = -1;
       Api().autoOpenSession(&h, 40, "Probe Scenario", "", &Recorder::Callback, &err);

@@ -16,8 +16,8 @@ constexpr int32_t kServiceLow = 0x31, kAccount = 0x4D;
 
 // The host answers parameter queries with values derived from the number,
 // and parameter 8 with a text.
-int32_t AnswerParameters(const Command& cmd, void* record, int32_t*) {
-  if (cmd.code != cmd::kParameter) return kOk;
+int32_t AnswerParameters(const Command& command, void* record, int32_t*) {
+  if (command.code != cmd::kParameter) return kOk;
   const int32_t id = I32(record, 4);
   auto* buffer = reinterpret_cast<char*>(static_cast<uintptr_t>(U32(record, 8)));
   const uint32_t size = U32(record, 12);
