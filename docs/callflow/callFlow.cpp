@@ -9,12 +9,12 @@
 #include <set>
 #include <sstream>
 
-#include "../../core/scnRecord.h"
-#include "../../scenario/scnScenarioStates.h"
-#include "../../voices/scnVoices.h"
-#include "hostText.h"
-#include "hsScript.h"
-#include "hsTraceSteps.h"
+#include "core/scnRecord.h"
+#include "scenario/scnScenarioStates.h"
+#include "voices/scnVoices.h"
+#include "tools/testhost/hostText.h"
+#include "tools/hostsim/hsScript.h"
+#include "tools/hostsim/hsTraceSteps.h"
 
 namespace callflow {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "callFlow.h"
-#include "scnModule.h"
+#include "platform/scnModule.h"
 
 int main(int argc, char** argv) {
   if (argc != 3 || (std::string(argv[1]) != "--write" && std::string(argv[1]) != "--check")) {

@@ -10,13 +10,13 @@
 #include <set>
 #include <sstream>
 
-#include "../../scenario/scnScenarioStates.h"
-#include "../../scenario/scnSettingNames.h"
-#include "hostText.h"
-#include "hsScript.h"
-#include "hsSequence.h"
-#include "scnModule.h"
-#include "vcsEvents.h"
+#include "scenario/scnScenarioStates.h"
+#include "scenario/scnSettingNames.h"
+#include "tools/testhost/hostText.h"
+#include "tools/hostsim/hsScript.h"
+#include "tools/hostsim/hsSequence.h"
+#include "platform/scnModule.h"
+#include "tools/vcstool/vcsEvents.h"
 
 namespace {
 

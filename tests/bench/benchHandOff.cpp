@@ -16,11 +16,13 @@
 #include <semaphore>
 #include <thread>
 
-#include "hostPlugin.h"
-#include "hostRecorder.h"
-#include "hostWire.h"
+#include "tools/testhost/hostPlugin.h"
+#include "tools/testhost/hostRecorder.h"
+#include "tools/testhost/hostProbe.h"
+#include "tools/wire/wireRecords.h"
 
 using namespace host;
+using namespace hs;
 using Clock = std::chrono::steady_clock;
 
 namespace {

@@ -12,8 +12,8 @@
 #include <chrono>
 #include <map>
 
-#include "hostWire.h"
-#include "hsHost.h"
+#include "tools/wire/wireRecords.h"
+#include "tools/hostsim/hsHost.h"
 
 namespace {
 

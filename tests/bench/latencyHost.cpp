@@ -5,9 +5,11 @@
 #include <cstring>
 #include <x86intrin.h>
 
-#include "latencyRecords.h"
+#include "tools/wire/wireRecords.h"
 
 namespace lat {
+
+using namespace hs;
 
 namespace {
 Host* gHost = nullptr;  // the callback is a plain function: one host per process at a time
@@ -384,7 +386,7 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
   switch (code) {
     case cmd::kClosed: ++fClosed; return kOk;
     case cmd::kParameter: {
-      if (!needs(kParameterSize)) return kFailed;
+      if (!needs(kParRecordSize)) return kFailed;
       const int32_t id = I32(rec, kParId);
       auto* buffer = reinterpret_cast<char*>(static_cast<uintptr_t>(U32(rec, kParBuffer)));
       const uint32_t room = U32(rec, kParSize);
@@ -513,7 +515,7 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
 int32_t Host::OnTariff(Call& call, int32_t code, void* rec) {
   const uint32_t size = U32(rec, 0);
   if (code == tar::kProcessingTime) {
-    if (size >= 12) SetI32(rec, tar::kProcTimeMs, 15);
+    if (size >= tar::kProcTimeMs + 4) SetI32(rec, tar::kProcTimeMs, 15);
     return kOk;
   }
   if (size < tar::kHeaderSize) return kFailed;
@@ -522,7 +524,7 @@ int32_t Host::OnTariff(Call& call, int32_t code, void* rec) {
   constexpr int32_t kGrant = 3600;
   switch (code) {
     case tar::kOpenSession:
-      if (size < tar::kOpenSize) return kFailed;
+      if (size < tar::kOpenSessionSize) return kFailed;
       SetI64(rec, tar::kSession, 0x100 + call.session);
       SetI32(rec, tar::kOpenAccount, 0);
       return kOk;
@@ -534,7 +536,7 @@ int32_t Host::OnTariff(Call& call, int32_t code, void* rec) {
       static_cast<uint8_t*>(rec)[tar::kInfoLastValid] = 0;
       return kOk;
     case tar::kCreateMTRService:
-      if (size < tar::kCreateSize) return kFailed;
+      if (size < tar::kCreateMTRServiceSize) return kFailed;
       call.serviceId = fNextService++;
       SetI32(rec, tar::kMtrServiceId, call.serviceId);
       SetI32(rec, tar::kMtrFixPeriod, 60);
@@ -542,12 +544,12 @@ int32_t Host::OnTariff(Call& call, int32_t code, void* rec) {
       SetI32(rec, tar::kMtrAmount, kGrant);
       return kOk;
     case tar::kStartService:
-      if (size < tar::kStartSize) return kFailed;
+      if (size < tar::kStartServiceSize) return kFailed;
       SetF64(rec, tar::kStartTermTime, now + kGrant / 86400.0);
       SetI32(rec, tar::kStartMaxDur, kGrant);
       return kOk;
     case tar::kFixService:
-      if (size < tar::kFixSize) return kFailed;
+      if (size < tar::kFixServiceSize) return kFailed;
       SetF64(rec, tar::kFixTermTime, now + kGrant / 86400.0);
       SetI32(rec, tar::kFixMaxDur, I32(rec, tar::kFixSeconds) + kGrant);
       return kOk;

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "hostPlugin.h"
+#include "tools/testhost/hostPlugin.h"
 #include "threadClock.h"
 
 namespace lat {

@@ -14,7 +14,7 @@
 //   - every tariff session and every billed service is closed at most once;
 //   - no command but TarAuthorize, and no debug text, carries the PIN;
 //   - no command comes from a session after its closing notice.
-// The record offsets are the host's own (liveWire.h).
+// The record offsets are the host side's own (tools/wire/wireRecords.h).
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -30,12 +30,32 @@
 #include <string>
 #include <vector>
 
-#include "liveWire.h"
+#include "tools/wire/wireRecords.h"
+
+// The plug-in's exports and the test build's clock, declared as the host
+// sees them.
+extern "C" {
+void HOST_STDCALL autoInitialize();
+void HOST_STDCALL autoFinalize();
+int32_t HOST_STDCALL autoEnumScenarios(void* entries, uint32_t* count, int32_t* errOut);
+int32_t HOST_STDCALL autoGetScenarioDefaults(const char* name, char* buffer, uint32_t* size, int32_t* errOut);
+int32_t HOST_STDCALL autoGetScenarioDebugData(const char* name, char* buffer, uint32_t* size, int32_t* errOut);
+int32_t HOST_STDCALL autoGetPerformanceInfo(void* record, int32_t* errOut);
+int32_t HOST_STDCALL autoOpenSession(uint32_t* session, int32_t number, const char* name, const char* params,
+                                     hs::CommandCallback callback, int32_t* errOut);
+int32_t HOST_STDCALL autoOpenSessionEx(uint32_t* session, int32_t number, const char* name, const char* params,
+                                       hs::CommandCallback callback, int32_t reserved, int32_t* errOut);
+int32_t HOST_STDCALL autoProcessMessage(int32_t number, int32_t code, void* record, int32_t context, int32_t tag,
+                                        int32_t* errOut);
+int32_t HOST_STDCALL autoGetSessionInfo(int32_t number, char* buffer, int32_t* size, int32_t* errOut);
+void HOST_STDCALL pincallTestSetClock(int32_t baseDay, int32_t millisecondsHigh, uint32_t millisecondsLow);
+int32_t HOST_STDCALL pincallTestWaitIdle(uint32_t timeoutMs);
+}
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using namespace live;
+using namespace hs;
 
 constexpr int kSessions = 4;            // session numbers 1..4
 constexpr int32_t kBaseDay = 45000;     // 15 March 2023
@@ -140,7 +160,7 @@ class Host {
 
   void Run();
 
-  static int32_t LIVE_STDCALL Callback(uint32_t handle, int32_t session, int32_t code, void* record,
+  static int32_t HOST_STDCALL Callback(uint32_t handle, int32_t session, int32_t code, void* record,
                                        int32_t context, int32_t tag, int32_t* errOut) {
     return gCurrent->Command(handle, session, code, record, errOut);
   }
@@ -277,7 +297,7 @@ void Host::DrainDue() {
       Open(-s.session, "Default Scenario", kParamTemplates[0], false, false);
       continue;
     }
-    if (s.code == evt::kRedirectArrival && s.record.size() >= kRdNode + 4)
+    if (s.code == evt::kRedirectInit && s.record.size() >= kRdNode + 4)
       if (Session* t = Find(s.session)) t->callNode = I32(s.record.data(), kRdNode);
     Deliver(s.session, s.code, std::move(s.record));
   }
@@ -336,9 +356,9 @@ int32_t Host::TariffAnswer(int32_t code, uint8_t* r, uint32_t size) {
     if (fits(tar::kProcTimeMs, 4)) SetI32(r, tar::kProcTimeMs, 5);
     return kOk;
   }
-  if (!fits(tar::kHeader, 0)) return kFailed;
+  if (!fits(tar::kHeaderSize, 0)) return kFailed;
   SetI32(r, tar::kResult, 0);
-  SetI32(r, tar::kFailedFlag, 0);
+  SetI32(r, tar::kFailed, 0);
   SetI32(r, tar::kProcTime, 5);
   switch (code) {
     case tar::kOpenSession:
@@ -358,7 +378,7 @@ int32_t Host::TariffAnswer(int32_t code, uint8_t* r, uint32_t size) {
         SetI32(r, tar::kInfoLastCurrency, 643);
       }
       break;
-    case tar::kCreateService:
+    case tar::kCreateMTRService:
       if (fits(tar::kMtrAmount, 4)) {
         fServiceCloses[fNextService] = 0;
         SetU32(r, tar::kMtrServiceId, fNextService++);
@@ -433,15 +453,15 @@ int32_t Host::SoundAnswer(Session* s, int32_t number, int32_t code, uint8_t* r, 
         if (target < 0) return kFailed;
         Schedule(0, -target, 0, {});
       }
-      Schedule(0, target, evt::kRedirectArrival, std::move(copy));
+      Schedule(0, target, evt::kRedirectInit, std::move(copy));
       return kOk;
     }
     case cmd::kConfirmRedirect: {
       if (!fits(kRcRedirectId, 4)) return kFailed;
       auto it = fRedirectSender.find(U32(r, kRcRedirectId));
       if (it == fRedirectSender.end()) return kFailed;
-      Bytes c(kRcEventSize, 0);
-      SetU32(c.data(), 0, kRcEventSize);
+      Bytes c(kConfirmSize, 0);
+      SetU32(c.data(), 0, kConfirmSize);
       c[kRcOutcome] = r[kRcOutcome];
       Schedule(0, it->second, evt::kRedirectConfirm, std::move(c));
       if (r[kRcOutcome] != 0 && s != nullptr) {
@@ -604,7 +624,7 @@ int32_t Host::Command(uint32_t handle, int32_t number, int32_t code, void* recor
   // A pending tariff request or dial-out gets its reply as an event, now, later or only when forced.
   if (result == kPending && schedulable && r != nullptr) {
     Bytes reply(r, r + size);
-    const int32_t replyCode = code == cmd::kMakeCall ? evt::kMakeCallDone : code - tar::kReplyDistance;
+    const int32_t replyCode = code == cmd::kMakeCall ? evt::kMakeCallDone : code - tar::kReplyOffset;
     if (code == cmd::kMakeCall && size >= kMcResult + 4) SetI32(reply.data(), kMcResult, 0);
     const int64_t delay = (how & 0x80) ? 100 * static_cast<int64_t>(next()) : 0;
     Scheduled item{fNow + delay, fSeq++, number, replyCode, std::move(reply), -1, 0};
@@ -617,8 +637,8 @@ int32_t Host::Command(uint32_t handle, int32_t number, int32_t code, void* recor
       if (it != fTarSessionCloses.end() && ++it->second > 1)
         Broken("tariff session " + std::to_string(it->first) + " closed twice");
     }
-    if (code == tar::kCloseService && size >= tar::kServiceId + 4) {
-      auto it = fServiceCloses.find(U32(r, tar::kServiceId));
+    if (code == tar::kCloseService && size >= tar::kCloseServiceId + 4) {
+      auto it = fServiceCloses.find(U32(r, tar::kCloseServiceId));
       if (it != fServiceCloses.end() && ++it->second > 1)
         Broken("billed service " + std::to_string(it->first) + " closed twice");
     }
@@ -715,8 +735,8 @@ void Host::Step() {
       const int32_t number = NumberOf(fTape.U8());
       Session* s = Find(number);
       s->callNode = 10 + number;
-      Bytes r(kCdSize, 0);
-      SetU32(r.data(), 0, kCdSize);
+      Bytes r(kCallDetectedSize, 0);
+      SetU32(r.data(), 0, kCallDetectedSize);
       SetI32(r.data(), kCdNode, s->callNode);
       const uint8_t caller = fTape.U8();
       PutText(r.data(), kCdCaller, 65, caller % 3 == 0 ? "" : caller % 3 == 1 ? "4957001122" : "+7 (812) 555-01-02");
@@ -730,8 +750,8 @@ void Host::Step() {
       const int32_t number = NumberOf(fTape.U8());
       const Bytes keys = fTape.Take(fTape.U8() % 24);
       for (uint8_t k : keys) {
-        Bytes r(kDgSize, 0);
-        SetU32(r.data(), 0, kDgSize);
+        Bytes r(kDigitSize, 0);
+        SetU32(r.data(), 0, kDigitSize);
         SetI32(r.data(), kDgNode, Find(number)->callNode);
         SetI32(r.data(), kDgCode, k % 16);
         SetI32(r.data(), kDgKind, (k & 0x80) ? 0 : 1);
@@ -745,15 +765,15 @@ void Host::Step() {
     }
     case 3: {  // an event with any fields: session, code, node choice, size choice, bytes
       static const int32_t kCodes[] = {
-          evt::kClose, evt::kRedirectList, evt::kRedirectConfirm, evt::kRedirectArrival, evt::kInfoRequest,
+          evt::kClose, evt::kRedirectList, evt::kRedirectConfirm, evt::kRedirectInit, evt::kInfoRequest,
           evt::kShutdown, evt::kTimer, evt::kCallDetected, evt::kDigit, evt::kHeld, evt::kLine04, evt::kOffLine,
           evt::kAon, evt::kDialing, evt::kBusy, evt::kLine09, evt::kAnswer, evt::kConnection, evt::kNodeError,
           evt::kMakeCallDone, evt::kNoTransit, 0x1001000B, 0x10060001,
-          tar::kOpenSession - tar::kReplyDistance, tar::kAuthorize - tar::kReplyDistance,
-          tar::kAccountInfo - tar::kReplyDistance, tar::kConvertNumber - tar::kReplyDistance,
-          tar::kCreateService - tar::kReplyDistance, tar::kStartService - tar::kReplyDistance,
-          tar::kFixService - tar::kReplyDistance, tar::kCloseService - tar::kReplyDistance,
-          tar::kCloseSession - tar::kReplyDistance};
+          tar::kOpenSession - tar::kReplyOffset, tar::kAuthorize - tar::kReplyOffset,
+          tar::kAccountInfo - tar::kReplyOffset, tar::kConvertNumber - tar::kReplyOffset,
+          tar::kCreateMTRService - tar::kReplyOffset, tar::kStartService - tar::kReplyOffset,
+          tar::kFixService - tar::kReplyOffset, tar::kCloseService - tar::kReplyOffset,
+          tar::kCloseSession - tar::kReplyOffset};
       constexpr std::size_t kCount = sizeof kCodes / sizeof kCodes[0];
       const int32_t number = NumberOf(fTape.U8());
       const uint8_t c = fTape.U8();
@@ -787,7 +807,7 @@ void Host::Step() {
       Bytes r(kLineEventSize, 0);
       SetU32(r.data(), 0, kLineEventSize);
       SetI32(r.data(), kLineNode, which & 1 ? s->outNode : s->callNode);
-      r[kLineFlag] = (which & 2) ? 1 : 0;
+      r[kLineEventFlag] = (which & 2) ? 1 : 0;
       Deliver(number, evt::kOffLine, std::move(r));
       DrainDue();
       break;

@@ -5,10 +5,10 @@
 
 #include <sstream>
 
-#include "hsOutOfTurn.h"
-#include "hsScript.h"
-#include "hsTariff.h"
-#include "../common/testPaths.h"
+#include "tools/hostsim/hsOutOfTurn.h"
+#include "tools/hostsim/hsScript.h"
+#include "tools/hostsim/hsTariff.h"
+#include "tests/common/testPaths.h"
 
 using namespace hs;
 

@@ -13,12 +13,13 @@
 #include <sched.h>
 #endif
 
-#include "hostWire.h"
-#include "hsHost.h"
-#include "hsHostParameters.h"
-#include "hsScript.h"
-#include "hsSequence.h"
-#include "../common/testPaths.h"
+#include "tools/testhost/hostProbe.h"
+#include "tools/wire/wireRecords.h"
+#include "tools/hostsim/hsHost.h"
+#include "tools/hostsim/hsHostParameters.h"
+#include "tools/hostsim/hsScript.h"
+#include "tools/hostsim/hsSequence.h"
+#include "tests/common/testPaths.h"
 
 using namespace hs;
 

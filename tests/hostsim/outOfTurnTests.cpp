@@ -5,8 +5,8 @@
 
 #include <sstream>
 
-#include "hsScript.h"
-#include "../common/testPaths.h"
+#include "tools/hostsim/hsScript.h"
+#include "tests/common/testPaths.h"
 #include "platform/scnModule.h"
 
 using namespace hs;

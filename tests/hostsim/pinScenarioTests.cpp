@@ -6,10 +6,11 @@
 #include <set>
 #include <tuple>
 
-#include "hostWire.h"
-#include "hsHost.h"
-#include "hsScript.h"
-#include "../common/testPaths.h"
+#include "tools/testhost/hostProbe.h"
+#include "tools/wire/wireRecords.h"
+#include "tools/hostsim/hsHost.h"
+#include "tools/hostsim/hsScript.h"
+#include "tests/common/testPaths.h"
 
 using namespace hs;
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <sstream>
 
-#include "hsSoak.h"
-#include "hsSoakCheck.h"
-#include "hsSoakPlan.h"
+#include "tools/hostsim/hsSoak.h"
+#include "tools/hostsim/hsSoakCheck.h"
+#include "tools/hostsim/hsSoakPlan.h"
 
 using namespace hs;
 

@@ -6,6 +6,7 @@
 #include "itRecordImage.h"
 
 using namespace host;
+using namespace hs;
 
 namespace it {
 namespace {
@@ -199,8 +200,8 @@ TEST_F(PluginTest, MakeCallErrorFieldIsTheCallbacksErrorPointer) {
 
 TEST_F(PluginTest, HostParameterValueLandsInTheCallersBuffer) {
   OpenProbe(1);
-  rec.SetAnswer([](const Command& cmd, void* record, int32_t*) {
-    if (cmd.code != kCmdGetParameter) return kOk;
+  rec.SetAnswer([](const Command& command, void* record, int32_t*) {
+    if (command.code != cmd::kParameter) return kOk;
     uintptr_t buffer = U32(record, 8);
     const int32_t value = 0x0A0B0C0D;
     std::memcpy(reinterpret_cast<void*>(buffer), &value, 4);

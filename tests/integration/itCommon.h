@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "hostPlugin.h"
-#include "hostRecorder.h"
-#include "hostWire.h"
+#include "tools/testhost/hostPlugin.h"
+#include "tools/testhost/hostRecorder.h"
+#include "tools/testhost/hostProbe.h"
+#include "tools/wire/wireRecords.h"
 
 namespace it {
 

@@ -5,6 +5,7 @@
 #include "itCommon.h"
 
 using namespace host;
+using namespace hs;
 
 namespace it {
 namespace {
@@ -78,7 +79,7 @@ TEST_P(Settings, AnsweredOrAskedOfTheHost) {
   const std::size_t before = rec.Commands().size();
   const auto res = RunOp(1, ProbeRun{112, {c.number, 64}});
   std::size_t asked = 0;
-  for (const auto& cmd : After(before)) asked += cmd.code == kCmdGetParameter;
+  for (const auto& command : After(before)) asked += command.code == cmd::kParameter;
   if (c.bytes.empty()) {
     EXPECT_EQ(asked, 1u) << "goes to the host";
     return;
@@ -121,7 +122,7 @@ TEST_F(DefaultScenario, StartLoadsVoicesThenTheTickTimerThenTheSettings) {
   EXPECT_EQ(seq[1], "timer 30000") << "the state timer of DefaultTO comes last";
   // Only the numbers no line answers reach the host: 11 to 14.
   std::vector<int32_t> asked;
-  for (const auto& c : rec.CommandsOf(2, kCmdGetParameter)) asked.push_back(I32(c.record.data(), 4));
+  for (const auto& c : rec.CommandsOf(2, cmd::kParameter)) asked.push_back(I32(c.record.data(), 4));
   EXPECT_EQ(asked, (std::vector<int32_t>{11, 12, 13, 14}));
   EXPECT_TRUE(rec.CommandsOf(2, kCmdLog).empty()) << "no state change at start";
   EXPECT_NE(Info(2).find("State=" + kCall), std::string::npos);
@@ -137,7 +138,7 @@ TEST_F(DefaultScenario, MissingVoiceFileFailsTheStart) {
   ASSERT_EQ(LogLines(3).size(), 1u);
   EXPECT_EQ(LogLines(3)[0], "[Ses=3] Voice subsystem(nothing here)->FAIL(Error=0x5000001)");
   EXPECT_TRUE(rec.CommandsOf(3, kCmdSetTimer).empty());
-  EXPECT_TRUE(rec.CommandsOf(3, kCmdSessionClosed).empty());
+  EXPECT_TRUE(rec.CommandsOf(3, cmd::kClosed).empty());
 }
 
 TEST_F(DefaultScenario, RefusedTimerFailsTheStart) {
@@ -155,7 +156,7 @@ TEST_F(DefaultScenario, RefusedTimerFailsTheStart) {
   ASSERT_EQ(LogLines(4).size(), 1u);
   // With an outcome the detail's parentheses stand even when it is empty.
   EXPECT_EQ(LogLines(4)[0], "[Ses=4] Timers subsystem()->FAIL(Error=0x77)");
-  EXPECT_TRUE(rec.CommandsOf(4, kCmdGetParameter).size() <= 1u) << "no setting is read";
+  EXPECT_TRUE(rec.CommandsOf(4, cmd::kParameter).size() <= 1u) << "no setting is read";
 }
 
 TEST_F(DefaultScenario, GotoWaitChoiceWithoutALastNumberEndsWaitingForANumber) {

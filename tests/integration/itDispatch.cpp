@@ -3,6 +3,7 @@
 #include "itCommon.h"
 
 using namespace host;
+using namespace hs;
 
 namespace it {
 namespace {

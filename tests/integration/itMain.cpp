@@ -30,23 +30,23 @@ uint32_t PluginTest::OpenProbe(int32_t number, const std::string& params) {
   uint32_t handle = 0;
   int32_t err = -1;
   EXPECT_EQ(Api().autoOpenSession(&handle, number, "Probe Scenario", params.c_str(), &host::Recorder::Callback, &err),
-            host::kOk);
-  EXPECT_EQ(err, host::kErrNone);
+            hs::kOk);
+  EXPECT_EQ(err, hs::kErrNone);
   EXPECT_NE(handle, 0u);
   return handle;
 }
 
 void PluginTest::Send(int32_t number, int32_t code, void* record, int32_t context, int32_t tag) {
   int32_t err = -1;
-  EXPECT_EQ(Api().autoProcessMessage(number, code, record, context, tag, &err), host::kPending);
-  EXPECT_EQ(err, host::kErrNone);
+  EXPECT_EQ(Api().autoProcessMessage(number, code, record, context, tag, &err), hs::kPending);
+  EXPECT_EQ(err, hs::kErrNone);
 }
 
 uint32_t PluginTest::QueueLength() {
   uint8_t perf[8] = {8};
   int32_t err = -1;
-  EXPECT_EQ(Api().autoGetPerformanceInfo(perf, &err), host::kOk);
-  return host::U32(perf, host::kPerfQueueLength);
+  EXPECT_EQ(Api().autoGetPerformanceInfo(perf, &err), hs::kOk);
+  return hs::U32(perf, hs::kPerfQueueLength);
 }
 
 std::vector<host::Command> PluginTest::Reports(int32_t number) { return rec.CommandsOf(number, host::kProbeReport); }
@@ -54,7 +54,7 @@ std::vector<host::Command> PluginTest::Reports(int32_t number) { return rec.Comm
 void PluginTest::Stall(int32_t number, uint32_t ms) {
   const std::size_t before = Reports(number).size();
   uint8_t r[8] = {8};
-  host::SetU32(r, 4, ms);
+  hs::SetU32(r, 4, ms);
   Send(number, host::kProbeSleep, r);
   // The probe reports before it sleeps: once the report is in, the worker is
   // busy and everything sent now stays queued.
@@ -63,10 +63,10 @@ void PluginTest::Stall(int32_t number, uint32_t ms) {
 
 std::vector<uint8_t> PluginTest::RunOp(int32_t number, const ProbeRun& run, std::vector<host::Command>* sent) {
   std::vector<uint8_t> r(host::kRunSize, 0);
-  host::SetU32(r.data(), 0, host::kRunSize);
-  host::SetI32(r.data(), host::kRunOp, run.op);
-  for (std::size_t i = 0; i < run.args.size() && i < 8; ++i) host::SetI32(r.data(), host::kRunArgs + 4 * i, run.args[i]);
-  host::SetI64(r.data(), host::kRunWide, run.wide);
+  hs::SetU32(r.data(), 0, host::kRunSize);
+  hs::SetI32(r.data(), host::kRunOp, run.op);
+  for (std::size_t i = 0; i < run.args.size() && i < 8; ++i) hs::SetI32(r.data(), host::kRunArgs + 4 * i, run.args[i]);
+  hs::SetI64(r.data(), host::kRunWide, run.wide);
   std::memcpy(&r[host::kRunText1], run.text1.data(), std::min<std::size_t>(run.text1.size(), 255));
   std::memcpy(&r[host::kRunText2], run.text2.data(), std::min<std::size_t>(run.text2.size(), 255));
   const std::size_t before = rec.Commands().size();

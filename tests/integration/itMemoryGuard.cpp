@@ -6,6 +6,7 @@
 #include "platform/scnModule.h"
 
 using namespace host;
+using namespace hs;
 
 namespace it {
 namespace {

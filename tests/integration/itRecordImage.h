@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hostWire.h"
+#include "tools/wire/wireRecords.h"
 
 namespace it {
 
@@ -42,7 +42,7 @@ struct Skip {
 
 inline std::vector<uint8_t> Image(uint32_t size, const std::vector<Field>& fields) {
   std::vector<uint8_t> img(size, 0);
-  host::SetU32(img.data(), 0, size);
+  hs::SetU32(img.data(), 0, size);
   for (const auto& f : fields) std::memcpy(&img.at(f.offset), f.bytes.data(), f.bytes.size());
   return img;
 }

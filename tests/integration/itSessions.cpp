@@ -9,6 +9,7 @@
 #include "itCommon.h"
 
 using namespace host;
+using namespace hs;
 
 namespace it {
 namespace {
@@ -54,7 +55,7 @@ TEST_P(FailedOpen, StoresNullAndSendsNothing) {
     EXPECT_EQ(handle, 0u);
   }
   // Construction asks the host for parameter 7; nothing else may follow.
-  for (const auto& cmd : rec.Commands()) EXPECT_EQ(cmd.code, kCmdGetParameter) << std::hex << cmd.code;
+  for (const auto& command : rec.Commands()) EXPECT_EQ(command.code, cmd::kParameter) << std::hex << command.code;
   int32_t err = -1;
   EXPECT_EQ(Api().autoProcessMessage(9, 0x10030001, nullptr, 0, -1, &err), kFailed);
   EXPECT_EQ(err, kErrUnknownSession);
@@ -115,21 +116,21 @@ TEST_F(Sessions, ShutdownBroadcastQueuesOneCopyPerSession) {
   Stall(10, 300);
   uint8_t r[16] = {16, 0, 0, 0, 0xAB};
   int32_t err = -1;
-  EXPECT_EQ(Api().autoProcessMessage(-1, kEvtShutdown, r, 5, 6, &err), kOk);
+  EXPECT_EQ(Api().autoProcessMessage(-1, evt::kShutdown, r, 5, 6, &err), kOk);
   EXPECT_EQ(err, kErrNone);
   EXPECT_EQ(QueueLength(), 3u);
   // Each session ends on it and tells the host.
   ASSERT_TRUE(rec.WaitFor([](const std::vector<Command>& cs) {
     int closed = 0;
-    for (const auto& c : cs) closed += c.code == kCmdSessionClosed;
+    for (const auto& c : cs) closed += c.code == cmd::kClosed;
     return closed == 3;
   }));
   for (int32_t n : {10, 11, 12}) {
     auto reports = Reports(n);
     ASSERT_FALSE(reports.empty());
-    EXPECT_EQ(I32(reports.back().record.data(), kRepCode), kEvtShutdown);
+    EXPECT_EQ(I32(reports.back().record.data(), kRepCode), evt::kShutdown);
     EXPECT_EQ(U32(reports.back().record.data(), kRepRecordSize), 16u);
-    auto closed = rec.CommandsOf(n, kCmdSessionClosed);
+    auto closed = rec.CommandsOf(n, cmd::kClosed);
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_FALSE(closed[0].hadRecord);
     EXPECT_FALSE(closed[0].hadErrOut);
@@ -141,7 +142,7 @@ TEST_F(Sessions, ShutdownBroadcastQueuesOneCopyPerSession) {
 
 TEST_F(Sessions, ShutdownBroadcastWithNoSessions) {
   int32_t err = -1;
-  EXPECT_EQ(Api().autoProcessMessage(-1, kEvtShutdown, nullptr, 0, -1, &err), kOk);
+  EXPECT_EQ(Api().autoProcessMessage(-1, evt::kShutdown, nullptr, 0, -1, &err), kOk);
   EXPECT_EQ(err, kErrNone);
 }
 
@@ -152,7 +153,7 @@ TEST_F(Sessions, CloseRequestDropsQueuedMessagesAndRefusesLaterOnes) {
   Send(4, 0x10030001);  // queued behind the close: dropped
   ASSERT_TRUE(rec.WaitFor([](const std::vector<Command>& cs) {
     for (const auto& c : cs)
-      if (c.code == kCmdSessionClosed) return true;
+      if (c.code == cmd::kClosed) return true;
     return false;
   }));
   int32_t err = -1;
@@ -161,7 +162,7 @@ TEST_F(Sessions, CloseRequestDropsQueuedMessagesAndRefusesLaterOnes) {
   auto reports = Reports(4);
   ASSERT_EQ(reports.size(), 2u);  // the stall and the close
   EXPECT_EQ(I32(reports[1].record.data(), kRepCode), kProbeClose);
-  auto closed = rec.CommandsOf(4, kCmdSessionClosed);
+  auto closed = rec.CommandsOf(4, cmd::kClosed);
   ASSERT_EQ(closed.size(), 1u);
   EXPECT_EQ(closed[0].context, 9);
 }
@@ -172,8 +173,8 @@ TEST_F(Sessions, CloseRequestDropsQueuedMessagesAndRefusesLaterOnes) {
 TEST_F(Sessions, MessagesQueuedForAnEndedSessionDoNotReachTheNextWithItsNumber) {
   const uint32_t first = OpenProbe(40);
   std::atomic<uint32_t> second{0};
-  rec.SetAnswer([&](const Command& cmd, void*, int32_t*) {
-    if (cmd.code == kCmdSessionClosed && cmd.session == 40 && second == 0) {
+  rec.SetAnswer([&](const Command& command, void*, int32_t*) {
+    if (command.code == cmd::kClosed && command.session == 40 && second == 0) {
       uint32_t h = 0;
       int32_t err = -1;
       Api().autoOpenSession(&h, 40, "Probe Scenario", "", &Recorder::Callback, &err);
@@ -203,10 +204,10 @@ TEST_F(Sessions, MessagesQueuedForAnEndedSessionDoNotReachTheNextWithItsNumber) 
 
 TEST_F(Sessions, HostCloseMessageEndsTheSession) {
   OpenProbe(8);
-  Send(8, kEvtClose, nullptr, 3, 4);
+  Send(8, evt::kClose, nullptr, 3, 4);
   ASSERT_TRUE(rec.WaitFor([](const std::vector<Command>& cs) {
     for (const auto& c : cs)
-      if (c.code == kCmdSessionClosed && c.session == 8) return true;
+      if (c.code == cmd::kClosed && c.session == 8) return true;
     return false;
   }));
   int32_t err = -1;
@@ -220,7 +221,7 @@ TEST_F(Sessions, AThrowingHandlerLeavesTheSessionOpen) {
   Send(2, 0x10030001);
   ASSERT_TRUE(rec.WaitReports(2, 2));
   EXPECT_EQ(I32(Reports(2)[1].record.data(), kRepCode), 0x10030001);
-  EXPECT_TRUE(rec.CommandsOf(2, kCmdSessionClosed).empty());
+  EXPECT_TRUE(rec.CommandsOf(2, cmd::kClosed).empty());
 }
 
 TEST_F(Sessions, DebugTextThroughTheSessionInfoExport) {
@@ -255,7 +256,7 @@ TEST_F(Sessions, FinalizeWithQueuedMessagesAndOpenSessions) {
   for (int i = 0; i < 20; ++i) Send(i % 2 + 1, 0x10030001);
   Api().autoFinalize();
   fInitialized = false;
-  for (const auto& c : rec.Commands()) EXPECT_NE(c.code, kCmdSessionClosed) << "session " << c.session;
+  for (const auto& c : rec.Commands()) EXPECT_NE(c.code, cmd::kClosed) << "session " << c.session;
   EXPECT_EQ(Reports(1).size(), 1u) << "only the stall was delivered";
   EXPECT_TRUE(Reports(2).empty());
 }

@@ -6,6 +6,7 @@
 #include "itRecordImage.h"
 
 using namespace host;
+using namespace hs;
 
 namespace it {
 namespace {
@@ -15,8 +16,8 @@ constexpr int32_t kServiceLow = 0x31, kAccount = 0x4D;
 
 // The host answers parameter queries with values derived from the number,
 // and parameter 8 with a text.
-int32_t AnswerParameters(const Command& cmd, void* record, int32_t*) {
-  if (cmd.code != kCmdGetParameter) return kOk;
+int32_t AnswerParameters(const Command& command, void* record, int32_t*) {
+  if (command.code != cmd::kParameter) return kOk;
   const int32_t id = I32(record, 4);
   auto* buffer = reinterpret_cast<char*>(static_cast<uintptr_t>(U32(record, 8)));
   const uint32_t size = U32(record, 12);
@@ -46,7 +47,7 @@ class Tariff : public PluginTest {
     auto res = RunOp(1, ProbeRun{op, std::move(args)}, &sent);
     if (result) *result = res;
     for (auto& c : sent)
-      if (c.code != kCmdGetParameter) out.push_back(c);
+      if (c.code != cmd::kParameter) out.push_back(c);
     return out;
   }
 };
@@ -251,20 +252,20 @@ TEST_F(TariffReplies, CloseSessionReply) {
 // the context of the closing message.
 TEST_F(Tariff, ClosingWithAnOpenTariffSession) {
   SetIds(kSession, -1, 0);
-  Send(1, kEvtClose, nullptr, 41, 42);
+  Send(1, evt::kClose, nullptr, 41, 42);
   ASSERT_TRUE(rec.WaitFor([](const std::vector<Command>& cs) {
     for (const auto& c : cs)
-      if (c.code == kCmdSessionClosed) return true;
+      if (c.code == cmd::kClosed) return true;
     return false;
   }));
   std::vector<Command> last;
   for (const auto& c : rec.Commands())
-    if (c.session == 1 && (c.code == 0x20040063 || c.code == kCmdSessionClosed)) last.push_back(c);
+    if (c.session == 1 && (c.code == 0x20040063 || c.code == cmd::kClosed)) last.push_back(c);
   ASSERT_EQ(last.size(), 2u);
   EXPECT_EQ(last[0].code, 0x20040063);
   EXPECT_EQ(I64(last[0].record.data(), 16), kSession);
   EXPECT_EQ(last[0].context, 41);
-  EXPECT_EQ(last[1].code, kCmdSessionClosed);
+  EXPECT_EQ(last[1].code, cmd::kClosed);
   EXPECT_EQ(last[1].context, 41);
 }
 

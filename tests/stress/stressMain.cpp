@@ -21,8 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "hostPlugin.h"
-#include "hostWire.h"
+#include "tools/testhost/hostPlugin.h"
+#include "tools/testhost/hostProbe.h"
+#include "tools/wire/wireRecords.h"
 
 #if __has_include(<valgrind/memcheck.h>)
 #include <valgrind/memcheck.h>
@@ -33,6 +34,7 @@
 namespace {
 
 using namespace host;
+using namespace hs;
 
 // ---- Codes and offsets of the host interface, as the host knows them.
 constexpr int32_t kCmdLog = 0x20010003, kCmdDebugData = 0x2001000B;
@@ -125,7 +127,7 @@ int32_t HOST_STDCALL Callback(uint32_t, int32_t session, int32_t code, void* rec
     if (errOut) *errOut = err;
     return kFailed;
   };
-  if (code == kCmdGetParameter && record != nullptr && size >= 16) {
+  if (code == cmd::kParameter && record != nullptr && size >= 16) {
     auto* buffer = reinterpret_cast<char*>(static_cast<uintptr_t>(U32(record, kParBuffer)));
     const uint32_t room = U32(record, kParSize);
     const int32_t parameter = I32(record, kParParameter);
@@ -444,7 +446,7 @@ class HostThread {
           fLeftOpen.push_back(c);
           return false;
         }
-        Submit(c, kEvtClose, nullptr);
+        Submit(c, evt::kClose, nullptr);
         return false;
       }
     }
@@ -483,7 +485,7 @@ class HostThread {
           fLeftOpen.push_back(c);
           return false;
         }
-        Submit(c, Chance(50) ? kProbeClose : kEvtClose, nullptr);
+        Submit(c, Chance(50) ? kProbeClose : evt::kClose, nullptr);
         return false;
     }
     return true;
@@ -557,7 +559,7 @@ class HostThread {
       if (r != kOk && r != kFailed) Problem("scenario text answered " + std::to_string(r));
     } else if (Chance(3)) {
       // The host's shutdown broadcast: every open session ends.
-      if (fX.autoProcessMessage(-1, kEvtShutdown, nullptr, 0, 0, &err) != kOk) Problem("broadcast refused");
+      if (fX.autoProcessMessage(-1, evt::kShutdown, nullptr, 0, 0, &err) != kOk) Problem("broadcast refused");
     }
   }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "hostText.h"
+#include "tools/testhost/hostText.h"
 
 namespace {
 std::string Utf8(unsigned cp) {

@@ -13,7 +13,7 @@
 #include "core/scnIntText.h"
 #include "core/scnCommaText.h"
 #include "voices/scnVoices.h"
-#include "../common/testPaths.h"
+#include "tests/common/testPaths.h"
 
 // Russian test texts stay UTF-8, like the catalogue, whatever the execution
 // character set of the build.

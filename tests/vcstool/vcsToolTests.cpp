@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "../unit/voiceFixture.h"
-#include "vcsCli.h"
-#include "vcsLint.h"
+#include "tests/unit/voiceFixture.h"
+#include "tools/vcstool/vcsCli.h"
+#include "tools/vcstool/vcsLint.h"
 #include "voices/scnMacroTable.h"
 #include "core/scnText1251.h"
 

@@ -14,10 +14,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "hostPlugin.h"
+#include "tools/testhost/hostPlugin.h"
 #include "platform/scnAffinity.h"
-#include "hostText.h"
-#include "hsRecords.h"
+#include "tools/testhost/hostText.h"
+#include "tools/testhost/hostProbe.h"
+#include "tools/wire/wireRecords.h"
 #include "hsHostLock.h"
 #include "hsOutOfTurn.h"
 #include "hsTariff.h"

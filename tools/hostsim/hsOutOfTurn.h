@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "hsRecords.h"
+#include "tools/wire/wireRecords.h"
 
 namespace hs {
 

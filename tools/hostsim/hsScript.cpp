@@ -8,7 +8,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "hostWire.h"
+#include "tools/testhost/hostProbe.h"
 #include "hsHostParameters.h"
 
 namespace hs {

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "hsRecords.h"
+#include "tools/wire/wireRecords.h"
 
 namespace hs {
 

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "../../platform/scnPlatform.h"
-#include "vcsLint.h"
+#include "platform/scnPlatform.h"
+#include "tools/vcstool/vcsLint.h"
 
 namespace hs {
 

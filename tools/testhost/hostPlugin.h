@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hostWire.h"
+#include "tools/wire/wireRecords.h"
 #include "platform/scnModule.h"
 
 namespace host {
@@ -19,9 +19,9 @@ struct Exports {
   int32_t(HOST_STDCALL* autoGetScenarioDebugData)(const char* name, char* buf, uint32_t* size, int32_t* err);
   int32_t(HOST_STDCALL* autoGetPerformanceInfo)(void* record, int32_t* err);
   int32_t(HOST_STDCALL* autoOpenSession)(uint32_t* session, int32_t number, const char* name,
-                                         const char* params, CommandCallback cb, int32_t* err);
+                                         const char* params, hs::CommandCallback cb, int32_t* err);
   int32_t(HOST_STDCALL* autoOpenSessionEx)(uint32_t* session, int32_t number, const char* name,
-                                           const char* params, CommandCallback cb, int32_t reserved,
+                                           const char* params, hs::CommandCallback cb, int32_t reserved,
                                            int32_t* err);
   int32_t(HOST_STDCALL* autoProcessMessage)(int32_t number, int32_t code, void* record, int32_t context,
                                             int32_t tag, int32_t* err);

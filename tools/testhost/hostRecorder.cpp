@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "tools/testhost/hostProbe.h"
+
 namespace host {
 
 Recorder& Recorder::Instance() {
@@ -15,13 +17,13 @@ int32_t HOST_STDCALL Recorder::Callback(uint32_t handle, int32_t session, int32_
   Command c{handle, session, code, {}, record != nullptr, context, tag, errOut != nullptr, -1,
             std::chrono::steady_clock::now()};
   if (record != nullptr) {
-    uint32_t size = U32(record, 0);
+    uint32_t size = hs::U32(record, 0);
     const auto at = reinterpret_cast<const char*>(errOut) - static_cast<const char*>(record);
     if (errOut != nullptr && at >= 0 && at + 4 <= static_cast<long>(size)) c.errOffset = static_cast<long>(at);
     const auto* p = static_cast<const uint8_t*>(record);
     c.record.assign(p, p + (size < 4 ? 4 : size));
   }
-  int32_t result = kOk;
+  int32_t result = hs::kOk;
   std::function<int32_t(const Command&, void*, int32_t*)> answer;
   {
     std::lock_guard<std::mutex> g(r.fMutex);
@@ -31,7 +33,7 @@ int32_t HOST_STDCALL Recorder::Callback(uint32_t handle, int32_t session, int32_
     result = answer(c, record, errOut);
   } else if (errOut != nullptr) {
     // The plug-in may point errOut into a packed record.
-    std::memcpy(errOut, &kErrNone, sizeof kErrNone);
+    std::memcpy(errOut, &hs::kErrNone, sizeof hs::kErrNone);
   }
   {
     std::lock_guard<std::mutex> g(r.fMutex);

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "hostWire.h"
+#include "tools/wire/wireRecords.h"
 
 namespace host {
 

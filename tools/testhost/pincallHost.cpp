@@ -10,6 +10,7 @@
 #include "hostText.h"
 
 using namespace host;
+using namespace hs;
 
 namespace {
 std::string Codes(int32_t r, int32_t e) { return ResultName(r) + " " + ErrorName(e); }

@@ -5,7 +5,7 @@
 //               [--var NAME=VALUE]... [--catalog CATALOG]
 #include "vcsCli.h"
 
-#include "../../core/scnIntText.h"
+#include "core/scnIntText.h"
 #include "vcsLint.h"
 #include "vcsSay.h"
 

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "../../core/scnText1251.h"
+#include "core/scnText1251.h"
 
 namespace vcs {
 

@@ -8,15 +8,15 @@
 #include <set>
 #include <sstream>
 
-#include "../../core/scnCommaText.h"
-#include "../../core/scnIntText.h"
-#include "../../core/scnRecord.h"
-#include "../../core/scnText1251.h"
-#include "../../core/scnTrim.h"
-#include "../../voices/scnIniLines.h"
-#include "../../voices/scnMacroTable.h"
-#include "../../voices/scnVoices.h"
-#include "hostText.h"
+#include "core/scnCommaText.h"
+#include "core/scnIntText.h"
+#include "core/scnRecord.h"
+#include "core/scnText1251.h"
+#include "core/scnTrim.h"
+#include "voices/scnIniLines.h"
+#include "voices/scnMacroTable.h"
+#include "voices/scnVoices.h"
+#include "tools/testhost/hostText.h"
 #include "vcsEvents.h"
 
 namespace vcs {

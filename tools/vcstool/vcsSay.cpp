@@ -1,12 +1,12 @@
 #include "vcsSay.h"
 
-#include "../../core/scnCommaText.h"
-#include "../../core/scnIntText.h"
-#include "../../core/scnRecord.h"
-#include "../../core/scnText1251.h"
-#include "../../core/scnTrim.h"
-#include "../../voices/scnVoices.h"
-#include "hostText.h"
+#include "core/scnCommaText.h"
+#include "core/scnIntText.h"
+#include "core/scnRecord.h"
+#include "core/scnText1251.h"
+#include "core/scnTrim.h"
+#include "voices/scnVoices.h"
+#include "tools/testhost/hostText.h"
 
 #include <cmath>
 #include <cstdlib>
