@@ -3,6 +3,7 @@
 // fallback, every voice event, and the sample call's sequence diagram.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "../../scenario/scnScenarioStates.h"
 #include "../../scenario/scnSettingNames.h"
 #include "scenario/scnLogTexts.h"
+#include "voices/scnMacroTable.h"
 #include "hostText.h"
 #include "hsScript.h"
 #include "hsSequence.h"
@@ -71,8 +73,39 @@ TEST(OperatorGuide, EveryLogTextOfTheCodeIsExplained) {
   for (const tLogTextRow& row : kLogTexts) {
     if (row.id == ltNone) continue;
     const std::string text = host::FromCp1251(std::string(row.text));
-    EXPECT_TRUE(std::any_of(spans.begin(), spans.end(), [&](const std::string& s) { return s.find(text) != std::string::npos; }))
+    const auto shows = [&](const std::string& span) { return span.find(text) != std::string::npos; };
+    EXPECT_TRUE(std::any_of(spans.begin(), spans.end(), shows))
         << "log text \"" << text << "\" (" << row.meaning << ") is not in the guide's lines";
+  }
+}
+
+// The guide's index of the macros: a row for each macro of the language's
+// table with the arguments the table gives it, and no macro the language lacks.
+TEST(OperatorGuide, TheMacroIndexIsTheMacroTable) {
+  const std::string& g = Guide();
+  const auto from = g.find("\n### The macros\n");
+  ASSERT_NE(from, std::string::npos);
+  std::istringstream section(g.substr(from + 1, g.find("\n### ", from + 1) - from - 1));
+  std::map<std::string, std::string> listed;  // name -> arguments as the guide writes them
+  for (std::string line; std::getline(section, line);) {
+    if (line.rfind("| `", 0) != 0) continue;
+    const auto nameEnd = line.find("` |", 3), argsEnd = line.find(" |", line.find("` |", 3) + 3);
+    ASSERT_NE(argsEnd, std::string::npos) << line;
+    std::string args = line.substr(nameEnd + 4, argsEnd - nameEnd - 4);
+    args.erase(std::remove(args.begin(), args.end(), '`'), args.end());
+    const std::string name = line.substr(3, nameEnd - 3);
+    EXPECT_NE(phrase::FindMacro(name), nullptr) << "the guide lists " << name << ", which is no macro";
+    EXPECT_TRUE(listed.emplace(name, args).second) << name << " is listed twice";
+  }
+  int count = 0;
+  const phrase::MacroInfo* macros = phrase::Macros(count);
+  for (int i = 0; i < count; ++i) {
+    const auto it = listed.find(macros[i].name);
+    if (it == listed.end()) {
+      ADD_FAILURE() << "the guide's index of the macros lacks " << macros[i].name;
+      continue;
+    }
+    EXPECT_EQ(it->second, macros[i].arguments) << "the arguments of " << macros[i].name;
   }
 }
 
