@@ -222,12 +222,15 @@ class tLogPart {
   std::string_view fText;
 };
 
+// Room for a formatted text; the longest is a number of the caller's three times.
+inline constexpr std::size_t kLogFormatRoom = 512;
+
 // A format text of the table with its values (numbers and C texts) in it.
 template <class... Values>
 std::string LogFormat(tLogText format, Values... values) {
   static_assert(((std::is_arithmetic_v<Values> || std::is_same_v<Values, const char*>) && ...),
                 "a log format takes numbers and C texts");
-  char text[512];
+  char text[kLogFormatRoom];
   const int n = std::snprintf(text, sizeof text, LogText(format).data(), values...);
   return n < 0 ? std::string() : std::string(text, std::min(static_cast<std::size_t>(n), sizeof text - 1));
 }
