@@ -106,7 +106,7 @@ enum tLogText : uint8_t {
 struct tLogTextRow {
   tLogText id;
   std::string_view text;  // Windows-1251, as the host receives it
-  const char* meaning;
+  std::string_view meaning;
 };
 
 inline constexpr tLogTextRow kLogTexts[] = {
@@ -197,7 +197,7 @@ inline constexpr tLogTextRow kLogTexts[] = {
 constexpr bool LogTextsComplete() {
   if (std::size(kLogTexts) != ltCount) return false;
   for (std::size_t i = 0; i < std::size(kLogTexts); ++i) {
-    if (kLogTexts[i].id != i || kLogTexts[i].meaning == nullptr || kLogTexts[i].meaning[0] == '\0') return false;
+    if (kLogTexts[i].id != i || kLogTexts[i].meaning.empty()) return false;
     if (i != ltNone && kLogTexts[i].text.empty()) return false;
     for (std::size_t j = i + 1; j < std::size(kLogTexts); ++j)
       if (kLogTexts[i].text == kLogTexts[j].text) return false;
