@@ -16,14 +16,7 @@ namespace {
 constexpr const char* kMaratoryItem = "$0002";
 // The kind of a digit event for a tone-dialling digit, and the last code of one ("D1234567890*#ABC").
 constexpr int32_t kToneDigit = 1, kLastDigitCode = 15;
-constexpr const char* kBadNumberFormat = "Некорректный номер для набора: Number=\"%s\",DIALNUMBER=\"%s\",TarifNumber=\"%s\"";
 }  // namespace
-
-std::string BadNumberLine(const std::string& number, const std::string& dial, const std::string& tarif) {
-  char line[512];
-  std::snprintf(line, sizeof line, kBadNumberFormat, number.c_str(), dial.c_str(), tarif.c_str());
-  return line;
-}
 
 int32_t tAutoDefaultScenario::OnCallDetected(void* r, int32_t, int32_t, int32_t* errOut) {
   using namespace evt::CallDetectedEvent;
@@ -39,7 +32,7 @@ int32_t tAutoDefaultScenario::OnCallDetected(void* r, int32_t, int32_t, int32_t*
   Answer(fCallNode, nullptr);
   Hold(fCallNode, nullptr);
   RestartStateTimer(waits::kCallHeld);
-  LogEvent("Call detected", "CallNode=" + std::to_string(fCallNode));
+  LogEvent(ltCallDetected, "CallNode=" + std::to_string(fCallNode));
   return arOk;
 }
 
@@ -76,12 +69,12 @@ int32_t tAutoDefaultScenario::OnHolded(void* r, int32_t, int32_t, int32_t* errOu
   if (check != arOk) return check;
   if (wire::GetU8(r, kFlag) != 0) return arOk;
   if (fOutNode >= 0 && wire::GetI32(r, kNode) == fOutNode) {
-    LogEvent("Out  node", "", "Holded");
+    LogEvent(ltOutNodeTwoBlanks, {}, ltHolded);
     if (fState == ssTalk) HeldInTalk(false);
     return arOk;
   }
   if (wire::GetI32(r, kNode) != fCallNode) return arOk;
-  LogEvent("Call node", "", "Holded");
+  LogEvent(ltCallNode, {}, ltHolded);
   switch (fState) {
     case ssCall:
       if (fCallPhase == cpWaitCallHold) MaratoryCheck();
@@ -139,7 +132,7 @@ bool tAutoDefaultScenario::GetCallHold(bool first) {
   const uint32_t umean = static_cast<uint32_t>(mean);
   const bool hold = first ? (umean > queue::kHoldAbove || place > 0) : (umean > queue::kStayHeldAbove || place > 0);
   if (first || !hold)
-    LogEvent("GetCallHold", "", "", "MeanProcessingTime=" + std::to_string(umean) + " Index=" + std::to_string(place));
+    LogEvent(ltGetCallHold, {}, {}, "MeanProcessingTime=" + std::to_string(umean) + " Index=" + std::to_string(place));
   if (!hold) {
     for (int guard = 0; guard < queue::kMaxLeaves; ++guard) {  // the host owns the queue: never loop on its word forever
       int32_t p = -1;
@@ -197,8 +190,7 @@ void tAutoDefaultScenario::StartDialogue() {
   } else {
     // A preset language the voice file lacks: say which, and tell the caller
     // the service is unavailable when the file has words for it.
-    LogEvent("Voice subsystem", VoiceFileName(), "FAIL",
-             "Language=" + std::to_string(fLanguage) + " is not in [Languages]");
+    LogEvent(ltVoiceSubsystem, VoiceFileName(), ltFail, LogFormat(ltLanguageMissing, fLanguage));
     if (PlayEvent(veUnavailable, pmHoldAtEnd)) {
       fPlayGoodbye = false;  // its end closes the call
       GotoState(ssCloseSession, waits::kFarewell);
@@ -369,7 +361,7 @@ int32_t tAutoDefaultScenario::OnNumberDigit(char ch, int32_t* errOut) {
 }
 
 void tAutoDefaultScenario::RejectNumber() {
-  LogEvent(BadNumberLine(fNumber, fDialNumber, fTarifNumber));
+  LogFormattedEvent(ltBadNumbers, fNumber.c_str(), fDialNumber.c_str(), fTarifNumber.c_str());
   Hold(fCallNode, nullptr);
   PlayEvent(veBadNumber, pmHoldAtEnd);
   ClearTypeAhead();

@@ -210,14 +210,14 @@ int32_t tAutoDefaultScenario::Setting(tHostParameter parameter, int32_t fallback
 int32_t tAutoDefaultScenario::Start(int32_t* errOut) {
   int32_t error = aeNone;
   fVoices.OnBoundReached([this](const std::string& phrase) {
-    LogEvent("Voice subsystem", phrase, "FAIL", phrase::kExpansionBoundText);
+    LogEvent(ltVoiceSubsystem, phrase, ltFail, ltExpansionBound);
   });
   int32_t result = fVoices.LoadVoiceFile("", VoiceFileName(), &error);
   if (result != arOk) {
-    LogEvent("Voice subsystem", VoiceFileName(), "FAIL", HexError(error));
+    LogEvent(ltVoiceSubsystem, VoiceFileName(), ltFail, HexError(error));
   } else {
     result = SetTimer(fTickTimer, waits::kTick, true, &error);
-    if (result != arOk) LogEvent("Timers subsystem", "", "FAIL", HexError(error));
+    if (result != arOk) LogEvent(ltTimersSubsystem, {}, ltFail, HexError(error));
   }
   SetError(errOut, error);
   if (result == arOk) {

@@ -13,6 +13,7 @@
 #include "session/scnTariffTable.h"
 #include "voices/scnVoices.h"
 #include "scenario/scnEndReasons.h"
+#include "scenario/scnLogTexts.h"
 #include "scenario/scnPendingReplies.h"
 #include "scenario/scnScenarioStates.h"
 #include "scenario/scnSettings.h"
@@ -123,7 +124,7 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   bool RefuseRedirectArrival(void* record, int32_t* errOut);
   // Nothing dialled, nothing held: the session may receive a redirected call.
   bool WaitsForCall() const;
-  void LogUnexpected(std::string_view event, std::string_view args);
+  void LogUnexpected(tLogText event, tLogPart args);
   std::string VoiceFileName() const;
   bool GetCallHold(bool first);
   // The call-hold queue's key, DBIndex + 10, wrapping around as the host's 32-bit key field does.
@@ -257,10 +258,19 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   std::string DebugText() const;
   // The same appended to text, whose own lines begin at `start`.
   void AppendDebugText(std::string& text, std::size_t start) const;
-  void LogEvent(std::string_view event, std::string_view detail = {}, std::string_view outcome = {},
-                std::string_view args = {}, std::string_view comment = {});
-  void LogReplyOk(uint32_t procTime, std::string_view event, std::string_view detail, std::string_view args);
-  void LogReplyFail(uint32_t procTime, std::string_view event, int32_t code, std::string_view detail);
+  // One processing-log line; its texts are rows of scenario/scnLogTexts.h.
+  void LogEvent(tLogText event, tLogPart detail = {}, tLogPart outcome = {}, tLogPart args = {}, tLogPart comment = {});
+  // A line that is only its event, a format of the table with these values in it.
+  template <class... Values>
+  void LogFormattedEvent(tLogText format, Values... values) {
+    WriteLogLine(LogFormat(format, values...), {}, {}, {}, {});
+  }
+  void LogReplyOk(uint32_t procTime, tLogText event, tLogPart detail, tLogPart args);
+  void LogReplyFail(uint32_t procTime, tLogText event, int32_t code, tLogPart detail);
+  // The line itself, "[prefix] event(detail)->outcome(args) //comment", of
+  // whatever texts it is given (a tariff request's name from its row).
+  void WriteLogLine(std::string_view event, std::string_view detail, std::string_view outcome, std::string_view args,
+                    std::string_view comment);
   // The prefix of every processing-log line: Node, Ses, tarID, svcID, outNode.
   std::string LogPrefix() const;
   // The same into out, which has room for kLogPrefixRoom; returns its length.
@@ -379,9 +389,6 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
 // A tariff date-time as DD/MM/YYYY HH:MM:SS; empty outside the calendar (NaN,
 // infinities, before the year 100, after 9999).
 std::string TariffDateTimeText(double v);
-
-// The log line for a number that cannot be dialled.
-std::string BadNumberLine(const std::string& number, const std::string& dial, const std::string& tarif);
 
 // The processing-log line: "[prefix] event(detail)->outcome(args) //comment".
 std::string FormatTraceLine(std::string_view prefix, std::string_view event, std::string_view detail,

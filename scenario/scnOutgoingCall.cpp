@@ -74,7 +74,7 @@ int32_t tAutoDefaultScenario::DialOut(int32_t* errOut) {
     if (error == aeBusy) {
       OnOutBusy();
     } else {
-      LogEvent("Нет свободных линий");
+      LogEvent(ltNoFreeLines);
       EndCall(erLineFailed, ssWaitChoice, fDefaultTO);
     }
   }
@@ -125,7 +125,7 @@ void tAutoDefaultScenario::CloseService(int32_t seconds, std::optional<tScenario
 }
 
 void tAutoDefaultScenario::OnOutBusy() {
-  LogEvent("Out node", "", "Busy");
+  LogEvent(ltOutNode, {}, ltBusy);
   Hold(fCallNode, nullptr);
   EndCall(erBusy, ssWaitChoice, fDefaultTO);
 }
@@ -142,7 +142,7 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
     char args[32];
     tTextBuilder t(args);
     t << "OutNode=" << out;
-    LogUnexpected("MakeCall", t.View());
+    LogUnexpected(ltMakeCall, t.View());
     if (!failed && !IsOwnLeg(out)) ReleaseLeg(out);
     return arOk;
   }
@@ -166,7 +166,7 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
     char detail[512];  // as Format's buffer
     tTextBuilder t(detail);
     t << "Node=" << fOutNode << ",Number=\"" << std::string_view(fDialNumber.c_str()) << "\",AONIndex=" << fAonIndex;
-    LogEvent("Выделен исходящий канал", t.View());
+    LogEvent(ltLineTaken, t.View());
     return arOk;
   }
   DialFailed(wire::GetI32(r, kError));
@@ -178,13 +178,13 @@ void tAutoDefaultScenario::DialFailed(int32_t error) {
   if (error == aeBusy) {
     OnOutBusy();
   } else if (error == aeNoFreeLines) {
-    LogEvent("Нет свободных линий", Format("Number=\"%s\",AONIndex=%d", fDialNumber.c_str(), fAonIndex));
+    LogEvent(ltNoFreeLines, Format("Number=\"%s\",AONIndex=%d", fDialNumber.c_str(), fAonIndex));
     EndCall(erLineFailed, ssWaitChoice, fDefaultTO);
   } else if (error == aeBadNumber) {
-    LogEvent(Format("Некорректный номер для набора: Number=\"%s\"", fDialNumber.c_str()));
+    LogFormattedEvent(ltBadNumberFor, fDialNumber.c_str());
     EndCall(erBadNumber, ssWaitNumber, fDefaultTO);
   } else {
-    LogEvent(Format("Ошибка при выборе исходящей линии(0x%X).Повторный набор.", static_cast<unsigned>(error)));
+    LogFormattedEvent(ltLineChoiceFailed, static_cast<unsigned>(error));
     DialOut(nullptr);
   }
 }
@@ -197,7 +197,7 @@ int32_t tAutoDefaultScenario::OnDialing(void* r, int32_t, int32_t, int32_t* errO
     ReleaseStray(node);
     return arOk;
   }
-  LogEvent("Out node", "", "Dialing");
+  LogEvent(ltOutNode, {}, ltDialing);
   if (fState == ssDialOut) {
     // The ringback: the dialling prompt to the caller, its own on the line.
     Hold(fCallNode, nullptr);
@@ -260,7 +260,7 @@ int32_t tAutoDefaultScenario::OnAnswer(void* r, int32_t, int32_t, int32_t* errOu
   const int32_t check = CheckRecordSize(r, evt::LineEvent::kMinSize, errOut);
   if (check != arOk) return check;
   if (fOutNode < 0 || wire::GetI32(r, evt::LineEvent::kNode) != fOutNode || fState != ssWaitAnswer) return arOk;
-  LogEvent("Out node", "", "Answer");
+  LogEvent(ltOutNode, {}, ltAnswer);
   const std::string key = text1251::UpperCase(fParams.Value("ConOnDigit"));
   fTalk.connectDigit = !key.empty() && numtext::DigitCodeOf(key[0]) >= 0 ? key[0] : ' ';
   if (fTalk.connectDigit == ' ') ConnectTalk();
@@ -288,7 +288,7 @@ int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* e
       char detail[64];
       tTextBuilder t(detail);
       t << "CallNode=" << fCallNode << ",OutNode=" << fOutNode;
-      LogEvent("Connection", t.View());
+      LogEvent(ltConnection, t.View());
       fTalk.lastFixMs = NowMs();
       fTalk.connectTime = Now();
       fTalk.seconds = 0;
@@ -310,7 +310,7 @@ int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* e
     // ends the normal way, billed for what was talked. The caller joined to
     // another leg (an announcement, a recording) goes on talking.
     if (fOutNode >= 0 && (a == fOutNode || b == fOutNode)) {
-      LogEvent("Connection", Format("Node=%d,OtherNode=%d", a, b), "Unexpected");
+      LogEvent(ltConnection, Format("Node=%d,OtherNode=%d", a, b), ltUnexpected);
       EndCall(erLineFailed, ssWaitChoice, fDefaultTO);
     }
   }
@@ -346,7 +346,7 @@ int32_t tAutoDefaultScenario::OnNoTransitToConnect(void* r, int32_t, int32_t, in
   const int32_t node = wire::GetI32(r, evt::LineEvent::kNode);
   const bool ours = node == fCallNode || (fOutNode >= 0 && node == fOutNode);
   if (ours && (fState == ssWaitAnswer || (fState == ssTalk && (fTalk.phase == tpWaitTalk || fTalk.phase == tpWaitReconnect)))) {
-    LogEvent("NoTransitToConnect", Format("CallNode=%d,OutNode=%d", fCallNode, fOutNode));
+    LogEvent(ltNoTransitToConnect, Format("CallNode=%d,OutNode=%d", fCallNode, fOutNode));
     EndCall(erNoTransit, ssWaitChoice, fDefaultTO);
   }
   return arOk;
@@ -359,7 +359,7 @@ int32_t tAutoDefaultScenario::OnTalkDigit(char ch, int32_t* errOut) {
   if (fTalk.starMs > 0 && now - fTalk.starMs < static_cast<int64_t>(fStarInterval) * 1000) {
     ClearTypeAhead();
     Hold(fCallNode, nullptr);
-    LogEvent("TalkTerminated", Format("DTMF=\"**\",Duration=%d)", fTalk.seconds));
+    LogEvent(ltTalkTerminated, Format("DTMF=\"**\",Duration=%d)", fTalk.seconds));
     EndCall(erCallerEnded, ssWaitChoice, fDefaultTO);
   } else {
     fTalk.starMs = now;  // the first of a pair
@@ -392,12 +392,12 @@ int32_t tAutoDefaultScenario::OnOffLine(void* r, int32_t, int32_t, int32_t* errO
   if (check != arOk) return check;
   const int32_t node = wire::GetI32(r, kNode);
   if (node == fCallNode && node >= 0) {
-    LogEvent("Call node", "", "Off line");
+    LogEvent(ltCallNode, {}, ltOffLine);
     RememberLeg(fCallNode);
     SetCallNode(-1);
     EndCall(erCallerGone, ssCloseOnHangupA, fDefaultTO);
   } else if (node == fOutNode && node >= 0) {
-    LogEvent("Out  node", "", "Off line");
+    LogEvent(ltOutNodeTwoBlanks, {}, ltOffLine);
     if (wire::GetU8(r, kFlag) != 0) return arOk;
     if (fState == ssTalk) EndCall(erConnectionLost, ssWaitChoice, fDefaultTO);
     else if (fState == ssDialOut || fState == ssWaitAnswer) EndCall(erBusy, ssWaitChoice, fDefaultTO);
@@ -415,12 +415,12 @@ int32_t tAutoDefaultScenario::OnNodeError(void* r, int32_t, int32_t, int32_t* er
   const int32_t node = wire::GetI32(r, kNode);
   const std::string code = Format("Code=0x%X", wire::GetU32(r, kError));
   if (node == fCallNode && node >= 0) {
-    LogEvent("Call node", "", "Error", code);
+    LogEvent(ltCallNode, {}, ltError, code);
     Release(fCallNode, nullptr);
     RememberLeg(fCallNode);
     EndCall(erCallerGone, ssEmergencyClose, fDefaultTO);
   } else if (node == fOutNode && node >= 0) {
-    LogEvent("Out node", "", "Error", code);
+    LogEvent(ltOutNode, {}, ltError, code);
     GiveBackOutNode();
     EndCall(erLineFailed, ssWaitChoice, fDefaultTO);
   } else {

@@ -97,8 +97,13 @@ std::string tAutoDefaultScenario::LogPrefix() const {
   return std::string(prefix, WriteLogPrefix(prefix));
 }
 
-void tAutoDefaultScenario::LogEvent(std::string_view event, std::string_view detail, std::string_view outcome,
-                                    std::string_view args, std::string_view comment) {
+void tAutoDefaultScenario::LogEvent(tLogText event, tLogPart detail, tLogPart outcome, tLogPart args,
+                                    tLogPart comment) {
+  WriteLogLine(LogText(event), detail.View(), outcome.View(), args.View(), comment.View());
+}
+
+void tAutoDefaultScenario::WriteLogLine(std::string_view event, std::string_view detail, std::string_view outcome,
+                                        std::string_view args, std::string_view comment) {
   // Written at every step of a call: put together on the stack, and on the
   // heap only when a line is longer than any the scenario writes itself.
   char prefix[kLogPrefixRoom];
@@ -116,20 +121,16 @@ void tAutoDefaultScenario::LogEvent(std::string_view event, std::string_view det
   WriteLog(std::string_view(line, total));
 }
 
-void tAutoDefaultScenario::LogReplyOk(uint32_t procTime, std::string_view event, std::string_view detail,
-                                      std::string_view args) {
+void tAutoDefaultScenario::LogReplyOk(uint32_t procTime, tLogText event, tLogPart detail, tLogPart args) {
   char comment[32];
-  LogEvent(event, detail, "OK", args, ProcTimeText(comment, procTime));
+  LogEvent(event, detail, ltOk, args, ProcTimeText(comment, procTime));
 }
 
-void tAutoDefaultScenario::LogReplyFail(uint32_t procTime, std::string_view event, int32_t code,
-                                        std::string_view detail) {
+void tAutoDefaultScenario::LogReplyFail(uint32_t procTime, tLogText event, int32_t code, tLogPart detail) {
   char codes[48];
-  std::snprintf(codes, sizeof codes, "Code=%d(0x%X)", code, static_cast<unsigned>(code));
+  std::snprintf(codes, sizeof codes, LogText(ltFailCode).data(), code, static_cast<unsigned>(code));
   char comment[32];
-  LogEvent(event, detail, "FAIL", codes, ProcTimeText(comment, procTime));
+  LogEvent(event, detail, ltFail, std::string_view(codes), ProcTimeText(comment, procTime));
 }
 
-void tAutoDefaultScenario::LogUnexpected(std::string_view event, std::string_view args) {
-  LogEvent(event, "", "Unexpected", args);
-}
+void tAutoDefaultScenario::LogUnexpected(tLogText event, tLogPart args) { LogEvent(event, {}, ltUnexpected, args); }

@@ -11,7 +11,7 @@ int32_t tAutoDefaultScenario::OnRedirectList(void* r, int32_t* errOut) {
   using namespace evt::RedirectListEvent;
   const int32_t check = CheckRecordSize(r, kMinSize, errOut);
   if (check != arOk) {
-    LogEvent("Bad redirect list");
+    LogEvent(ltBadRedirectList);
     GotoState(ssCloseSession, waits::kFarewell);
     return check;
   }
@@ -30,7 +30,7 @@ int32_t tAutoDefaultScenario::OnRedirectList(void* r, int32_t* errOut) {
   if (!fRedirNodes.empty()) {
     CloseTarSessionThen(ssWaitRedirectList, 0);
   } else {
-    LogEvent("Redirect", "No roots to redirect");
+    LogEvent(ltRedirect, ltNoRoots);
     SetState(ssCloseSession);
   }
   return arOk;
@@ -43,7 +43,7 @@ void tAutoDefaultScenario::CloseTarSessionThen(tScenarioState state, int32_t) {
     SendTariffRequest(tar::kCloseSession, record, state, waits::kTariffReply);
     return;
   }
-  LogEvent("Error on Redirect operation");
+  LogEvent(ltRedirectError);
   StopTimersAndQueue();
   tAutoScenarioSession::Terminate();
 }
@@ -52,24 +52,24 @@ int32_t tAutoDefaultScenario::OnRedirectConfirm(void* r, int32_t* errOut) {
   using namespace evt::RedirectConfirmEvent;
   const int32_t check = CheckRecordSize(r, kMinSize, errOut);
   if (check != arOk) {
-    LogEvent("Bad redirect confirm params");
+    LogEvent(ltBadRedirectConfirm);
     Terminate();
     return check;
   }
   const bool taken = wire::GetU8(r, kOutcome) != 0;
   if (fState == ssRedirect) {
     if (taken) {
-      LogEvent("Redirect complete success");
+      LogEvent(ltRedirectSuccess);
       FinishRedirected();
     } else {
-      LogEvent("Fail redirect scenario in wrong state");
+      LogEvent(ltRedirectFailed);
       Terminate();
     }
   } else if (taken) {
-    LogEvent("Redirect scenario in wrong state. Terminating...");
+    LogEvent(ltRedirectWrongState);
     Terminate();
   } else {
-    LogEvent("Fail redirect scenario in wrong state");
+    LogEvent(ltRedirectFailed);
   }
   return arOk;
 }
@@ -84,7 +84,7 @@ void tAutoDefaultScenario::FinishRedirected() {
 
 int32_t tAutoDefaultScenario::OnCallRedirected(void* r, int32_t* errOut) {
   using namespace evt::RedirectInitEvent;
-  LogEvent("Init", "By Redirect");
+  LogEvent(ltInit, ltByRedirect);
   const int32_t taken = TakeRedirectedTariff(r, errOut);
   if (taken != arOk) return taken;
   const int32_t node = wire::GetI32(r, kNode);
@@ -93,15 +93,15 @@ int32_t tAutoDefaultScenario::OnCallRedirected(void* r, int32_t* errOut) {
   if (node < 0) {
     ConfirmRedirect(false, redirectId, nullptr);
     SetError(errOut, aeNotSupported);
-    LogEvent("CallRedirected", "FAIL", "In node not correct");
+    LogEvent(ltCallRedirected, ltFail, ltInNodeNotCorrect);
     return arFailed;
   }
   if (fTarSessionId != -1) {
     StartDialogue();  // what lasts is the selection of a preset language
     SetCallNode(node);
-    LogEvent("CallRedirected", "OK");
+    LogEvent(ltCallRedirected, ltOk);
     if (!answered) {
-      LogEvent("Hold In Node");
+      LogEvent(ltHoldInNode);
       Answer(fCallNode, nullptr);
       Hold(fCallNode, nullptr);
     }
@@ -134,7 +134,7 @@ bool tAutoDefaultScenario::RefuseRedirectArrival(void* r, int32_t* errOut) {
   if (WaitsForCall() || CheckRecordSize(r, kMinSize, nullptr) != arOk) return false;
   // A session that carries a call takes no other: its legs, service and
   // tariff session stay as they are.
-  LogUnexpected("CallRedirected", "");
+  LogUnexpected(ltCallRedirected, {});
   ConfirmRedirect(false, wire::GetU32(r, kRedirectId), nullptr);
   SetError(errOut, aeNotSupported);
   return true;

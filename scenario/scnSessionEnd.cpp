@@ -81,7 +81,7 @@ void tAutoDefaultScenario::StartEndStep(tEndStep step) {
       }
       break;
     case esDone:
-      LogEvent("Digits dialed", "DTMF=\"" + MaskedDigits() + "\"");
+      LogEvent(ltDigitsDialed, "DTMF=\"" + MaskedDigits() + "\"");
       StopTimersAndQueue();
       tAutoScenarioSession::Terminate();
       break;
@@ -157,8 +157,8 @@ void tAutoDefaultScenario::SendCloseAgain(tCloseRetry retry) {
     if (retry.code == tar::kCloseService) TakeRetriedServiceClose(record.data());
     else OnTarCloseSession(record.data(), nullptr);
   } else {
-    if (retry.code == tar::kCloseService) LogReplyFail(0, "TarCloseService", error, AmountText(record.data()));
-    else LogReplyFail(0, "TarCloseSession", error, "");
+    if (retry.code == tar::kCloseService) LogReplyFail(0, ltTarCloseService, error, AmountText(record.data()));
+    else LogReplyFail(0, ltTarCloseSession, error, {});
     if (retry.tries < static_cast<int32_t>(std::size(kRetryPauses))) {
       SetTimer(retry.timer, kRetryPauses[retry.tries], false, nullptr);
       fCloseRetries.push_back(std::move(retry));
@@ -176,10 +176,10 @@ void tAutoDefaultScenario::CloseNotDelivered(const tCloseRetry& retry) {
   if (retry.code == tar::kCloseService) {
     t << "svcID=" << static_cast<int64_t>(wire::GetU32(retry.record.data(), tar::CloseServiceRecord::kServiceId))
       << ",Amount=" << wire::GetI32(retry.record.data(), tar::CloseServiceRecord::kSeconds);
-    LogEvent("TarCloseService", t.View(), "NotDelivered", "", "bill by hand");
+    LogEvent(ltTarCloseService, t.View(), ltNotDelivered, {}, ltBillByHand);
   } else {
     t << "tarID=" << wire::GetI64(retry.record.data(), tar::Header::kTarSessionId);
-    LogEvent("TarCloseSession", t.View(), "NotDelivered");
+    LogEvent(ltTarCloseSession, t.View(), ltNotDelivered);
     ForgetTarSession();
   }
 }

@@ -32,9 +32,9 @@ void tAutoDefaultScenario::SetState(tScenarioState state) {
       std::memcpy(detail, "State=\"", 7);
       std::memcpy(detail + 7, name.data(), name.size());
       detail[7 + name.size()] = '"';
-      LogEvent("StateChange", std::string_view(detail, name.size() + 8));
+      LogEvent(ltStateChange, std::string_view(detail, name.size() + 8));
     } else {
-      LogEvent("StateChange", "State=\"" + name + "\"");
+      LogEvent(ltStateChange, "State=\"" + name + "\"");
     }
   }
   EnterState(fState);

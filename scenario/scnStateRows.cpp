@@ -161,14 +161,14 @@ void S::TimeoutNothing() {}
 
 void S::TimeoutCall() {
   switch (fCallPhase) {
-    case cpWaitCall: LogEvent("CallTimeout", "State=cpWaitCall"); break;
-    case cpWaitCallHold: LogEvent("CallTimeout", "State=cpWaitCallHold", "DefaultTimeOut=" + std::to_string(fDefaultTO)); break;
+    case cpWaitCall: LogEvent(ltCallTimeout, ltWaitCall); break;
+    case cpWaitCallHold: LogEvent(ltCallTimeout, ltWaitCallHold, "DefaultTimeOut=" + std::to_string(fDefaultTO)); break;
     case cpWaitAon: Admission(); return;
     case cpWaitTarSession:
-      LogEvent("CallTimeout", "State=cpWaitTarSession");
+      LogEvent(ltCallTimeout, ltWaitTarSession);
       ForgetTarSession();  // the open's reply is given up
       break;
-    default: LogEvent("CallTimeout", "State=cpUnknown"); break;
+    default: LogEvent(ltCallTimeout, ltUnknownCallState); break;
   }
   Terminate();
 }
@@ -176,7 +176,7 @@ void S::TimeoutCall() {
 void S::TimeoutCallHeld() {
   // Held, the wait for the TarOpenSession reply has run out.
   if (!fTarOpenPending) return;
-  LogEvent("CallTimeout", "State=cpWaitTarSession");
+  LogEvent(ltCallTimeout, ltWaitTarSession);
   ForgetTarSession();
   Terminate();
 }
@@ -187,55 +187,55 @@ void S::TimeoutDigitsBlocked() {
 }
 
 void S::TimeoutLanguageChoice() {
-  LogEvent("DTMFTimeout", StateDetail());
+  LogEvent(ltDtmfTimeout, StateDetail());
   RepeatOrClose(ssLanguageChoice, fDefaultTO, false, false);  // its entry counts the repetition
 }
 
 void S::TimeoutWaitPin() {
-  LogEvent("DTMFTimeout", StateDetail());
+  LogEvent(ltDtmfTimeout, StateDetail());
   Hold(fCallNode, nullptr);
   RepeatOrClose(ssWaitPin, fFirstPinTO, true, fRedirOnPinTO);
 }
 
 void S::TimeoutSubmitTyped() { OnDigit('#', nullptr); }  // what was typed so far is submitted
 
-void S::TimeoutTariffReply() { LogEvent("TarTimeout", StateDetail()); }  // still waiting for the reply
+void S::TimeoutTariffReply() { LogEvent(ltTarTimeout, StateDetail()); }  // still waiting for the reply
 
 void S::TimeoutWaitChoice() { RepeatOrClose(ssWaitChoice, fDefaultTO, true, false); }
 
 void S::TimeoutWaitNumber() {
-  LogEvent("DTMFTimeout", StateDetail());
+  LogEvent(ltDtmfTimeout, StateDetail());
   RepeatOrClose(ssWaitNumber, fDefaultTO, true, false);
 }
 
 void S::TimeoutDialOut() {
   char detail[160];
   std::snprintf(detail, sizeof detail, "State=\"%s\",OutNode=%d", GetStateName(fState).c_str(), fOutNode);
-  LogEvent("DialingTimeout", detail);
+  LogEvent(ltDialingTimeout, std::string_view(detail));
   DropOutNode();
   DialOut(nullptr);
 }
 
 void S::TimeoutWaitAnswer() {
-  LogEvent("AnswerTimeout", StateDetail());
+  LogEvent(ltAnswerTimeout, StateDetail());
   EndCall(erNoAnswer, ssWaitChoice, fDefaultTO);
 }
 
 void S::TimeoutTalk() {
   switch (fTalk.phase) {
     case tpWaitTalk:
-      LogEvent("ConnectTimeout", "State=\"WaitTalk\"");
+      LogEvent(ltConnectTimeout, ltWaitTalk);
       Hold(fCallNode, nullptr);
       EndCall(erConnectionLost, ssWaitChoice, fDefaultTO);
       break;
     case tpWarning:  // the warning took too long: the parties are joined again
-      LogEvent("ConnectTimeout", "State=\"WarningTalk\"");
+      LogEvent(ltConnectTimeout, ltWarningTalk);
       Connect(fCallNode, fOutNode, nullptr);
       fTalk.phase = tpWaitReconnect;
       GotoState(ssTalk, waits::kReconnectAfterWarning);
       break;
     case tpWaitReconnect:
-      LogEvent("ConnectTimeout", "State=\"WaitReconnect\"");
+      LogEvent(ltConnectTimeout, ltWaitReconnect);
       EndCall(erTimeUsedUp, ssWaitChoice, fDefaultTO);
       break;
     case tpHostConnected:
@@ -245,7 +245,7 @@ void S::TimeoutTalk() {
 }
 
 void S::TimeoutTalkLogging() {
-  LogEvent("TarTimeout", StateDetail());
+  LogEvent(ltTarTimeout, StateDetail());
   SetState(fAfterCloseState);  // the state EndCall planned, without its time-out
 }
 
@@ -254,7 +254,7 @@ void S::TimeoutPrepareService() { GotoState(ssWaitChoice, fDefaultTO); }
 void S::TimeoutEnd() { Terminate(); }
 
 void S::TimeoutCloseTarSession() {
-  LogEvent("TarTimeout", StateDetail());
+  LogEvent(ltTarTimeout, StateDetail());
   ForgetTarSession();
   Terminate();
 }

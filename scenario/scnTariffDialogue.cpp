@@ -83,7 +83,7 @@ int32_t tAutoDefaultScenario::SendTariffRequest(int32_t code, void* record, std:
   if (waitState) SetState(*waitState);
   if (retried && code == kCloseSession) {
     // The tariff session stays open until a later try closes it.
-    LogReplyFail(ProcTime(record), "TarCloseSession", Code(record), "");
+    LogReplyFail(ProcTime(record), ltTarCloseSession, Code(record), {});
     return r;
   }
   (this->*row->reply)(record, errOut);
@@ -132,7 +132,7 @@ bool tAutoDefaultScenario::TakeTariffReply(const tTariffRequestRow& row, void* r
   if (row.match == tReplyMatch::Service && id) t << "svcID=" << *id;
   else if (CheckRecordSize(record, Header::kTarSessionId + 8, nullptr) == arOk)
     t << "tarID=" << wire::GetI64(record, Header::kTarSessionId);
-  LogUnexpected(row.logName, t.View());
+  WriteLogLine(row.logName, {}, LogText(ltUnexpected), t.View(), {});
   return false;
 }
 
@@ -185,7 +185,7 @@ int32_t tAutoDefaultScenario::OnTarOpenSession(void* record, int32_t* errOut) {
   const int32_t base = tAutoScenarioSession::OnTarOpenSession(record, errOut);
   if (base != arOk) return base;
   if (Failed(record)) {
-    LogReplyFail(ProcTime(record), "TarOpenSession", Code(record), "");
+    LogReplyFail(ProcTime(record), ltTarOpenSession, Code(record), {});
     SetError(errOut, Code(record));
     if (fState == ssCloseTarSession) {  // the end was decided while the session was being opened
       Terminate();
@@ -198,7 +198,7 @@ int32_t tAutoDefaultScenario::OnTarOpenSession(void* record, int32_t* errOut) {
     return arOk;
   }
   if (fState == ssCall || fState == ssCallHeld) {
-    LogReplyOk(ProcTime(record), "TarOpenSession", "", "");
+    LogReplyOk(ProcTime(record), ltTarOpenSession, {}, {});
     ClearTypeAhead();
     StartDialogue();
   } else {
@@ -212,14 +212,14 @@ int32_t tAutoDefaultScenario::OnTarAuthorize(void* record, int32_t* errOut) {
   if (base != arOk) return base;
   const int32_t code = Code(record);
   if (!Failed(record)) {
-    LogReplyOk(ProcTime(record), "TarAuthorize", "", "");
+    LogReplyOk(ProcTime(record), ltTarAuthorize, {}, {});
     if (fState == ssOpenPin) PinAccepted();
     return arOk;
   }
   // "#" with no PIN digits asks the tariff service nothing (OnPinDigit): no
   // reply to log, only what happened.
-  if (fState == ssOpenPin && fPin.empty()) LogEvent("TarAuthorize", "PIN empty", "NOT SENT");
-  else LogReplyFail(ProcTime(record), "TarAuthorize", code, "");
+  if (fState == ssOpenPin && fPin.empty()) LogEvent(ltTarAuthorize, ltPinEmpty, ltNotSent);
+  else LogReplyFail(ProcTime(record), ltTarAuthorize, code, {});
   if (fState != ssOpenPin) return arOk;
   SetPin(std::string());
   // What the caller typed while his PIN was checked was his next try at it: dropped with the refusal.
@@ -282,7 +282,7 @@ int32_t tAutoDefaultScenario::OnTarGetAccountInfo(void* record, int32_t* errOut)
   const int32_t base = tAutoScenarioSession::OnTarGetAccountInfo(record, errOut);
   if (base != arOk || fState != ssPrepareService) return base;
   if (Failed(record)) {
-    LogReplyFail(ProcTime(record), "TarGetAccountInfo", Code(record), "");
+    LogReplyFail(ProcTime(record), ltTarGetAccountInfo, Code(record), {});
     GotoState(ssWaitChoice, fDefaultTO);
     SetError(errOut, Code(record));
     return arOk;
@@ -292,7 +292,7 @@ int32_t tAutoDefaultScenario::OnTarGetAccountInfo(void* record, int32_t* errOut)
   char args[160];
   tTextBuilder t(args);
   t << "KIND=" << kind << ",CURR=" << currency << ",SUMM=" << GeneralNumberText(balance);
-  LogReplyOk(ProcTime(record), "TarGetAccountInfo", "", t.View());
+  LogReplyOk(ProcTime(record), ltTarGetAccountInfo, {}, t.View());
   try {
     tParamList vars;
     vars.SetValue("ACCOUNT.KIND", std::to_string(kind));
@@ -415,7 +415,7 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
   if (base != arOk) return base;
   const std::string number(wire::GetText(record, kNumber, kTextWidth));
   if (Failed(record)) {
-    LogReplyFail(ProcTime(record), "TarCreateMTRService", Code(record), "Number=\"" + number + "\"");
+    LogReplyFail(ProcTime(record), ltTarCreateMTRService, Code(record), "Number=\"" + number + "\"");
     SetError(errOut, Code(record));
     if (fState == ssTarification) {
       fLastNumber.clear();
@@ -429,7 +429,7 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
   char args[80];
   tTextBuilder t(args);
   t << "Amount=" << seconds << ",FixPeriod=" << fix;
-  LogReplyOk(ProcTime(record), "TarCreateMTRService", "Number=\"" + number + "\"", t.View());
+  LogReplyOk(ProcTime(record), ltTarCreateMTRService, "Number=\"" + number + "\"", t.View());
   if (fState != ssTarification || fAnsweringStale) {
     // The caller gave up meanwhile (this request, or this state's wait for an
     // earlier one): the service is closed at once. It never became the
@@ -457,10 +457,10 @@ int32_t tAutoDefaultScenario::ServiceGranted(const void* record, int32_t seconds
   }
   fLastNumber.clear();
   if (seconds > 0) {
-    LogEvent("Некорректный номер для набора");
+    LogEvent(ltBadNumber);
     EndCall(erBadNumber, ssWaitChoice, fDefaultTO);
   } else {
-    LogEvent("Не достаточно денег для разговора");
+    LogEvent(ltNoMoney);
     EndCall(erNoMoney, ssWaitChoice, fDefaultTO);
   }
   return arOk;
@@ -473,7 +473,7 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
   if (base != arOk) return base;
   const std::string number(wire::GetText(record, kNumber, kTextWidth));
   if (Failed(record)) {
-    LogReplyFail(ProcTime(record), "TarStartService", Code(record), "Number=" + number);
+    LogReplyFail(ProcTime(record), ltTarStartService, Code(record), "Number=" + number);
     Hold(fCallNode, nullptr);
     fTalk.maxDuration = 0;
     fTalk.termTime = Now();
@@ -485,7 +485,7 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
   tTextBuilder t(args);
   t << "Amount=" << fTalk.seconds << ", MaxDur=" << fTalk.maxDuration << ", TermTime=\"" << TariffDateTimeText(fTalk.termTime)
     << '"';
-  LogReplyOk(ProcTime(record), "TarStartService", "Number=\"" + number + "\"", t.View());
+  LogReplyOk(ProcTime(record), ltTarStartService, "Number=\"" + number + "\"", t.View());
   if (fState == ssWaitAnswer || fState == ssTalk) {
     fTalk.maxDuration = wire::GetI32(record, kMaxDur);
     fTalk.termTime = wire::GetF64(record, kTermTime);
@@ -506,7 +506,7 @@ int32_t tAutoDefaultScenario::OnTarFixService(void* record, int32_t* errOut) {
   if (base != arOk || fState != ssTalk || (fTalk.phase != tpTalking && fTalk.phase != tpWarned)) return base;
   const int32_t seconds = wire::GetI32(record, kSeconds);
   if (Failed(record)) {
-    LogReplyFail(ProcTime(record), "TarFixService", Code(record), "Amount=" + std::to_string(seconds));
+    LogReplyFail(ProcTime(record), ltTarFixService, Code(record), "Amount=" + std::to_string(seconds));
     SetError(errOut, Code(record));
     return arOk;
   }
@@ -517,7 +517,7 @@ int32_t tAutoDefaultScenario::OnTarFixService(void* record, int32_t* errOut) {
   char args[160];
   tTextBuilder t(args);
   t << "Amount=" << seconds << ",MaxDur=" << fTalk.maxDuration << ",TermTime=\"" << TariffDateTimeText(fTalk.termTime) << "\")";
-  LogReplyOk(ProcTime(record), "TarFixService", "ActualDur=" + std::to_string(fTalk.seconds), t.View());
+  LogReplyOk(ProcTime(record), ltTarFixService, "ActualDur=" + std::to_string(fTalk.seconds), t.View());
   return arOk;
 }
 
@@ -545,14 +545,14 @@ void tAutoDefaultScenario::LogCloseServiceReply(const void* record) {
   if (CheckRecordSize(record, kSize, nullptr) != arOk) return;
   const std::string amount = AmountText(record);
   if (Failed(record)) {
-    LogReplyFail(ProcTime(record), "TarCloseService", Code(record), amount);
+    LogReplyFail(ProcTime(record), ltTarCloseService, Code(record), amount);
     return;
   }
   char args[120];
   tTextBuilder t(args);
   t << "Pay=" << GeneralNumberText(static_cast<double>(wire::GetI64(record, kPayment)) / kMoneyScale)
     << ", Curr=" << wire::GetI32(record, kCurrency) << ')';
-  LogReplyOk(ProcTime(record), "TarCloseService", amount, t.View());
+  LogReplyOk(ProcTime(record), ltTarCloseService, amount, t.View());
 }
 
 int32_t tAutoDefaultScenario::OnTarCloseSession(void* record, int32_t* errOut) {
@@ -563,20 +563,20 @@ int32_t tAutoDefaultScenario::OnTarCloseSession(void* record, int32_t* errOut) {
     return base;
   }
   if (Failed(record)) {
-    LogReplyFail(ProcTime(record), "TarCloseSession", Code(record), "");
+    LogReplyFail(ProcTime(record), ltTarCloseSession, Code(record), {});
     ForgetTarSession();
     Terminate();
     return arOk;
   }
   if (fState == ssWaitRedirectList) {
-    LogReplyOk(ProcTime(record), "TarCloseSession To Redirect", "", "");
+    LogReplyOk(ProcTime(record), ltTarCloseSessionToRedirect, {}, {});
     ForgetTarSession();
     for (std::size_t i = 0; i < fRedirNodes.size(); ++i)
       Redirect(fCallNode, fRedirNodes[i], fRedirValues[i], -1, fTarAccountId, false, true, nullptr);
     SetState(ssRedirect);
     return arOk;
   }
-  if (fState == ssCloseTarSession) LogReplyOk(ProcTime(record), "TarCloseSession", "", "");
+  if (fState == ssCloseTarSession) LogReplyOk(ProcTime(record), ltTarCloseSession, {}, {});
   ForgetTarSession();
   Terminate();
   return arOk;

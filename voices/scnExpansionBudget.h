@@ -16,9 +16,6 @@ struct ExpansionBound {
 };
 inline constexpr ExpansionBound kExpansionBound{4096, 16384, std::size_t{1} << 18};
 
-// What the log and the voice file checks say of a phrase that reached the bound.
-inline constexpr char kExpansionBoundText[] = "expansion grows beyond the bound";
-
 // The work spent so far in one phrase's expansion.
 class tExpansionBudget {
  public:

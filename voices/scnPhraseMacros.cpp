@@ -1,6 +1,6 @@
 // Expansion of keyed phrases: variables, named macros, macro calls and the
 // macros that test and choose.
-#include "core/scnText1251.h"
+#include "voices/scnMacroTable.h"
 #include "voices/scnVoices.h"
 
 using phrase::ItemKind;
@@ -91,38 +91,59 @@ std::string tAutoVoiceHolder::Expand(int32_t base, std::string_view text, const 
 }
 
 std::string tAutoVoiceHolder::Apply(std::string_view macroName, const std::string& args, int depth) const {
-  using namespace phrase;
-  const std::string name = text1251::UpperCase(macroName);
-  if (name == "CURRENCY") return Currency(args, depth);
-  if (name == "DATE") return Date(args, depth);
-  if (name == "DURATION") return Duration(args, depth);
-  if (name == "NUMBER") return Number(args, depth);
-  if (name == "PHONE") return Phone(args);
-  if (name == "ASIS") return args;
-  if (name == "IF") return IsTrue(GetListItem(args, 0)) ? DeleteListItem(args, 0) : std::string();
-  if (name == "EMPTY") return args.empty() ? "T" : "F";
-  if (name == "NOT") return IsTrue(GetListItem(args, 0)) ? "F" : "T";
-  if (name == "OR") return IsTrue(GetListItem(args, 0)) || IsTrue(GetListItem(args, 1)) ? "T" : "F";
-  if (name == "AND") return IsTrue(GetListItem(args, 0)) && IsTrue(GetListItem(args, 1)) ? "T" : "F";
-  if (name == "NEGATIVE") return GetListItem(args, 0).rfind('-', 0) == 0 ? "T" : "F";
-  if (name == "INRANGE") {
-    double x, low, high;
-    if (!GetListFloat(args, 0, x)) return {};
-    if (GetListFloat(args, 1, low) && x < low) return "F";
-    if (GetListFloat(args, 2, high) && x > high) return "F";
-    return "T";
-  }
-  if (name == "IFELSE") {
-    const std::string condition = GetListItem(args, 0);
-    if (condition.empty()) return {};
-    const auto elsePos = args.find(",ELSE");
-    if (elsePos == std::string::npos) return {};
-    if (IsTrue(condition)) {
-      const auto comma = args.find(',');
-      return comma < elsePos ? args.substr(comma + 1, elsePos - comma - 1) : std::string();
-    }
-    const std::size_t from = elsePos + 6;  // past ",ELSE" and the separator after it
-    return from < args.size() ? args.substr(from) : std::string();
-  }
-  return {};
+  const phrase::MacroInfo* macro = phrase::FindMacro(macroName);
+  return macro != nullptr ? macro->apply(*this, args, depth) : std::string();
 }
+
+// ---- The work of each macro (voices/scnMacroTable.h).
+namespace phrase {
+
+std::string MacroWorks::Currency(const tAutoVoiceHolder& h, const std::string& args, int depth) {
+  return h.Currency(args, depth);
+}
+std::string MacroWorks::Date(const tAutoVoiceHolder& h, const std::string& args, int depth) { return h.Date(args, depth); }
+std::string MacroWorks::Duration(const tAutoVoiceHolder& h, const std::string& args, int depth) {
+  return h.Duration(args, depth);
+}
+std::string MacroWorks::Number(const tAutoVoiceHolder& h, const std::string& args, int depth) {
+  return h.Number(args, depth);
+}
+std::string MacroWorks::Phone(const tAutoVoiceHolder& h, const std::string& args, int) { return h.Phone(args); }
+std::string MacroWorks::AsIs(const tAutoVoiceHolder&, const std::string& args, int) { return args; }
+std::string MacroWorks::If(const tAutoVoiceHolder&, const std::string& args, int) {
+  return IsTrue(GetListItem(args, 0)) ? DeleteListItem(args, 0) : std::string();
+}
+std::string MacroWorks::Empty(const tAutoVoiceHolder&, const std::string& args, int) { return args.empty() ? "T" : "F"; }
+std::string MacroWorks::Not(const tAutoVoiceHolder&, const std::string& args, int) {
+  return IsTrue(GetListItem(args, 0)) ? "F" : "T";
+}
+std::string MacroWorks::Or(const tAutoVoiceHolder&, const std::string& args, int) {
+  return IsTrue(GetListItem(args, 0)) || IsTrue(GetListItem(args, 1)) ? "T" : "F";
+}
+std::string MacroWorks::And(const tAutoVoiceHolder&, const std::string& args, int) {
+  return IsTrue(GetListItem(args, 0)) && IsTrue(GetListItem(args, 1)) ? "T" : "F";
+}
+std::string MacroWorks::Negative(const tAutoVoiceHolder&, const std::string& args, int) {
+  return GetListItem(args, 0).rfind('-', 0) == 0 ? "T" : "F";
+}
+std::string MacroWorks::InRange(const tAutoVoiceHolder&, const std::string& args, int) {
+  double x, low, high;
+  if (!GetListFloat(args, 0, x)) return {};
+  if (GetListFloat(args, 1, low) && x < low) return "F";
+  if (GetListFloat(args, 2, high) && x > high) return "F";
+  return "T";
+}
+std::string MacroWorks::IfElse(const tAutoVoiceHolder&, const std::string& args, int) {
+  const std::string condition = GetListItem(args, 0);
+  if (condition.empty()) return {};
+  const auto elsePos = args.find(",ELSE");
+  if (elsePos == std::string::npos) return {};
+  if (IsTrue(condition)) {
+    const auto comma = args.find(',');
+    return comma < elsePos ? args.substr(comma + 1, elsePos - comma - 1) : std::string();
+  }
+  const std::size_t from = elsePos + 6;  // past ",ELSE" and the separator after it
+  return from < args.size() ? args.substr(from) : std::string();
+}
+
+}  // namespace phrase

@@ -14,6 +14,7 @@
 #include "voices/scnCommaList.h"
 #include "voices/scnExpansionBudget.h"
 #include "voices/scnIniFile.h"
+#include "voices/scnMacroTable.h"
 #include "voices/scnNumberTexts.h"
 #include "voices/scnPhraseItems.h"
 
@@ -53,6 +54,9 @@ class tAutoVoiceHolder {
   int32_t Language() const { return fLanguage; }
 
  private:
+  // The macros of the table speak through the holder's spoken values.
+  friend struct phrase::MacroWorks;
+
   // One phrase's expansion with its own budget; name() names it when the
   // bound is reached.
   std::string ExpandNamed(int32_t base, std::string_view phrase, const tParamList& variables,

@@ -1,8 +1,9 @@
-// The operator's guide against the code: every log text the scenario can
-// write, every state name, every setting with its number, default and
+// The operator's guide against the code: every log text of the scenario's
+// table, every state name, every setting with its number, default and
 // fallback, every voice event, and the sample call's sequence diagram.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -12,6 +13,8 @@
 
 #include "scenario/scnScenarioStates.h"
 #include "scenario/scnSettingNames.h"
+#include "scenario/scnLogTexts.h"
+#include "voices/scnMacroTable.h"
 #include "tools/testhost/hostText.h"
 #include "tools/hostsim/hsScript.h"
 #include "tools/hostsim/hsSequence.h"
@@ -45,95 +48,65 @@ std::vector<Source> ScenarioSources() {
   return out;
 }
 
-// A C string literal's text.
-std::string Unescape(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size()) ++i;
-    out += s[i];
+// The code spans of the guide's section on the processing log.
+std::vector<std::string> LogSectionSpans() {
+  const std::string& g = Guide();
+  const auto from = g.find("\n## The processing log\n");
+  if (from == std::string::npos) return {};
+  const auto to = g.find("\n## ", from + 1);
+  const std::string section = g.substr(from, to == std::string::npos ? std::string::npos : to - from);
+  std::vector<std::string> spans;
+  for (std::size_t open = section.find('`'); open != std::string::npos; open = section.find('`', open + 1)) {
+    const auto close = section.find('`', open + 1);
+    if (close == std::string::npos) break;
+    spans.push_back(section.substr(open + 1, close - open - 1));
+    open = close;
   }
-  return out;
+  return spans;
 }
 
-// The argument text of a call that begins at `open` (just after its "(").
-std::string Arguments(const std::string& src, std::size_t open) {
-  int depth = 1;
-  std::size_t i = open;
-  for (; i < src.size() && depth > 0; ++i) {
-    if (src[i] == '"') {
-      for (++i; i < src.size() && src[i] != '"'; ++i)
-        if (src[i] == '\\') ++i;
-    } else if (src[i] == '(') {
-      ++depth;
-    } else if (src[i] == ')') {
-      --depth;
-    }
-  }
-  return src.substr(open, i - open - 1);
-}
-
-std::vector<std::string> Literals(const std::string& text) {
-  std::vector<std::string> out;
-  static const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), literal); it != std::sregex_iterator(); ++it)
-    out.push_back(Unescape((*it)[1]));
-  return out;
-}
-
-// The event text of a log call: a literal, a Format literal, or the format
-// constant of the function that builds it.
-std::string EventText(const std::string& args, const std::vector<Source>& sources, std::string& why) {
-  std::smatch m;
-  static const std::regex direct(R"re(^\s*(?:Format\()?"((?:[^"\\]|\\.)*)")re");
-  if (std::regex_search(args, m, direct)) return Unescape(m[1]);
-  static const std::regex call(R"(^\s*([A-Za-z_]\w*)\()");
-  if (std::regex_search(args, m, call)) {
-    const std::string fn = m[1];
-    for (const auto& s : sources) {
-      const auto def = s.text.find("std::string " + fn + "(");
-      if (def == std::string::npos) continue;
-      std::smatch k;
-      const std::string body = s.text.substr(def, s.text.find("\n}", def) - def);
-      if (!std::regex_search(body, k, std::regex(R"(\b(k[A-Z]\w*))"))) continue;
-      std::smatch c;
-      if (std::regex_search(s.text, c, std::regex("\\b" + std::string(k[1]) + R"re( = "((?:[^"\\]|\\.)*)")re")))
-        return Unescape(c[1]);
-    }
-  }
-  why = args;
-  return {};
-}
-
-// Texts an operator reads in a line: the event, and every word-like part
-// (outcomes, fixed details) that is not a format or a prefix.
+// Every fixed text the scenario writes to its log is shown in the guide's
+// section on the log, inside a line or a part of one.
 TEST(OperatorGuide, EveryLogTextOfTheCodeIsExplained) {
-  const auto sources = ScenarioSources();
-  static const std::regex logCall(R"(\b(LogEvent|LogReplyOk|LogReplyFail)\()");
-  int calls = 0;
-  for (const auto& s : sources) {
-    if (s.name == "scnProcessingLog.cpp") continue;  // the log's own forwarding of its arguments
-    for (auto it = std::sregex_iterator(s.text.begin(), s.text.end(), logCall); it != std::sregex_iterator(); ++it) {
-      const std::size_t open = static_cast<std::size_t>(it->position(0) + it->length(0));
-      const std::string head = s.text.substr(it->position(0) > 40 ? it->position(0) - 40 : 0, 40);
-      if (head.find("::") != std::string::npos && head.rfind("void") != std::string::npos) continue;  // a definition
-      std::string args = Arguments(s.text, open);
-      if (args.find("const std::string&") != std::string::npos) continue;  // a declaration
-      if ((*it)[1] != "LogEvent") args = args.substr(args.find(',') + 1);  // after the processing time
-      ++calls;
-      std::string why;
-      const std::string event = EventText(args, sources, why);
-      EXPECT_FALSE(event.empty()) << s.name << ": a log line whose text this check cannot read: " << why;
-      if (!event.empty()) {
-        EXPECT_NE(Guide().find(event), std::string::npos) << s.name << ": log text \"" << event << "\"";
-      }
-      for (const auto& l : Literals(args)) {
-        if (l.size() < 3 || l.find('%') != std::string::npos || l.back() == '=' || l == event) continue;
-        if (std::none_of(l.begin(), l.end(), [](unsigned char c) { return std::isalpha(c); })) continue;
-        EXPECT_NE(Guide().find(l), std::string::npos) << s.name << ": \"" << l << "\" of the line \"" << event << "\"";
-      }
-    }
+  const std::vector<std::string> spans = LogSectionSpans();
+  ASSERT_FALSE(spans.empty()) << "the guide has no section on the processing log";
+  for (const tLogTextRow& row : kLogTexts) {
+    if (row.id == ltNone) continue;
+    const std::string text = host::FromCp1251(std::string(row.text));
+    const auto shows = [&](const std::string& span) { return span.find(text) != std::string::npos; };
+    EXPECT_TRUE(std::any_of(spans.begin(), spans.end(), shows))
+        << "log text \"" << text << "\" (" << row.meaning << ") is not in the guide's lines";
   }
-  EXPECT_GT(calls, 60) << "the sources were not found";
+}
+
+// The guide's index of the macros: a row for each macro of the language's
+// table with the arguments the table gives it, and no macro the language lacks.
+TEST(OperatorGuide, TheMacroIndexIsTheMacroTable) {
+  const std::string& g = Guide();
+  const auto from = g.find("\n### The macros\n");
+  ASSERT_NE(from, std::string::npos);
+  std::istringstream section(g.substr(from + 1, g.find("\n### ", from + 1) - from - 1));
+  std::map<std::string, std::string> listed;  // name -> arguments as the guide writes them
+  for (std::string line; std::getline(section, line);) {
+    if (line.rfind("| `", 0) != 0) continue;
+    const auto nameEnd = line.find("` |", 3), argsEnd = line.find(" |", line.find("` |", 3) + 3);
+    ASSERT_NE(argsEnd, std::string::npos) << line;
+    std::string args = line.substr(nameEnd + 4, argsEnd - nameEnd - 4);
+    args.erase(std::remove(args.begin(), args.end(), '`'), args.end());
+    const std::string name = line.substr(3, nameEnd - 3);
+    EXPECT_NE(phrase::FindMacro(name), nullptr) << "the guide lists " << name << ", which is no macro";
+    EXPECT_TRUE(listed.emplace(name, args).second) << name << " is listed twice";
+  }
+  int count = 0;
+  const phrase::MacroInfo* macros = phrase::Macros(count);
+  for (int i = 0; i < count; ++i) {
+    const auto it = listed.find(macros[i].name);
+    if (it == listed.end()) {
+      ADD_FAILURE() << "the guide's index of the macros lacks " << macros[i].name;
+      continue;
+    }
+    EXPECT_EQ(it->second, macros[i].arguments) << "the arguments of " << macros[i].name;
+  }
 }
 
 TEST(OperatorGuide, EveryStateNameIsListed) {

@@ -13,6 +13,13 @@
 
 namespace {
 
+// The id of a log text the test names.
+tLogText LogTextOf(const std::string& text) {
+  for (const auto& row : kLogTexts)
+    if (row.text == text) return row.id;
+  return ltNone;
+}
+
 constexpr int32_t kProbeResult = 0x7E000003;
 constexpr int32_t kProbeRun = 0x7E010010;
 
@@ -66,9 +73,9 @@ class tProbeDefaultScenario : public tAutoDefaultScenario {
         break;
       case 104: fDigits.typeAhead = t1; break;
       case 105: fLastNumber = t1; break;
-      case 106: LogEvent(t1, t2, a[0] ? "OK" : "", a[1] ? "A=1" : "", a[2] ? "note" : ""); break;
-      case 107: LogReplyFail(static_cast<uint32_t>(a[0]), t1, a[1], t2); break;
-      case 108: LogReplyOk(static_cast<uint32_t>(a[0]), t1, t2, "Amount=5"); break;
+      case 106: WriteLogLine(t1, t2, a[0] ? "OK" : "", a[1] ? "A=1" : "", a[2] ? "note" : ""); break;
+      case 107: LogReplyFail(static_cast<uint32_t>(a[0]), LogTextOf(t1), a[1], t2); break;
+      case 108: LogReplyOk(static_cast<uint32_t>(a[0]), LogTextOf(t1), t2, std::string_view("Amount=5")); break;
       case 109: ReenterState(static_cast<tScenarioState>(a[0])); break;
       case 110: PushTypeAhead(t1.empty() ? '?' : t1[0]); break;
       case 111: result = PlayEvent(static_cast<tVoiceEvent>(a[0]), static_cast<tPlayMode>(a[1])) ? arOk : arFailed; break;

@@ -552,7 +552,7 @@ void Linter::Call(const PhraseItem& item, int line, const std::string& where, in
                            std::to_string(base) + " and heard as " +
                            std::to_string(static_cast<int64_t>(v) + base) + "; take the number from a variable");
   };
-  if (name == "NUMBER" || name == "CURRENCY" || name == "DATE" || name == "DURATION" || name == "PHONE") uses.numbers = true;
+  if (macro->speaksNumbers) uses.numbers = true;
   if (name == "NUMBER") {
     const std::string kind = literalKind(0);
     if (kind.empty()) uses.anyKind = true;
