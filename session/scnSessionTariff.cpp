@@ -166,8 +166,8 @@ int32_t tAutoScenarioSession::PrepareTarOpenSession(void* record, int32_t* errOu
   BuildOpenSession(record, Now(), dbIndex);
   auto* r = static_cast<uint8_t*>(record);
   auto query = [&](int32_t parameter, uint32_t offset, int32_t width, int32_t* err) {
-    int32_t size = width;
-    return GetHostParameter(parameter, r + offset, size, err);
+    int32_t room = width;
+    return GetHostParameter(parameter, r + offset, room, err);
   };
   if (query(opCallerNumber, kParam8, kParam8Width, nullptr) != arOk) std::memset(r + kParam8, 0, kParam8Width);
   int32_t result = query(opField101, kParam10, 4, errOut);
