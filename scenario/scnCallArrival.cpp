@@ -20,6 +20,7 @@ constexpr const char* kBadNumberFormat = "Некорректный номер д
 }  // namespace
 
 std::string BadNumberLine(const std::string& number, const std::string& dial, const std::string& tarif) {
+  // NOLINTNEXTLINE(readability-magic-numbers): named, the guide's check would take it for the format
   char line[512];
   std::snprintf(line, sizeof line, kBadNumberFormat, number.c_str(), dial.c_str(), tarif.c_str());
   return line;
