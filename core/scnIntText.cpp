@@ -2,6 +2,10 @@
 
 namespace inttext {
 
+namespace {
+constexpr unsigned kDecimal = 10, kHex = 16, kFirstHexLetter = 10;
+}  // namespace
+
 bool TryParseInt32(std::string_view s, int32_t& out) {
   std::size_t i = 0;
   bool neg = false;
@@ -15,11 +19,11 @@ bool TryParseInt32(std::string_view s, int32_t& out) {
       char c = s[i];
       unsigned d;
       if (c >= '0' && c <= '9') d = unsigned(c - '0');
-      else if (c >= 'a' && c <= 'f') d = unsigned(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') d = unsigned(c - 'A' + 10);
+      else if (c >= 'a' && c <= 'f') d = unsigned(c - 'a') + kFirstHexLetter;
+      else if (c >= 'A' && c <= 'F') d = unsigned(c - 'A') + kFirstHexLetter;
       else return false;
-      v = v * 16 + d;
-      if (v > 0xFFFFFFFFull) return false;
+      v = v * kHex + d;
+      if (v > UINT32_MAX) return false;
     }
     // Hexadecimal texts name the bit pattern: $FFFFFFFF is -1.
     uint32_t bits = static_cast<uint32_t>(v);
@@ -29,10 +33,10 @@ bool TryParseInt32(std::string_view s, int32_t& out) {
   for (; i < s.size(); ++i) {
     char c = s[i];
     if (c < '0' || c > '9') return false;
-    v = v * 10 + unsigned(c - '0');
-    if (v > 0x80000000ull) return false;
+    v = v * kDecimal + unsigned(c - '0');
+    if (v > uint64_t(INT32_MAX) + 1) return false;  // the magnitude of INT32_MIN
   }
-  if (!neg && v > 0x7FFFFFFFull) return false;
+  if (!neg && v > uint64_t(INT32_MAX)) return false;
   out = neg ? static_cast<int32_t>(0u - static_cast<uint32_t>(v)) : static_cast<int32_t>(v);
   return true;
 }

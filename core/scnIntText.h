@@ -2,6 +2,7 @@
 // "$" followed by hexadecimal digits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -15,16 +16,20 @@ inline int32_t ToInt32Def(std::string_view s, int32_t def) {
   return TryParseInt32(s, v) ? v : def;
 }
 
-// Writes v in decimal, as std::to_string does, at out (room for 20
-// characters); returns the end. For texts built at every message: no heap,
-// and no 64-bit division for values that fit 32 bits.
+// Room for any 64-bit value in decimal, a sign included.
+constexpr std::size_t kDecimalRoom = 20;
+
+// Writes v in decimal, as std::to_string does, at out (room for
+// kDecimalRoom characters); returns the end. For texts built at every
+// message: no heap, and no 64-bit division for values that fit 32 bits.
 template <typename Unsigned>
 inline char* WriteDecimalDigits(char* out, Unsigned v) {
-  char digits[20];
+  constexpr Unsigned kBase = 10;
+  char digits[kDecimalRoom];
   int n = 0;
   do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
+    digits[n++] = static_cast<char>('0' + v % kBase);
+    v /= kBase;
   } while (v != 0);
   while (n > 0) *out++ = digits[--n];
   return out;
@@ -37,7 +42,7 @@ inline char* WriteDecimal(char* out, int64_t v) {
     *out++ = '-';
     magnitude = 0 - magnitude;
   }
-  return magnitude <= 0xFFFFFFFFu ? WriteDecimal(out, static_cast<uint32_t>(magnitude)) : WriteDecimal64(out, magnitude);
+  return magnitude <= UINT32_MAX ? WriteDecimal(out, static_cast<uint32_t>(magnitude)) : WriteDecimal64(out, magnitude);
 }
 inline char* WriteDecimal(char* out, int32_t v) { return WriteDecimal(out, static_cast<int64_t>(v)); }
 

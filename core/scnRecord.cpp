@@ -1,7 +1,9 @@
 #include "core/scnRecord.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "platform/scnPlatform.h"
@@ -68,7 +70,7 @@ int32_t CopyToBuffer(void* dest, int32_t* size, const void* src, int32_t* errOut
 int32_t ParseNumberList(const char* text, uint16_t* values, int32_t* errOut) {
   try {
     uint16_t local[kNumberListEntries];
-    std::memset(local, 0xFF, sizeof local);
+    std::fill(std::begin(local), std::end(local), kUnusedNumber);
     if (values == nullptr) {
       SetError(errOut, aeBadSize);
       return arFailed;
@@ -93,8 +95,8 @@ int32_t ParseNumberList(const char* text, uint16_t* values, int32_t* errOut) {
         truncated = true;
         return false;
       }
-      uint16_t v = static_cast<uint16_t>(inttext::ToInt32Def(item, 0xFFFF));
-      if (v != 0xFFFF) local[stored++] = v;
+      uint16_t v = static_cast<uint16_t>(inttext::ToInt32Def(item, kUnusedNumber));
+      if (v != kUnusedNumber) local[stored++] = v;
       return true;
     };
     // Played at every prompt: the items are read where they stand.

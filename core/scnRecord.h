@@ -46,3 +46,4 @@ int32_t CopyToBuffer(void* dest, int32_t* size, const void* src, int32_t* errOut
 int32_t ParseNumberList(const char* text, uint16_t* values, int32_t* errOut);
 
 constexpr int kNumberListEntries = 32;
+constexpr uint16_t kUnusedNumber = 0xFFFF;

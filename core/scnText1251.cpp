@@ -2,6 +2,7 @@
 
 namespace text1251 {
 
+// NOLINTBEGIN(readability-magic-numbers): the code page's own letters, each named beside it
 char ToUpper(char ch) {
   const unsigned char c = static_cast<unsigned char>(ch);
   if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
@@ -25,6 +26,7 @@ char ToUpper(char ch) {
     default: return ch;
   }
 }
+// NOLINTEND(readability-magic-numbers)
 
 std::string UpperCase(std::string_view s) {
   std::string out(s);

@@ -32,17 +32,17 @@ class tTextBuilder {
   tTextBuilder& operator<<(char c) { return *this << std::string_view(&c, 1); }
   // As "%d".
   tTextBuilder& operator<<(int32_t v) {
-    char digits[24];
+    char digits[inttext::kDecimalRoom];
     return *this << std::string_view(digits, static_cast<std::size_t>(inttext::WriteDecimal(digits, v) - digits));
   }
   // As "%lld".
   tTextBuilder& operator<<(int64_t v) {
-    char digits[24];
+    char digits[inttext::kDecimalRoom];
     return *this << std::string_view(digits, static_cast<std::size_t>(inttext::WriteDecimal(digits, v) - digits));
   }
   // As "%0*d": at least `width` characters, zeros after the sign.
   tTextBuilder& Padded(int32_t v, int width) {
-    char digits[24];
+    char digits[inttext::kDecimalRoom];
     const std::size_t n = static_cast<std::size_t>(inttext::WriteDecimal(digits, v) - digits);
     const std::size_t sign = v < 0 ? 1 : 0;
     *this << std::string_view(digits, sign);

@@ -3,10 +3,12 @@
 #include "core/scnCommaText.h"
 
 namespace {
+constexpr int kFirstHexLetter = 10;
+constexpr unsigned kLowNibble = 0x0F;
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + kFirstHexLetter;
+  if (c >= 'A' && c <= 'F') return c - 'A' + kFirstHexLetter;
   return -1;
 }
 }  // namespace
@@ -18,7 +20,7 @@ std::string tContainer::GetHexText() const {
   hex.reserve(text.size() * 2);
   for (unsigned char c : text) {
     hex += digits[c >> 4];
-    hex += digits[c & 15];
+    hex += digits[c & kLowNibble];
   }
   return hex;
 }

@@ -36,6 +36,8 @@ class tVariableContainer {
   tVariableContainer();
 
   static constexpr const char* kDefaultContainer = "User";
+  // System, InCall, OutCall, User, Tar.
+  static constexpr std::size_t kContainers = 5;
 
   // At the first "."; without one the container name is empty.
   static void SplitName(std::string_view fullName, std::string& container, std::string& key);
@@ -58,5 +60,5 @@ class tVariableContainer {
 
  private:
   tParamList fLines;
-  std::array<tContainer, 5> fContainers;
+  std::array<tContainer, kContainers> fContainers;
 };

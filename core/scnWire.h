@@ -8,6 +8,7 @@
 
 namespace wire {
 
+// NOLINTBEGIN(readability-magic-numbers): the bit positions of each byte, lowest first
 inline uint32_t GetU32(const void* rec, std::size_t off) {
   const auto* p = static_cast<const uint8_t*>(rec) + off;
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -51,6 +52,7 @@ inline void PutF64(void* rec, std::size_t off, double d) {
   std::memcpy(&bits, &d, sizeof bits);
   PutI64(rec, off, static_cast<int64_t>(bits));
 }
+// NOLINTEND(readability-magic-numbers)
 // A text field of `capacity` characters plus its terminator: at most
 // `capacity` characters are copied and the zero is always written.
 inline void PutText(void* rec, std::size_t off, std::size_t capacity, std::string_view s) {

@@ -69,14 +69,17 @@ class tSessionIndex {
   };
 
   uint32_t Home(int32_t key) const {
-    // Fibonacci hashing spreads consecutive session numbers.
-    return (static_cast<uint32_t>(key) * 2654435769u >> 8) & fMask;
+    // Fibonacci hashing spreads consecutive session numbers: 2^32 over the
+    // golden ratio; the lowest bits of the product spread least.
+    constexpr uint32_t kGoldenRatio32 = 2654435769u, kLowBitsDropped = 8;
+    return (static_cast<uint32_t>(key) * kGoldenRatio32 >> kLowBitsDropped) & fMask;
   }
 
   void Grow() {
     std::vector<Slot> old;
     old.swap(fSlots);
-    fSlots.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    constexpr std::size_t kFirstSlots = 16;
+    fSlots.assign(old.empty() ? kFirstSlots : old.size() * 2, Slot{});
     fMask = static_cast<uint32_t>(fSlots.size()) - 1;
     fCount = 0;
     for (Slot& s : old)

@@ -15,7 +15,9 @@ constexpr int32_t kShutdownBroadcast = 0x1001000C;
 constexpr unsigned kWaitMs = 20;
 // At most this many messages taken under one hold of the lock.
 constexpr std::size_t kBatchMessages = 16;
-constexpr uint32_t kScenarioEntrySize = 262;
+// A scenario class entry: its size, the name with its terminator, a
+// reserved field.
+constexpr uint32_t kScenarioEntrySize = 262, kScenarioEntryName = 4, kScenarioEntryReserved = 258;
 constexpr std::size_t kScenarioNameChars = 253;
 }  // namespace
 
@@ -391,8 +393,8 @@ int32_t tAutoSessionsList::EnumScenarios(void* entries, uint32_t* count, int32_t
     std::string text = name.substr(0, n);
     // Only the size, the name with its terminator and the reserved field are
     // written; the rest of the name field stays as the host left it.
-    if (!platform::GuardedCopy(entry, head, 4) || !platform::GuardedCopy(entry + 4, text.c_str(), n + 1) ||
-        !platform::GuardedCopy(entry + 258, tail, 4)) {
+    if (!platform::GuardedCopy(entry, head, 4) || !platform::GuardedCopy(entry + kScenarioEntryName, text.c_str(), n + 1) ||
+        !platform::GuardedCopy(entry + kScenarioEntryReserved, tail, 4)) {
       SetError(errOut, aeException);
       return arException;
     }

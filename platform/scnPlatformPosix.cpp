@@ -24,6 +24,10 @@
 
 namespace platform {
 
+namespace {
+constexpr long kMsPerSecond = 1000, kNsPerMs = 1000000, kNsPerSecond = kMsPerSecond * kNsPerMs;
+}  // namespace
+
 // ---- Thread: a std::thread started on the first Resume.
 struct Thread::Impl {
   Body body;
@@ -67,10 +71,10 @@ bool detail::OsSemaphore::Wait(unsigned ms) {
   }
   struct timespec until;
   clock_gettime(CLOCK_MONOTONIC, &until);
-  until.tv_sec += static_cast<time_t>(ms / 1000);
-  until.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-  if (until.tv_nsec >= 1000000000L) {
-    until.tv_nsec -= 1000000000L;
+  until.tv_sec += static_cast<time_t>(ms / kMsPerSecond);
+  until.tv_nsec += static_cast<long>(ms % kMsPerSecond) * kNsPerMs;
+  if (until.tv_nsec >= kNsPerSecond) {
+    until.tv_nsec -= kNsPerSecond;
     ++until.tv_sec;
   }
   while (sem_clockwait(&fImpl->sem, CLOCK_MONOTONIC, &until) != 0)
@@ -160,6 +164,9 @@ std::string NativePath(std::string path) {
 }
 
 namespace {
+// Counted from 0000-03-01, so that the leap day ends a year.
+constexpr long kDaysPer400Years = 146097, kDays0000To1970 = 719468;
+constexpr double kSecondsPerMinute = 60.0, kSecondsPerHour = 3600.0;
 // Days from 1970-01-01 to a civil date (proleptic Gregorian).
 long DaysFromCivil(long y, unsigned m, unsigned d) {
   y -= m <= 2;
@@ -167,30 +174,33 @@ long DaysFromCivil(long y, unsigned m, unsigned d) {
   const unsigned yoe = static_cast<unsigned>(y - era * 400);
   const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long>(doe) - 719468;
+  return era * kDaysPer400Years + static_cast<long>(doe) - kDays0000To1970;
 }
 constexpr long kDays1899To1970 = 25569;
+constexpr long kFirstTmYear = 1900;
+constexpr double kSecondsPerDay = 86400.0, kMsPerDay = kSecondsPerDay * 1000;
 }  // namespace
 
 double LocalDateTime() {
   if (detail::VirtualTime vt; detail::ReadVirtualClock(vt))
-    return static_cast<double>(vt.day) + static_cast<double>(vt.milliseconds) / 86400000.0;
+    return static_cast<double>(vt.day) + static_cast<double>(vt.milliseconds) / kMsPerDay;
   struct timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   time_t t = ts.tv_sec;
   struct tm lt;
   localtime_r(&t, &lt);
-  long days = DaysFromCivil(lt.tm_year + 1900L, static_cast<unsigned>(lt.tm_mon + 1),
+  long days = DaysFromCivil(lt.tm_year + kFirstTmYear, static_cast<unsigned>(lt.tm_mon + 1),
                             static_cast<unsigned>(lt.tm_mday)) + kDays1899To1970;
-  double secs = lt.tm_hour * 3600.0 + lt.tm_min * 60.0 + lt.tm_sec + ts.tv_nsec / 1e9;
-  return static_cast<double>(days) + secs / 86400.0;
+  double secs = lt.tm_hour * kSecondsPerHour + lt.tm_min * kSecondsPerMinute + lt.tm_sec +
+                static_cast<double>(ts.tv_nsec) / static_cast<double>(kNsPerSecond);
+  return static_cast<double>(days) + secs / kSecondsPerDay;
 }
 
 uint32_t TickCount() {
   if (detail::VirtualTime vt; detail::ReadVirtualClock(vt)) return static_cast<uint32_t>(vt.milliseconds);
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * kMsPerSecond + static_cast<uint64_t>(ts.tv_nsec) / kNsPerMs;
   return static_cast<uint32_t>(ms);
 }
 

@@ -62,12 +62,14 @@ bool Semaphore::Wait(unsigned milliseconds, unsigned spinMicroseconds, unsigned*
   how = 0;
   if (TryTake(s.count)) return true;
   if (spinMicroseconds > 0 && s.spins) {
-    // The clock only every 64 pauses: under Wine each read is a system call.
+    // The clock only every kPausesPerClockRead pauses: under Wine each read
+    // is a system call.
+    constexpr int kPausesPerClockRead = 64;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now(), end = start + std::chrono::microseconds(spinMicroseconds);
     Clock::time_point now = start;
     do {
-      for (int i = 0; i < 64; ++i) {
+      for (int i = 0; i < kPausesPerClockRead; ++i) {
         __builtin_ia32_pause();
         if (s.count.load(std::memory_order_relaxed) > 0 && TryTake(s.count)) {
           how = static_cast<unsigned>(std::chrono::duration_cast<std::chrono::microseconds>(now - start).count());

@@ -106,8 +106,9 @@ bool DecimalInt(std::string_view s, int32_t& out) {
   int64_t v = 0;
   for (; i < s.size(); ++i) {
     if (s[i] < '0' || s[i] > '9') return false;
-    v = v * 10 + (s[i] - '0');
-    if (v > 0x80000000LL) return false;
+    constexpr int64_t kDecimal = 10;
+    v = v * kDecimal + (s[i] - '0');
+    if (v > -int64_t(std::numeric_limits<int32_t>::min())) return false;
   }
   if (neg) v = -v;
   if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) return false;
@@ -116,7 +117,7 @@ bool DecimalInt(std::string_view s, int32_t& out) {
 }
 
 std::string HexError(int32_t e) {
-  char b[24];
+  char b[sizeof "Error=0xFFFFFFFF"];
   std::snprintf(b, sizeof b, "Error=0x%X", static_cast<unsigned>(e));
   return b;
 }
@@ -187,7 +188,8 @@ std::string tAutoDefaultScenario::VoiceFileName() const {
 
 std::string tAutoDefaultScenario::GetAon() {
   // The host does not say how much it wrote: the text ends at its terminator.
-  char buffer[64] = {};
+  constexpr std::size_t kAonRoom = 64;
+  char buffer[kAonRoom] = {};
   int32_t size = sizeof buffer;
   if (GetHostParameter(hpAon, buffer, size, nullptr) != arOk) return {};
   const std::size_t room = size > 0 && size < static_cast<int32_t>(sizeof buffer) ? static_cast<std::size_t>(size)

@@ -11,8 +11,10 @@ inline int32_t SaturatedMs(int64_t ms) {
   return static_cast<int32_t>(ms);
 }
 
+constexpr int64_t kMsPerSecond = 1000;
+
 // Every seconds setting becomes milliseconds here.
-inline int32_t SecondsToMs(int32_t seconds) { return SaturatedMs(static_cast<int64_t>(seconds) * 1000); }
+inline int32_t SecondsToMs(int32_t seconds) { return SaturatedMs(static_cast<int64_t>(seconds) * kMsPerSecond); }
 
 // The length of a signed wait such as Maratory, whose sign has a meaning of its own.
 inline int32_t MsMagnitude(int32_t ms) { return SaturatedMs(ms < 0 ? -static_cast<int64_t>(ms) : ms); }

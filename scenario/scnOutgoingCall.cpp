@@ -25,8 +25,9 @@ constexpr int32_t kMakeCallOption = 1;
 constexpr const char* kAnswerTO810Prefix = "810";
 
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+constexpr std::size_t kFormatRoom = 512;
 std::string Format(const char* fmt, ...) {
-  char buf[512];
+  char buf[kFormatRoom];
   va_list ap;
   va_start(ap, fmt);
   std::vsnprintf(buf, sizeof buf, fmt, ap);
@@ -139,7 +140,8 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
   if (fDial.pending == 0) {
     // No MakeCall waits for it: a leg it brings that is not the session's
     // is given back; the session's own legs stay as they are.
-    char args[32];
+    constexpr std::size_t kArgsRoom = 32;
+    char args[kArgsRoom];
     tTextBuilder t(args);
     t << "OutNode=" << out;
     LogUnexpected(ltMakeCall, t.View());
@@ -163,7 +165,7 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
   }
   if (!failed) {
     SetOutNode(out);
-    char detail[512];  // as Format's buffer
+    char detail[kFormatRoom];  // as Format's
     tTextBuilder t(detail);
     t << "Node=" << fOutNode << ",Number=\"" << std::string_view(fDialNumber.c_str()) << "\",AONIndex=" << fAonIndex;
     LogEvent(ltLineTaken, t.View());
@@ -285,7 +287,8 @@ int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* e
   const int32_t a = wire::GetI32(r, evt::LineEvent::kNode), b = wire::GetI32(r, evt::LineEvent::kSecond);
   if (a == fCallNode && b == fOutNode && fOutNode >= 0) {
     if (fState == ssWaitAnswer) {
-      char detail[64];
+      constexpr std::size_t kDetailRoom = 64;
+      char detail[kDetailRoom];
       tTextBuilder t(detail);
       t << "CallNode=" << fCallNode << ",OutNode=" << fOutNode;
       LogEvent(ltConnection, t.View());
@@ -356,7 +359,7 @@ int32_t tAutoDefaultScenario::OnTalkDigit(char ch, int32_t* errOut) {
   SetError(errOut, aeNone);
   if (ch != '*') return arOk;
   const int64_t now = NowMs();
-  if (fTalk.starMs > 0 && now - fTalk.starMs < static_cast<int64_t>(fStarInterval) * 1000) {
+  if (fTalk.starMs > 0 && now - fTalk.starMs < static_cast<int64_t>(fStarInterval) * kMsPerSecond) {
     ClearTypeAhead();
     Hold(fCallNode, nullptr);
     LogEvent(ltTalkTerminated, Format("DTMF=\"**\",Duration=%d)", fTalk.seconds));
@@ -452,7 +455,7 @@ void tAutoDefaultScenario::TalkTick() {
     }
   }
   // Compared in whole milliseconds: the same answer on every floating-point unit.
-  if (NowMs() - fTalk.lastFixMs > static_cast<int64_t>(fFixPeriod) * 1000) FixService();
+  if (NowMs() - fTalk.lastFixMs > static_cast<int64_t>(fFixPeriod) * kMsPerSecond) FixService();
 }
 
 void tAutoDefaultScenario::FixService() {

@@ -58,12 +58,16 @@ void AppendPieces(std::string& line, const std::string_view* piece, std::size_t 
   CopyPieces(&line[at], piece, n);
 }
 
-// "ProcTime=" and the milliseconds, into a buffer of 32.
+// "ProcTime=" and the milliseconds, into a buffer of kProcTimeRoom.
+constexpr std::size_t kProcTimeRoom = 32;
 std::string_view ProcTimeText(char* buffer, uint32_t procTime) {
-  std::memcpy(buffer, "ProcTime=", 9);
-  const char* end = inttext::WriteDecimal(buffer + 9, procTime);
+  constexpr std::string_view kName = "ProcTime=";
+  std::memcpy(buffer, kName.data(), kName.size());
+  const char* end = inttext::WriteDecimal(buffer + kName.size(), procTime);
   return {buffer, static_cast<std::size_t>(end - buffer)};
 }
+// Longer lines than any the scenario writes itself go on the heap.
+constexpr std::size_t kLineRoom = 512;
 }  // namespace
 
 std::string FormatTraceLine(std::string_view prefix, std::string_view event, std::string_view detail,
@@ -77,18 +81,18 @@ std::string FormatTraceLine(std::string_view prefix, std::string_view event, std
 
 std::size_t tAutoDefaultScenario::WriteLogPrefix(char* out) const {
   char* w = out;
-  auto add = [&](const char* name, std::size_t length, int64_t value) {
+  auto add = [&](std::string_view name, int64_t value) {
     if (w != out) *w++ = ',';
-    std::memcpy(w, name, length);
-    w += length;
+    std::memcpy(w, name.data(), name.size());
+    w += name.size();
     *w++ = '=';
     w = inttext::WriteDecimal(w, value);
   };
-  if (fCallNode >= 0) add("Node", 4, fCallNode);
-  add("Ses", 3, fSessionNumber);
-  if (TarSessionOpen()) add("tarID", 5, fTarSessionId);
-  if (fServiceOpen) add("svcID", 5, fTarServiceId);
-  if (fOutNode >= 0) add("outNode", 7, fOutNode);
+  if (fCallNode >= 0) add("Node", fCallNode);
+  add("Ses", fSessionNumber);
+  if (TarSessionOpen()) add("tarID", fTarSessionId);
+  if (fServiceOpen) add("svcID", fTarServiceId);
+  if (fOutNode >= 0) add("outNode", fOutNode);
   return static_cast<std::size_t>(w - out);
 }
 
@@ -110,7 +114,7 @@ void tAutoDefaultScenario::WriteLogLine(std::string_view event, std::string_view
   std::string_view piece[kMaxPieces + 3] = {"[", std::string_view(prefix, WriteLogPrefix(prefix)), "] "};
   const std::size_t n = 3 + TraceRest(piece + 3, event, detail, outcome, args, comment);
   const std::size_t total = PiecesSize(piece, n);
-  char line[512];
+  char line[kLineRoom];
   if (total > sizeof line) {
     std::string longLine;
     AppendPieces(longLine, piece, n);
@@ -122,14 +126,14 @@ void tAutoDefaultScenario::WriteLogLine(std::string_view event, std::string_view
 }
 
 void tAutoDefaultScenario::LogReplyOk(uint32_t procTime, tLogText event, tLogPart detail, tLogPart args) {
-  char comment[32];
+  char comment[kProcTimeRoom];
   LogEvent(event, detail, ltOk, args, ProcTimeText(comment, procTime));
 }
 
 void tAutoDefaultScenario::LogReplyFail(uint32_t procTime, tLogText event, int32_t code, tLogPart detail) {
-  char codes[48];
+  char codes[sizeof "Code=-2147483648(0xFFFFFFFF)"];
   std::snprintf(codes, sizeof codes, LogText(ltFailCode).data(), code, static_cast<unsigned>(code));
-  char comment[32];
+  char comment[kProcTimeRoom];
   LogEvent(event, detail, ltFail, std::string_view(codes), ProcTimeText(comment, procTime));
 }
 

@@ -171,7 +171,8 @@ void tAutoDefaultScenario::SendCloseAgain(tCloseRetry retry) {
 
 void tAutoDefaultScenario::CloseNotDelivered(const tCloseRetry& retry) {
   // The operator bills these by hand: the line names what was not delivered.
-  char detail[96];
+  constexpr std::size_t kDetailRoom = 96;
+  char detail[kDetailRoom];
   tTextBuilder t(detail);
   if (retry.code == tar::kCloseService) {
     t << "svcID=" << static_cast<int64_t>(wire::GetU32(retry.record.data(), tar::CloseServiceRecord::kServiceId))

@@ -5,12 +5,18 @@
 
 #include "core/scnIntText.h"
 #include "core/scnRecord.h"
+#include "core/scnTextBuilder.h"
 #include "core/scnWire.h"
 #include "session/scnCommandRecords.h"
 #include "scenario/scnDefaultScenario.h"
 #include "scenario/scnMilliseconds.h"
 #include "scenario/scnStateRows.h"
 #include "scenario/scnWaits.h"
+
+namespace {
+// Room for the debug text's lines besides the number and the PIN.
+constexpr std::size_t kDebugLinesRoom = 192;
+}  // namespace
 
 std::string tAutoDefaultScenario::GetStateName(tScenarioState state) const { return StateDisplayName(state); }
 
@@ -27,12 +33,12 @@ void tAutoDefaultScenario::SetState(tScenarioState state) {
   {
     const std::string name = GetStateName(state);
     // State names are short: the detail is put together on the stack.
-    char detail[96];
-    if (name.size() + 8 <= sizeof detail) {
-      std::memcpy(detail, "State=\"", 7);
-      std::memcpy(detail + 7, name.data(), name.size());
-      detail[7 + name.size()] = '"';
-      LogEvent(ltStateChange, std::string_view(detail, name.size() + 8));
+    constexpr std::size_t kDetailRoom = 96;
+    char detail[kDetailRoom];
+    tTextBuilder t(detail);
+    t << "State=\"" << name << '"';
+    if (t.View().size() < sizeof detail - 1) {  // not cut
+      LogEvent(ltStateChange, t.View());
     } else {
       LogEvent(ltStateChange, "State=\"" + name + "\"");
     }
@@ -79,10 +85,9 @@ void tAutoDefaultScenario::GotoState(tScenarioState state, int32_t timeoutMs) {
   // An entry action that ended the session has stopped its timers: none starts again.
   if (fCloseRequested) return;
   // The end waits for a pending MakeCall: whatever state it passes through,
-  // its timer stays the rest of the dial wait.
-  if (EndOwnsStateTimer()) RestartStateTimer(timeoutMs);
-  // An entry action or a replayed digit that moved on has started its own timer.
-  else if (fState == state) RestartStateTimer(timeoutMs);
+  // its timer stays the rest of the dial wait. Otherwise an entry action or a
+  // replayed digit that moved on has started its own timer.
+  if (EndOwnsStateTimer() || fState == state) RestartStateTimer(timeoutMs);
 }
 
 void tAutoDefaultScenario::RestartStateTimer(int32_t timeoutMs) {
@@ -146,7 +151,7 @@ void tAutoDefaultScenario::AppendDebugText(std::string& text, std::size_t start)
     text.append(fPin.size(), '*');
   }
   AppendDebugLine(text, start, "CURNUMBER", fNumber);
-  char number[24];
+  char number[inttext::kDecimalRoom];
   const char* end = inttext::WriteDecimal(number, fCallNode);
   AppendDebugLine(text, start, "CALL_NODE", std::string_view(number, static_cast<std::size_t>(end - number)));
   end = inttext::WriteDecimal(number, fOutNode);
@@ -155,7 +160,7 @@ void tAutoDefaultScenario::AppendDebugText(std::string& text, std::size_t start)
 
 std::string tAutoDefaultScenario::DebugText() const {
   std::string text;
-  text.reserve(160 + fNumber.size() + fPin.size());
+  text.reserve(kDebugLinesRoom + fNumber.size() + fPin.size());
   AppendDebugText(text, 0);
   return text;
 }
@@ -186,7 +191,7 @@ void tAutoDefaultScenario::SendDebugData() {
   // The text is built straight after the size field of the record, in one
   // allocation.
   std::string record;
-  record.reserve(cmd::DebugDataRecord::kText + 192 + fNumber.size() + fPin.size());
+  record.reserve(cmd::DebugDataRecord::kText + kDebugLinesRoom + fNumber.size() + fPin.size());
   record.assign(cmd::DebugDataRecord::kText, '\0');
   {
     platform::LockGuard lock(fDebugLock);

@@ -41,7 +41,8 @@ constexpr tStateRow kStateRows[] = {
 
 // Every state has exactly one row, and nothing else has one.
 constexpr bool EveryStateHasItsRow() {
-  for (int32_t code = ssReentering; code <= 255; ++code) {
+  constexpr int32_t kLastCodeChecked = 255;  // well past the last state
+  for (int32_t code = ssReentering; code <= kLastCodeChecked; ++code) {
     int rows = 0;
     for (const auto& row : kStateRows) rows += row.state == code;
     if (rows != (IsScenarioState(code) ? 1 : 0)) return false;
@@ -209,7 +210,8 @@ void S::TimeoutWaitNumber() {
 }
 
 void S::TimeoutDialOut() {
-  char detail[160];
+  constexpr std::size_t kDetailRoom = 160;
+  char detail[kDetailRoom];
   std::snprintf(detail, sizeof detail, "State=\"%s\",OutNode=%d", GetStateName(fState).c_str(), fOutNode);
   LogEvent(ltDialingTimeout, std::string_view(detail));
   DropOutNode();

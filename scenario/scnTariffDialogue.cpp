@@ -35,6 +35,11 @@ enum tAuthorizeCode : int32_t {
 constexpr double kMoneyScale = 10000.0;
 // A last service older than this many days (a century) is no date at all.
 constexpr double kLastServiceDays = 36500;
+// The account's texts for the voices: an empty sum with three decimals, the
+// last service's day count with six.
+constexpr int kEmptySumPrecision = 15, kEmptySumDigits = 3, kLastTimePrecision = 12, kLastTimeDigits = 6;
+// A request's time stamp, compared as its 64 bits.
+constexpr uint32_t kStampWidth = 8;
 // The most lines one account announcement has: the voice file's word is not trusted forever.
 constexpr int32_t kMaxServiceLines = 1000;
 // The most digits of the call the TarCloseSession record carries.
@@ -46,7 +51,8 @@ constexpr uint32_t kMtrZeroBlock = 133, kStartZeroBlock = 149, kFixZeroBlock = 7
 
 // The platform's general floating-point text form, normalised.
 std::string GeneralNumberText(double v) {
-  char b[64];
+  constexpr std::size_t kNumberRoom = 64;
+  char b[kNumberRoom];
   std::snprintf(b, sizeof b, "%.15g", v);
   return numtext::NormalizeNumberText(b);
 }
@@ -92,7 +98,7 @@ int32_t tAutoDefaultScenario::SendTariffRequest(int32_t code, void* record, std:
 
 std::optional<int64_t> tAutoDefaultScenario::ReplyStamp(const tTariffRequestRow& row, const void* record) {
   // Compared as it travels, bit for bit.
-  if (row.timeOffset == 0 || CheckRecordSize(record, row.timeOffset + 8, nullptr) != arOk) return std::nullopt;
+  if (row.timeOffset == 0 || CheckRecordSize(record, row.timeOffset + kStampWidth, nullptr) != arOk) return std::nullopt;
   return wire::GetI64(record, row.timeOffset);
 }
 
@@ -100,7 +106,7 @@ std::optional<int64_t> tAutoDefaultScenario::ReplyId(const tTariffRequestRow& ro
   switch (row.match) {
     case tReplyMatch::Code: return std::nullopt;
     case tReplyMatch::TarSession:
-      if (CheckRecordSize(record, Header::kTarSessionId + 8, nullptr) != arOk) return std::nullopt;
+      if (CheckRecordSize(record, Header::kTarSessionId + Header::kTarSessionIdWidth, nullptr) != arOk) return std::nullopt;
       return wire::GetI64(record, Header::kTarSessionId);
     case tReplyMatch::Service:
       if (CheckRecordSize(record, CloseServiceRecord::kServiceId + 4, nullptr) != arOk) return std::nullopt;
@@ -127,10 +133,11 @@ bool tAutoDefaultScenario::TakeTariffReply(const tTariffRequestRow& row, void* r
   }
   // The tariff service may end the session's tariff session on its own.
   if (row.code == kCloseSession && whole && id && *id == fTarSessionId && TarSessionOpen()) return true;
-  char args[64];
+  constexpr std::size_t kArgsRoom = 64;
+  char args[kArgsRoom];
   tTextBuilder t(args);
   if (row.match == tReplyMatch::Service && id) t << "svcID=" << *id;
-  else if (CheckRecordSize(record, Header::kTarSessionId + 8, nullptr) == arOk)
+  else if (CheckRecordSize(record, Header::kTarSessionId + Header::kTarSessionIdWidth, nullptr) == arOk)
     t << "tarID=" << wire::GetI64(record, Header::kTarSessionId);
   WriteLogLine(row.logName, {}, LogText(ltUnexpected), t.View(), {});
   return false;
@@ -253,7 +260,7 @@ void tAutoDefaultScenario::PinRefused(int32_t code) {
     tParamList vars;
     vars.SetValue("ACCOUNT.KIND", "0");
     vars.SetValue("ACCOUNT.CURR", "0");
-    vars.SetValue("ACCOUNT.SUMM", numtext::FloatToText(0, numtext::kFormatFixed, 15, 3));
+    vars.SetValue("ACCOUNT.SUMM", numtext::FloatToText(0, numtext::kFormatFixed, kEmptySumPrecision, kEmptySumDigits));
     for (int32_t i = 0; i < kMaxServiceLines; ++i) {
       const std::string phrase = fVoices.GetKeyedPhrase("Service", vars, i);
       if (phrase.empty()) break;
@@ -289,7 +296,8 @@ int32_t tAutoDefaultScenario::OnTarGetAccountInfo(void* record, int32_t* errOut)
   }
   const int32_t kind = wire::GetI32(record, kKind), currency = wire::GetI32(record, kCurrency);
   const double balance = static_cast<double>(wire::GetI64(record, kBalance)) / kMoneyScale;
-  char args[160];
+  constexpr std::size_t kArgsRoom = 160;
+  char args[kArgsRoom];
   tTextBuilder t(args);
   t << "KIND=" << kind << ",CURR=" << currency << ",SUMM=" << GeneralNumberText(balance);
   LogReplyOk(ProcTime(record), ltTarGetAccountInfo, {}, t.View());
@@ -300,7 +308,7 @@ int32_t tAutoDefaultScenario::OnTarGetAccountInfo(void* record, int32_t* errOut)
     vars.SetValue("ACCOUNT.SUMM", numtext::CurrencyToText(balance, numtext::kFormatNumber, 2));
     const double last = wire::GetF64(record, kLastTime);
     if (wire::GetU8(record, kLastValid) != 0 && last > Now() - kLastServiceDays) {
-      vars.SetValue("ACCOUNT.LASTSERVTIME", numtext::FloatToText(last, numtext::kFormatFixed, 12, 6));
+      vars.SetValue("ACCOUNT.LASTSERVTIME", numtext::FloatToText(last, numtext::kFormatFixed, kLastTimePrecision, kLastTimeDigits));
       vars.SetValue("ACCOUNT.LASTSERVCURR", std::to_string(wire::GetI32(record, kLastCurrency)));
       vars.SetValue("ACCOUNT.LASTSERVPAY", numtext::CurrencyToText(
                                                static_cast<double>(wire::GetI64(record, kLastPayment)) / kMoneyScale,
@@ -357,7 +365,8 @@ std::string TariffDateTimeText(double v) {
   // text; NaN, infinities and values beyond it never reach an integer.
   civil::Parts p{};
   if (!civil::TrySplit(v, p)) return {};
-  char b[40];
+  constexpr std::size_t kDateRoom = 40;
+  char b[kDateRoom];
   tTextBuilder t(b);
   t.Padded(p.day, 2) << '/';
   t.Padded(p.month, 2) << '/';
@@ -426,7 +435,8 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
     return arOk;
   }
   const int32_t seconds = wire::GetI32(record, kAmount), fix = wire::GetI32(record, kFixPeriod);
-  char args[80];
+  constexpr std::size_t kArgsRoom = 80;
+  char args[kArgsRoom];
   tTextBuilder t(args);
   t << "Amount=" << seconds << ",FixPeriod=" << fix;
   LogReplyOk(ProcTime(record), ltTarCreateMTRService, "Number=\"" + number + "\"", t.View());
@@ -481,7 +491,8 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
     SetError(errOut, Code(record));
     return arOk;
   }
-  char args[160];
+  constexpr std::size_t kArgsRoom = 160;
+  char args[kArgsRoom];
   tTextBuilder t(args);
   t << "Amount=" << fTalk.seconds << ", MaxDur=" << fTalk.maxDuration << ", TermTime=\"" << TariffDateTimeText(fTalk.termTime)
     << '"';
@@ -514,7 +525,8 @@ int32_t tAutoDefaultScenario::OnTarFixService(void* record, int32_t* errOut) {
   fTalk.termTime = wire::GetF64(record, kTermTime);
   // The warning is due again when more than its time is left (compared so that no sum can overflow).
   if (static_cast<int64_t>(fTalk.maxDuration) - fTalk.seconds > fWarnTime) fTalk.phase = tpTalking;
-  char args[160];
+  constexpr std::size_t kArgsRoom = 160;
+  char args[kArgsRoom];
   tTextBuilder t(args);
   t << "Amount=" << seconds << ",MaxDur=" << fTalk.maxDuration << ",TermTime=\"" << TariffDateTimeText(fTalk.termTime) << "\")";
   LogReplyOk(ProcTime(record), ltTarFixService, "ActualDur=" + std::to_string(fTalk.seconds), t.View());
@@ -548,7 +560,8 @@ void tAutoDefaultScenario::LogCloseServiceReply(const void* record) {
     LogReplyFail(ProcTime(record), ltTarCloseService, Code(record), amount);
     return;
   }
-  char args[120];
+  constexpr std::size_t kArgsRoom = 120;
+  char args[kArgsRoom];
   tTextBuilder t(args);
   t << "Pay=" << GeneralNumberText(static_cast<double>(wire::GetI64(record, kPayment)) / kMoneyScale)
     << ", Curr=" << wire::GetI32(record, kCurrency) << ')';

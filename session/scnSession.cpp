@@ -161,10 +161,12 @@ void tAutoScenarioSession::AppendBaseDebugLines(std::string& text, std::size_t s
   const std::string own = fClass != nullptr ? std::string() : ScenarioName();
   const std::string_view name = fClass != nullptr ? std::string_view(fClass->CachedScenarioName()) : own;
   static const char kHex[] = "0123456789ABCDEF";
-  char handle[10] = {'0', 'x'};
+  constexpr int kHandleDigits = 8;
+  constexpr uint32_t kDigitMask = 0xF;
+  char handle[2 + kHandleDigits] = {'0', 'x'};
   const uint32_t h = SessionHandle();
-  for (int i = 0; i < 8; ++i) handle[2 + i] = kHex[(h >> (28 - 4 * i)) & 0xF];
-  char number[24];
+  for (int i = 0; i < kHandleDigits; ++i) handle[2 + i] = kHex[(h >> (4 * (kHandleDigits - 1 - i))) & kDigitMask];
+  char number[inttext::kDecimalRoom];
   const char* numberEnd = inttext::WriteDecimal(number, fSessionNumber);
   AppendDebugLine(text, start, "Scenario", name);
   AppendDebugLine(text, start, "Handle", std::string_view(handle, sizeof handle));

@@ -70,10 +70,12 @@ constexpr tTariffRequestRow kRows[] = {
 
 // Every request of family 0x2004 once, its reply (when it has one) the same
 // request in family 0x1004.
+constexpr uint32_t kFamilyMask = 0xFFFF0000, kRequestFamily = 0x20040000;
+constexpr int32_t kRequestToReply = 0x10000000;
 constexpr bool RowsConsistent() {
   for (std::size_t i = 0; i < std::size(kRows); ++i) {
-    if ((kRows[i].code & 0xFFFF0000) != 0x20040000) return false;
-    if (kRows[i].replyCode != 0 && kRows[i].replyCode != kRows[i].code - 0x10000000) return false;
+    if ((kRows[i].code & kFamilyMask) != kRequestFamily) return false;
+    if (kRows[i].replyCode != 0 && kRows[i].replyCode != kRows[i].code - kRequestToReply) return false;
     if ((kRows[i].replyCode != 0) != (kRows[i].reply != nullptr)) return false;
     for (std::size_t j = i + 1; j < std::size(kRows); ++j)
       if (kRows[i].code == kRows[j].code) return false;
@@ -166,8 +168,8 @@ int32_t tAutoScenarioSession::PrepareTarOpenSession(void* record, int32_t* errOu
   BuildOpenSession(record, Now(), dbIndex);
   auto* r = static_cast<uint8_t*>(record);
   auto query = [&](int32_t parameter, uint32_t offset, int32_t width, int32_t* err) {
-    int32_t size = width;
-    return GetHostParameter(parameter, r + offset, size, err);
+    int32_t room = width;
+    return GetHostParameter(parameter, r + offset, room, err);
   };
   if (query(opCallerNumber, kParam8, kParam8Width, nullptr) != arOk) std::memset(r + kParam8, 0, kParam8Width);
   int32_t result = query(opField101, kParam10, 4, errOut);

@@ -27,6 +27,10 @@ constexpr int32_t kProcessingTime = 0x2004FFFF;
 namespace Header {
 constexpr uint32_t kSize = 48;
 constexpr uint32_t kOption = 12, kTarSessionId = 16, kResult = 24, kFailed = 28, kProcTime = 40;
+// The tariff session is 64 bits. An open request has none yet: its low half
+// is all ones, its high half the database index.
+constexpr uint32_t kTarSessionIdWidth = 8, kOpenDbIndex = kTarSessionId + 4;
+constexpr uint32_t kNoTarSession = 0xFFFFFFFF, kDbIndexMask = 0xF;
 }  // namespace Header
 
 constexpr uint32_t kTextWidth = 69;

@@ -10,8 +10,8 @@ namespace tar {
 void BuildOpenSession(void* record, double now, int32_t dbIndex) {
   using namespace OpenSessionRecord;
   InitRecord(record, kSize);
-  wire::PutU32(record, Header::kTarSessionId, 0xFFFFFFFFu);
-  wire::PutU32(record, Header::kTarSessionId + 4, static_cast<uint32_t>(dbIndex) & 0xF);
+  wire::PutU32(record, Header::kTarSessionId, Header::kNoTarSession);
+  wire::PutU32(record, Header::kOpenDbIndex, static_cast<uint32_t>(dbIndex) & Header::kDbIndexMask);
   wire::PutF64(record, kTime, now);
   wire::PutI32(record, kNode, -1);
 }

@@ -9,12 +9,14 @@ namespace numtext {
 
 namespace {
 constexpr char kDigitTable[] = "D1234567890*#ABC";
+constexpr unsigned kDigitCodes = sizeof kDigitTable - 1;
 std::atomic<const platform::LocaleSeparators*> gOverride{nullptr};
 
 // Fixed point in the locale's manner: digits of the integer part grouped by
 // thousands when asked, the locale's decimal separator.
 std::string LocaleFixed(double value, int digits, bool grouped, const platform::LocaleSeparators& sep) {
-  char buf[512];
+  constexpr std::size_t kFixedRoom = 512;
+  char buf[kFixedRoom];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, digits < 0 ? 0 : digits);
   if (ec != std::errc()) return "0";
   std::string s(buf, end);
@@ -59,7 +61,8 @@ std::string FloatToText(double value, int format, int precision, int digits) {
   // More digits before the point than the precision allows: exponent form.
   const double magnitude = std::fabs(value);
   if (magnitude >= 1 && std::floor(std::log10(magnitude)) + 1 > precision) {
-    char buf[64];
+    constexpr std::size_t kScientificRoom = 64;
+    char buf[kScientificRoom];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
                                    precision > 1 ? precision - 1 : 0);
     return ec == std::errc() ? std::string(buf, end) : "0";
@@ -71,15 +74,17 @@ std::string CurrencyToText(double value, int format, int digits) {
   // A money amount is a 64-bit count of 1/10000 units: NaN, the infinities
   // and sums beyond it are no amount and give an empty text, which the
   // voices do not speak.
-  const double units = std::round(value * 10000.0);
-  if (!(std::fabs(units) < 9223372036854775808.0)) return {};
-  const double amount = units / 10000.0;
-  return FloatToText(amount, format, 19, digits);
+  constexpr double kUnitsPerAmount = 10000.0, kUnitsRange = 9223372036854775808.0;  // 2^63
+  constexpr int kUnitsDigits = 19;  // of the largest count
+  const double units = std::round(value * kUnitsPerAmount);
+  if (!(std::fabs(units) < kUnitsRange)) return {};
+  const double amount = units / kUnitsPerAmount;
+  return FloatToText(amount, format, kUnitsDigits, digits);
 }
 
 std::string DigitCodesToText(std::string_view codes) {
   std::string out;
-  for (unsigned char c : codes) out += c < 16 ? kDigitTable[c] : '?';
+  for (unsigned char c : codes) out += c < kDigitCodes ? kDigitTable[c] : '?';
   return out;
 }
 

@@ -101,7 +101,7 @@ PhraseItem NextPhraseItem(std::string_view& rest) {
 std::string RebaseInteger(int32_t base, std::string_view text) {
   int32_t v;
   if (!inttext::TryParseInt32(text, v) || v == -1) return {};
-  char buf[16];
+  char buf[sizeof "$FFFFFFFF"];
   std::snprintf(buf, sizeof buf, "$%04X", static_cast<unsigned>(static_cast<uint32_t>(v) + static_cast<uint32_t>(base)));
   return buf;
 }

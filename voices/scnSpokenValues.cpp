@@ -22,6 +22,9 @@ const char* PluralFormOf(int64_t n) {
 }
 
 namespace {
+// The counts that have words of their own.
+constexpr int64_t kTen = 10, kTwenty = 20, kHundred = 100, kThousand = 1000, kMillion = 1000000;
+
 void Append(std::string& part, const std::string& x) {
   if (x.empty()) return;
   if (!part.empty()) part += ',';
@@ -33,11 +36,13 @@ std::string NumberArgs(const std::string& kind, int64_t count, const std::string
 }
 
 // An unsigned decimal field at s[i]; moves i past it. Long fields stop
-// counting at 999999999, which no part of a date reaches.
+// counting at kFieldCap, which no part of a date reaches.
 bool ReadField(const std::string& s, std::size_t& i, int& value) {
+  constexpr int kDecimal = 10, kFieldCap = 999999999;
   const std::size_t from = i;
   int v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v > 99999999 ? 999999999 : v * 10 + (s[i] - '0');
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+    v = v > kFieldCap / kDecimal ? kFieldCap : v * kDecimal + (s[i] - '0');
   if (i == from) return false;
   value = v;
   return true;
@@ -79,7 +84,7 @@ DateText ReadDateText(const std::string& text, double& value) {
     if (!ReadField(s, i, hh) || !ReadSeparator(s, i, ':') || !ReadField(s, i, nn)) return DateText::Unread;
     if (i < s.size() && (!ReadSeparator(s, i, ':') || !ReadField(s, i, ss) || i != s.size())) return DateText::Unread;
   }
-  if (y < 100 || y > 9999) return DateText::OutsideCalendar;
+  if (y < civil::kFirstYear || y > civil::kLastYear) return DateText::OutsideCalendar;
   return civil::TryEncode(y, m, d, hh, nn, ss, value) ? DateText::Read : DateText::Unread;
 }
 }  // namespace
@@ -119,22 +124,22 @@ std::string tAutoVoiceHolder::Number(const std::string& args, int depth) const {
     Append(out, part);
     return true;
   };
-  if (n >= 1000000) {
-    counted("m", 1000000, 1000);
-    n %= 1000000;
+  if (n >= kMillion) {
+    counted("m", kMillion, kThousand);
+    n %= kMillion;
   }
-  if (n >= 1000) {
-    counted("t", 1000, 1000000000);
-    n %= 1000;
+  if (n >= kThousand) {
+    counted("t", kThousand, kMillion * kThousand);
+    n %= kThousand;
   }
-  if (n >= 100) {
-    if (!counted("h", 100, 10)) Append(out, n % 100 != 0 ? inAmount(std::to_string(n / 100 * 100)) : inKind(std::to_string(n / 100 * 100)));
-    n %= 100;
+  if (n >= kHundred) {
+    if (!counted("h", kHundred, kTen)) Append(out, n % kHundred != 0 ? inAmount(std::to_string(n / kHundred * kHundred)) : inKind(std::to_string(n / kHundred * kHundred)));
+    n %= kHundred;
   }
   const bool tensCounted = !Trimmed(ValueUnder(ks, "d.s")).empty();
-  if (n >= 20 || (n >= 10 && tensCounted)) {
-    if (!counted("d", 10, 10)) Append(out, n % 10 != 0 ? inAmount(std::to_string(n / 10 * 10)) : inKind(std::to_string(n / 10 * 10)));
-    n %= 10;
+  if (n >= kTwenty || (n >= kTen && tensCounted)) {
+    if (!counted("d", kTen, kTen)) Append(out, n % kTen != 0 ? inAmount(std::to_string(n / kTen * kTen)) : inKind(std::to_string(n / kTen * kTen)));
+    n %= kTen;
   }
   if (n > 0) Append(out, formed(n));
   return out;
@@ -148,7 +153,9 @@ std::string tAutoVoiceHolder::Currency(const std::string& args, int depth) const
   const std::string cur = Trimmed(GetListItem(args, 1));
   double amount;
   if (!GetListFloat(args, 2, amount)) return {};
-  if (std::round(amount * 10000.0) == 0 && kind == "AMOUNT") return PhraseUnder(cs, base, "empty");
+  // A sum that rounds to nothing at four decimals.
+  constexpr double kEmptySumScale = 10000.0;
+  if (std::round(amount * kEmptySumScale) == 0 && kind == "AMOUNT") return PhraseUnder(cs, base, "empty");
   const std::string text = GetListItem(args, 2);
   const auto point = text.find('.');
   // A part that is no integer counts as 0; one of digits beyond the 32-bit

@@ -82,7 +82,8 @@ int32_t tAutoVoiceHolder::LoadVoiceFile(std::string_view directory, std::string_
       };
       const std::unique_ptr<std::FILE, Closer> in(std::fopen(path.c_str(), "rb"));
       if (in) {
-        char block[4096];
+        constexpr std::size_t kReadBlock = 4096;
+        char block[kReadBlock];
         std::size_t got;
         while ((got = std::fread(block, 1, sizeof block, in.get())) > 0) content.append(block, got);
         if (std::ferror(in.get()) != 0) throw std::runtime_error("read");

@@ -266,7 +266,10 @@ std::string Describe(const Sources& sources, std::vector<std::string>& problems)
           break;
         }
         case hs::TraceStep::Closed: change(s, "end"); break;
-        default: break;
+        // What callers hear and dial shows in the trace's state changes.
+        case hs::TraceStep::Heard:
+        case hs::TraceStep::HangUp:
+        case hs::TraceStep::Dial: break;
       }
     }
   }

@@ -56,8 +56,9 @@ const char* KindName(Kind k) {
     case Kind::TalkTick: return "talk tick";
     case Kind::Line: return "line";
     case Kind::Marker: return "tick marker";
-    default: return "?";
+    case Kind::Count: break;
   }
+  return "?";
 }
 
 uint64_t Host::Ticks() { return __rdtsc(); }

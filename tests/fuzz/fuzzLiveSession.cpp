@@ -526,7 +526,9 @@ int32_t Host::SoundAnswer(Session* s, int32_t number, int32_t code, uint8_t* r, 
           Schedule(1000, number, evt::kNodeError, std::move(e));
           break;
         }
-        default: break;  // no answer: the scenario's time-out ends it
+        case Callee::NoAnswer: break;  // the scenario's time-out ends it
+        case Callee::Refused:           // refused above
+        case Callee::Count: break;
       }
       Schedule(500, number, evt::kDialing, std::move(line));
       return kPending;

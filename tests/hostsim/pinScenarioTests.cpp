@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"pin_check_takes_no_keys", 7, "", "5", kOpenPin},
                       KeyCase{"key_interrupts_the_announcement", 50, "", "5", kEnterNumber, "CURNUMBER=5"},
                       KeyCase{"zero_ignored_in_the_announcement", 50, "", "0", kPrepareService}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& row) { return std::string(row.param.what); });
 
 TEST_F(PinCall, RedialIsThreeThenTheLastNumberAndHash) {
   Start();
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeoutCase{"digits_blocked_starts_the_dialogue", 3, "", kLanguage},
                       TimeoutCase{"farewell_ends", 100, "", ""},
                       TimeoutCase{"tariff_close_given_up", 103, "TarTimeout", ""}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& row) { return std::string(row.param.what); });
 
 TEST_F(PinCall, RepeatCounterIsOneForAllPrompts) {
   // Two menu time-outs, then "3": one number time-out is left before the end.
@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MaratoryCase{"negative_with_the_number_known", -5000, true, -1, 0},
                       MaratoryCase{"small_positive_no_wait", 100, false, -1, 0},
                       MaratoryCase{"small_negative_no_wait", -100, false, -1, 0}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& row) { return std::string(row.param.what); });
 
 // A held call released with its tariff session already open blocks digits
 // for the magnitude of a negative Maratory, not for the 49 days its bit

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"line13", R{21, {1, 2, 3, 1}, k70, "two"}, 0x20030013, 163,
                     {I32At(4, 2), I32At(8, 3), TextAt(12, k70.substr(0, 63)), U8At(81, 1), TextAt(82, "two"),
                      I32At(151, 1), I32At(155, 163)}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& row) { return std::string(row.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(
     MakeCall, Commands,
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"short_form", R{12, {5, -1, 0, 0, 1, 0, 1}, "123"}, 0x20030006, 172,
                     {I32At(4, 5), I32At(8, 1), I32At(20, -1), TextAt(32, "123"), U8At(101, 1)}, {}, {I32At(20, 8)},
                     kOk, kErrNone, kOk, kErrNone, 0, 8}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& row) { return std::string(row.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(
     TimersAndQueue, Commands,
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kOk, kErrNone, 2},
         CommandCase{"queue_leave_without_pointer", R{27, {17, 0, 0, 0, 0, 0, 0, kKeep}}, 0x20050003, 12, {I32At(4, 17)},
                     {}, {I32At(8, 2)}, kOk, kErrNone, kOk, kErrNone, kKeep}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& row) { return std::string(row.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(
     SystemAndAux, Commands,
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The host writes the value into the buffer the record points at.
         CommandCase{"host_parameter", R{38, {9, 4}}, 0x20010004, 16, {I32At(4, 9), I32At(12, 4)}, {{8, 4}}, {}, kOk,
                     kErrNone, kOk, kErrNone, 0, 4}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& row) { return std::string(row.param.what); });
 
 // Commands carry the message context and tag of the message being handled.
 TEST_F(PluginTest, CommandsCarryTheMessageContextAndTimersTagZero) {

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingCase{"maratory_keeps_its_sign", "Maratory=-5000", 23, 4, Le(-5000)},
                       SettingCase{"aon_text", "AON=4951234567", 8, 10, "4951234567"},
                       SettingCase{"host_only_number", "", 11, 0, ""}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& row) { return std::string(row.param.what); });
 
 TEST_F(DefaultScenario, StartLoadsVoicesThenTheTickTimerThenTheSettings) {
   char defaults[512];

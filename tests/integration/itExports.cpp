@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"empty_debug_data", false, "Probe Scenario", ""},
                       TextCase{"debug_data", false, "probe faulty", "Debug=1"},
                       TextCase{"throwing_class_gives_empty", true, "Probe Faulty", ""}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& row) { return std::string(row.param.what); });
 
 TEST_F(PluginTest, TextExportsRefuseUnknownNamesAndNullSizes) {
   char buf[64];

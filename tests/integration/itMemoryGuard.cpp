@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                   char buf[256];
                   return Api().autoGetSessionInfo(1, buf, static_cast<int32_t*>(bad), err);
                 }}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& row) { return std::string(row.param.what); });
 
 // A record whose size field claims more than is readable: the copy faults
 // and the submission fails, leaving nothing queued.

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFailure{"start_fails", "Probe Scenario", "ProbeStart=fail", kFailed, 0x5000001},
                       OpenFailure{"start_throws", "Probe Scenario", "ProbeStart=throw", kException, kErrException},
                       OpenFailure{"class_gives_no_session", "Probe Faulty", "", kFailed, kErrException}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& row) { return std::string(row.param.what); });
 
 TEST_F(Sessions, MessagesArriveInOrderWithTheirContextAndTag) {
   OpenProbe(3);

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         TariffCase{"request_64_counted", 61, {1, 2}, 0x20040064, 71, {}, {}},
         TariffCase{"request_03", 62, {1}, 0x20040003, 52, {}, {}},
         TariffCase{"request_1b", 63, {1, 125}, 0x2004001B, 125, {}, {}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& row) { return std::string(row.param.what); });
 
 TEST_F(Tariff, TimeStampsAreNow) {
   SetIds(kSession, kServiceLow, kAccount);

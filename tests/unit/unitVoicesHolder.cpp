@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FanOut{"chain_of_twenty", Chain(20)},
                       FanOut{"long_words", "A=@W,@W,@W,@W,@W,@W,@W,@W,@A,@A\nW=" + std::string(100000, 'w') + "\n"},
                       FanOut{"numbers", "A=NUMBER(AMOUNT,$1234567),@A,@A\n"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& row) { return std::string(row.param.what); });
 
 TEST(PhraseItems, Tokenizer) {
   std::string_view rest = "  12., $1F x_1 f(a(b),c)d %Var.x) @M ,";

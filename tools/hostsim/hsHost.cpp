@@ -1225,7 +1225,13 @@ void Host::StartOutgoing(int32_t session, int32_t out, Bytes record) {
     case Callee::LineError:
       DeliverLater(400 + callee.ringMs, session, evt::kNodeError, LineEvent(out, 0x4000001));
       break;
-    default: break;
+    // It rings until the plug-in gives up.
+    case Callee::NoAnswer: break;
+    // Answered by the MakeCall result above, or turned into one of the others.
+    case Callee::Engaged:
+    case Callee::NoFreeLines:
+    case Callee::BadNumber:
+    case Callee::Flaky: break;
   }
 }
 

@@ -589,13 +589,13 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
   // A leg or timer a session left behind is a fault; a script may name one it
   // knows of, and then that one must be there.
   std::vector<std::string> leaks = host.Leaks();
-  for (const auto& [where, text] : r.knownLeaks) {
+  for (const auto& [where, known] : r.knownLeaks) {
     const auto before = leaks.size();
     leaks.erase(std::remove_if(leaks.begin(), leaks.end(),
-                               [&](const std::string& l) { return l.find(text) != std::string::npos; }),
+                               [&](const std::string& l) { return l.find(known) != std::string::npos; }),
                 leaks.end());
     if (leaks.size() == before)
-      result.failures.push_back("line " + std::to_string(where) + ": no leak holds \"" + text + "\"");
+      result.failures.push_back("line " + std::to_string(where) + ": no leak holds \"" + known + "\"");
   }
   for (const auto& leak : leaks) result.failures.push_back("leak: " + leak);
 

@@ -479,7 +479,11 @@ void Linter::Phrase(std::string_view text, int line, const std::string& where, i
         }
         break;
       }
-      default: break;
+      // Nothing to check in these; the end has left the loop above.
+      case ItemKind::End:
+      case ItemKind::Empty:
+      case ItemKind::Real:
+      case ItemKind::Word: break;
     }
   }
   const std::string_view left = TrimView(rest);
