@@ -1,0 +1,373 @@
+// The host's answer to every command of the plug-in, one handler per family.
+#include "hsHost.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "hsDecode.h"
+#include "hsLineEvent.h"
+
+namespace hs {
+
+int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
+  switch (static_cast<uint32_t>(code) & 0xFFFF0000u) {
+    case 0x20020000u: return OnTimerCommand(session, code, rec, err);
+    case 0x20030000u: return OnLineCommand(session, code, rec, err);
+    case 0x20040000u: return OnTariff(session, code, rec, err);
+    case 0x20050000u: return OnQueueCommand(session, code, rec, err);
+    default:
+      if (code == cmd::kRedirectList || code == cmd::kRedirect || code == cmd::kConfirmRedirect)
+        return OnRedirectCommand(session, code, rec, err);
+      return OnSystemCommand(session, code, rec, err);
+  }
+}
+
+// The session's own: its end, log lines, debug text, host parameters, the probe's results.
+int32_t Host::OnSystemCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
+  const uint32_t size = rec ? U32(rec, 0) : 0;
+  auto needs = [&](uint32_t min) { return rec != nullptr && size >= min; };
+  (void)size;
+  (void)err;
+  switch (code) {
+    case cmd::kClosed: {
+      SessionEnded(session);
+      if (fTraceOn) Note("session " + std::to_string(session) + " closed");
+      return kOk;
+    }
+    case cmd::kLog: {
+      if (!needs(kLogRecordSize)) return kFailed;
+      if (fConfig.keepRecords) fLog.push_back({fNow, session, Text(rec, kLogLine, 265)});
+      return kOk;
+    }
+    case cmd::kDebugData: {
+      if (!needs(kDebugMinSize)) return kFailed;
+      if (fConfig.keepRecords) fSessions[session].debug = Text(rec, kDebugText, size - 4);
+      return kOk;
+    }
+    case cmd::kParameter: {
+      if (!needs(kParRecordSize)) return kFailed;
+      const int32_t id = I32(rec, kParId);
+      auto* buffer = reinterpret_cast<char*>(static_cast<uintptr_t>(U32(rec, kParBuffer)));
+      const uint32_t room = U32(rec, kParSize);
+      if (auto t = fConfig.textParameters.find(id); t != fConfig.textParameters.end()) {
+        const std::size_t n = std::min<std::size_t>(t->second.size(), room ? room - 1 : 0);
+        if (room) {
+          std::memcpy(buffer, t->second.data(), n);
+          buffer[n] = 0;
+        }
+        return kOk;
+      }
+      if (auto v = fConfig.intParameters.find(id); v != fConfig.intParameters.end()) {
+        std::memcpy(buffer, &v->second, std::min<uint32_t>(room, 4));
+        return kOk;
+      }
+      *err = kErrNotAnswered;
+      return kFailed;
+    }
+    case host::kProbeResult: {
+      if (!needs(kProbeResultSize)) return kFailed;
+      fProbeResults[session].push_back({I32(rec, host::kResResult), I32(rec, host::kResError), I32(rec, host::kResOut1),
+                                        I32(rec, host::kResOut2)});
+      return kOk;
+    }
+    default:
+      return kOk;
+  }
+}
+
+// Timers in the host's time.
+int32_t Host::OnTimerCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
+  const uint32_t size = rec ? U32(rec, 0) : 0;
+  auto needs = [&](uint32_t min) { return rec != nullptr && size >= min; };
+  (void)size;
+  (void)err;
+  switch (code) {
+    case cmd::kSetTimer: {
+      if (!needs(kTimerRecordSize)) return kFailed;
+      const int32_t id = fNextTimer++;
+      SetU32(rec, kTimerId, static_cast<uint32_t>(id));
+      const uint32_t interval = U32(rec, kTimerInterval);
+      Timer& t = fTimers[id] = Timer{session, interval, static_cast<uint8_t*>(rec)[kTimerPeriodic] != 0};
+      if (auto own = fSessions.find(session); own != fSessions.end()) {
+        own->second.timers.push_back(id);
+        t.state = &own->second;
+      }
+      ScheduleTimer(t, id);
+      return kOk;
+    }
+    case cmd::kKillTimer: {
+      if (!needs(kTimerRecordSize)) return kFailed;
+      auto t = fTimers.find(I32(rec, kTimerId));
+      if (t == fTimers.end()) return kOk;
+      // A session stops only its own timers, whatever id a stray event gave it.
+      if (t->second.session != session) return kFailed;
+      EraseTimer(t);
+      return kOk;
+    }
+    default:
+      return kOk;
+  }
+}
+
+// Call legs and voice: answer, hold, play, connect, release, dial out.
+int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
+  const uint32_t size = rec ? U32(rec, 0) : 0;
+  auto needs = [&](uint32_t min) { return rec != nullptr && size >= min; };
+  (void)size;
+  (void)err;
+  switch (code) {
+    case cmd::kAnswer:
+    case cmd::kRelease:
+    case cmd::kDisconnect:
+    case cmd::kTransit: {
+      if (!needs(kLineRecordSize)) return kFailed;
+      Node* n = FindNode(I32(rec, kLineNode));
+      if (!n) return kFailed;
+      // A session ends only its own legs, and a call leg being handed to it;
+      // another session's leg stays up whatever a stray event made it think.
+      if ((code == cmd::kRelease || code == cmd::kDisconnect) && n->session != session) {
+        bool handed = false;
+        for (const auto& [rid, r] : fRedirects) handed |= r.leg == n->id && (r.from == n->session || r.from == session);
+        if (!handed) return kFailed;
+      }
+      if ((code == cmd::kRelease || code == cmd::kDisconnect) && n->out && n->connectedAt >= 0 && n->endedAt < 0)
+        n->endedAt = fNow;
+      if (code == cmd::kRelease || code == cmd::kDisconnect) {
+        if (Node* other = n->peer >= 0 ? FindNode(n->peer) : nullptr) {
+          other->peer = -1;
+          other->Part(fNow);
+        }
+        n->peer = -1;
+        n->Part(fNow);
+      }
+      if (code == cmd::kRelease) {
+        n->released = true;
+        ++n->playSeq;
+      }
+      return kOk;
+    }
+    case cmd::kHold: {
+      if (!needs(kLineRecordSize)) return kFailed;
+      Node* n = FindNode(I32(rec, kLineNode));
+      if (!n || n->released || n->offLine) return kFailed;
+      ++n->playSeq;  // stops what plays
+      n->playEnd = fNow;
+      DeliverLater(0, session, evt::kHeld, LineEvent(n->id));
+      // Holding one of two connected legs separates them: the other is held too.
+      if (Node* other = n->peer >= 0 ? FindNode(n->peer) : nullptr) {
+        other->peer = -1;
+        other->Part(fNow);
+        ++other->playSeq;
+        other->playEnd = fNow;
+        if (!other->released && !other->offLine) DeliverLater(0, other->session, evt::kHeld, LineEvent(other->id));
+      }
+      n->peer = -1;
+      n->Part(fNow);
+      return kOk;
+    }
+    case cmd::kPlayVoice: {
+      if (!needs(kLineRecordSize)) return kFailed;
+      Node* n = FindNode(I32(rec, kLineNode));
+      if (!n || n->released || n->offLine) return kFailed;  // nobody listens on a leg that hung up
+      std::vector<uint16_t> items;
+      for (int i = 0; i < 32; ++i) {
+        uint16_t v;
+        std::memcpy(&v, static_cast<uint8_t*>(rec) + kLineItems + 2 * i, 2);
+        if (v != 0xFFFF) items.push_back(v);
+      }
+      const uint8_t mode = static_cast<uint8_t*>(rec)[kLineMode];
+      if (fConfig.keepRecords || fTraceOn) {
+        const std::string words = Words(items);
+        if (fConfig.keepRecords) fHeard[n->out ? "callee " + n->caller : n->caller].push_back(words);
+        if (fTraceOn) Note("play to " + n->caller + ": " + words);
+      }
+      const int64_t start = std::max(fNow, n->playEnd);
+      n->playEnd = start + static_cast<int64_t>(items.size()) * fConfig.itemMs;
+      Scheduled end = ItemOf(n->playEnd, n->session, Does::PlayEnd, n->id);
+      end.playSeq = n->playSeq;
+      end.playMode = mode;
+      Schedule(std::move(end));
+      return kOk;
+    }
+    case cmd::kConnect: {
+      if (!needs(kLineRecordSize)) return kFailed;
+      const int32_t a = I32(rec, kLineNode), b = I32(rec, kLineSecond);
+      if (!FindNode(a) || !FindNode(b)) return kFailed;
+      FindNode(a)->peer = b;
+      FindNode(b)->peer = a;
+      for (Node* n : {FindNode(a), FindNode(b)}) {
+        if (n->out && n->connectedAt < 0) n->connectedAt = fNow;
+        if (n->out && n->joinedAt < 0) n->joinedAt = fNow;
+      }
+      DeliverLater(0, session, evt::kConnection, LineEvent(a, b));
+      return kOk;
+    }
+    case cmd::kMakeCall: {
+      if (!needs(kMakeCallSize)) return kFailed;
+      const int32_t out = fNextNode++;
+      const std::string number = Text(rec, kMcNumber, 69);
+      fNodes[out] = Node{out, session, number, true};
+      if (fConfig.makeCallAtOnce) {  // fault: answered at once, the leg already allocated
+        SetI32(rec, kMcOutNode, out);
+        Note("dial " + number + ": answered at once with node " + std::to_string(out));
+        *err = fConfig.makeCallAtOnceError;
+        return fConfig.makeCallAtOnceError ? kFailed : kOk;
+      }
+      Bytes copy(static_cast<uint8_t*>(rec), static_cast<uint8_t*>(rec) + kMakeCallSize);
+      if (fConfig.keepReplies) ++fMakeCallsOutstanding[session];
+      if (auto late = fConfig.delay.find(code); late != fConfig.delay.end())  // fault: the line answers late
+        Schedule(fNow + late->second, session, [this, session, out, copy]() mutable { StartOutgoing(session, out, std::move(copy)); });
+      else
+        StartOutgoing(session, out, std::move(copy));
+      return kPending;
+    }
+    default:
+      return kOk;
+  }
+}
+
+// The call-hold queue.
+int32_t Host::OnQueueCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
+  const uint32_t size = rec ? U32(rec, 0) : 0;
+  auto needs = [&](uint32_t min) { return rec != nullptr && size >= min; };
+  (void)size;
+  (void)err;
+  switch (code) {
+    case cmd::kQueueEnter:
+    case cmd::kQueueGetPlace:
+    case cmd::kQueueLeave: {
+      if (!needs(kQueueRecordSize)) return kFailed;
+      auto& members = fQueueMembers[I32(rec, kQueueKey)];
+      auto it = std::find(members.begin(), members.end(), session);
+      if (code == cmd::kQueueEnter && it == members.end()) {
+        members.push_back(session);
+        it = members.end() - 1;
+      }
+      if (it == members.end()) {
+        *err = kErrNotInQueue;
+        return kFailed;
+      }
+      const int index = static_cast<int>(it - members.begin());
+      const int place = std::max(0, index - fConfig.queueCapacity + 1);
+      SetI32(rec, kQueuePlace, place);
+      if (code == cmd::kQueueLeave) members.erase(it);
+      return kOk;
+    }
+    default:
+      return kOk;
+  }
+}
+
+// Redirect between sessions: the list of targets, the redirect and its confirmation.
+int32_t Host::OnRedirectCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
+  const uint32_t size = rec ? U32(rec, 0) : 0;
+  auto needs = [&](uint32_t min) { return rec != nullptr && size >= min; };
+  (void)size;
+  (void)err;
+  switch (code) {
+    case cmd::kRedirectList: {
+      DeliverLater(0, session, evt::kRedirectList, RedirectListRecord(fConfig.redirectTargets));
+      return kOk;
+    }
+    case cmd::kRedirect: {
+      if (!needs(kRedirectRecordSize)) return kFailed;
+      const int32_t target = I32(rec, kRdTarget);
+      auto sc = fConfig.redirectScenario.find(target);
+      if (sc == fConfig.redirectScenario.end()) return kFailed;
+      Bytes r(static_cast<uint8_t*>(rec), static_cast<uint8_t*>(rec) + size);
+      const uint32_t id = fNextRedirect++;
+      SetU32(r.data(), kRdRedirectId, id);
+      fRedirects[id] = Redirect{session, I32(rec, kRdNode)};
+      const int32_t number = fNextSession++;
+      const std::string name = fSessions[session].name + ">" + std::to_string(number);
+      fSessions[number] = SessionState{number, name, sc->second, 0, true, {}, {}, 0};
+      fSessionByName[name] = number;
+      // The call leg passes to the receiving session with the arrival: it
+      // is the one that acts on it from then on, whether or not its
+      // confirmation reaches the host. It goes back to the sender when the
+      // receiving session refuses the call or ends without taking it.
+      Schedule(fNow, kEverySession, [this, id, number, name, scenario = sc->second, r = std::move(r)]() mutable {
+        // The host's lock first, then the plug-in's, as for every other
+        // export call; the open's own callbacks come back to this lock.
+        std::lock_guard<HostLock> hold(fLock);
+        uint32_t handle = 0;
+        int32_t e = 0;
+        Note("redirect: open session " + std::to_string(number) + " of \"" + scenario + "\"");
+        if ((*fPlugin)->autoOpenSession(&handle, number, scenario.c_str(), "", &Callback, &e) != kOk) {
+          fSessions[number].open = false;
+          return;
+        }
+        Deliver(number, evt::kRedirectInit, std::move(r));
+        const Redirect& given = fRedirects[id];
+        if (Node* n = FindNode(given.leg); n && n->session == given.from) n->session = number;
+      });
+      return kPending;
+    }
+    case cmd::kConfirmRedirect: {
+      if (!needs(kConfirmSize)) return kFailed;
+      auto redirect = fRedirects.find(U32(rec, kRcRedirectId));
+      if (redirect == fRedirects.end()) return kFailed;
+      const uint8_t outcome = static_cast<uint8_t*>(rec)[kRcOutcome];
+      // The first session that takes the call keeps its leg; one that
+      // refuses it gives it back to the sender.
+      if (outcome != 0 && !redirect->second.taken) {
+        redirect->second.taken = true;
+        for (auto& [rid, other] : fRedirects)
+          if (other.leg == redirect->second.leg && other.from == redirect->second.from) other.taken = true;
+        if (Node* n = FindNode(redirect->second.leg)) n->session = session;
+      } else if (outcome == 0 && !redirect->second.taken) {
+        if (Node* n = FindNode(redirect->second.leg); n && n->session == session) n->session = redirect->second.from;
+      }
+      Bytes r = Record(kConfirmSize);
+      r[kRcOutcome] = outcome;
+      DeliverLater(0, redirect->second.from, evt::kRedirectConfirm, std::move(r));
+      return kOk;
+    }
+    default:
+      return kOk;
+  }
+}
+
+int32_t Host::OnTariff(int32_t session, int32_t code, void* rec, int32_t* err) {
+  if (!rec) return kFailed;
+  const uint32_t size = U32(rec, 0);
+  Bytes r(static_cast<uint8_t*>(rec), static_cast<uint8_t*>(rec) + size);
+  const double now = fConfig.baseDay + (fConfig.startMs + fNow) / 86400000.0;
+  if (code == tar::kStartService && size >= 64) fServiceLeg[I32(r.data(), 48)] = I32(r.data(), 60);
+  const int32_t result = fTariff.Answer(code, r, now);
+  // Who asked for each service and when it was closed, for the talk's check.
+  if (code == tar::kCreateMTRService && result == 0 && size >= tar::kMtrServiceId + 4)
+    fServiceUse[I32(r.data(), tar::kMtrServiceId)] = ServiceUse{session, fNow};
+  if ((code == tar::kStartService || code == tar::kFixService) && result == 0 &&
+      size >= (code == tar::kStartService ? tar::kStartMaxDur : tar::kFixMaxDur) + 4)
+    if (auto use = fServiceUse.find(I32(r.data(), tar::kStartServiceId)); use != fServiceUse.end())
+      use->second.maxDuration = I32(r.data(), code == tar::kStartService ? tar::kStartMaxDur : tar::kFixMaxDur);
+  if (code == tar::kCloseService && size >= tar::kCloseServiceId + 4)
+    if (auto use = fServiceUse.find(I32(r.data(), tar::kCloseServiceId)); use != fServiceUse.end() && use->second.closedAt < 0)
+      use->second.closedAt = fNow;
+  if (fTraceOn) Note("tariff " + Hex(code) + " of session " + std::to_string(session) + " -> " + std::to_string(result));
+  // Faults: this request answered late, or the service no longer answering.
+  const auto late = fConfig.delay.find(code);
+  const bool never = fConfig.tariffNever || (fConfig.tariffStopMs >= 0 && fNow >= fConfig.tariffStopMs);
+  const bool opened = code == tar::kOpenSession && result == 0;
+  const int64_t tarSession = opened ? I64(r.data(), tar::kSession) : 0;
+  if (code == tar::kProcessingTime ||
+      (!fConfig.tariffAsync && !never && fConfig.tariffLateMs == 0 && late == fConfig.delay.end())) {
+    RememberWhenDelivered(0, session, code - tar::kReplyOffset, r);
+    std::memcpy(rec, r.data(), size);
+    *err = kErrNone;
+    return kOk;
+  }
+  if (opened) fTariff.OpenReplyHeldBack(tarSession);
+  if (opened)
+    Schedule(fNow + TariffService::kUnusedSessionExpiryMs, session,
+             [this, tarSession] { fTariff.ExpireIfUnused(tarSession); });
+  const int64_t after = late != fConfig.delay.end() ? late->second : fConfig.tariffDelayMs + fConfig.tariffLateMs;
+  if (!never) {
+    RememberWhenDelivered(after, session, code - tar::kReplyOffset, r);
+    DeliverLater(after, session, code - tar::kReplyOffset, std::move(r));
+  }
+  return kPending;
+}
+
+}  // namespace hs
