@@ -183,9 +183,9 @@ int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* e
       }
       const int64_t start = std::max(fNow, n->playEnd);
       n->playEnd = start + static_cast<int64_t>(items.size()) * fConfig.itemMs;
-      Scheduled end = ItemOf(n->playEnd, n->session, Does::PlayEnd, n->id);
-      end.playSeq = n->playSeq;
-      end.playMode = mode;
+      Step end = ItemOf(n->playEnd, n->session, Does::PlayEnd, n->id);
+      end.what.playSeq = n->playSeq;
+      end.what.playMode = mode;
       Schedule(std::move(end));
       return kOk;
     }

@@ -65,8 +65,7 @@ void Host::Finish() {
     // The broadcast reaches every session: all that answers it is traced
     // under it, in the order the worker delivers it.
     std::lock_guard<HostLock> hold(fLock);
-    fWindows.push_back(Window{++fLastWindow, 0, {}});
-    fContext = static_cast<int>(fWindows.size()) - 1;
+    fAgenda.Open();
     if (fConfig.virtualTime) fFlushing = true;
   }
   (*fPlugin)->autoProcessMessage(-1, evt::kShutdown, nullptr, 0, -1, nullptr);
@@ -74,7 +73,7 @@ void Host::Finish() {
   {
     std::lock_guard<HostLock> hold(fLock);
     fFlushing = false;
-    fContext = -1;
+    fAgenda.Enter(-1);
     CommitTrace();
   }
   if (!fConfig.virtualTime) {
@@ -123,15 +122,37 @@ void Host::WaitIdle() {
 void Host::Note(const std::string& line) {
   if (!fTraceOn) return;
   std::string stamped = ClockText(fConfig.startMs + fNow) + " " + line;
-  if (fContext >= 0) fWindows[static_cast<std::size_t>(fContext)].trace.push_back(std::move(stamped));
+  if (fAgenda.Current() >= 0) fAgenda.WindowAt(fAgenda.Current()).trace.push_back(std::move(stamped));
   else fTrace.push_back(std::move(stamped));
 }
 
 void Host::CommitTrace() {
-  for (auto& w : fWindows)
-    for (auto& line : w.trace)
-      if (!line.empty()) fTrace.push_back(std::move(line));  // an emptied line: its event never counted
-  fWindows.clear();
+  fAgenda.CloseWindows(fTrace);  // an emptied line: its event never counted
+}
+
+void Host::Schedule(int64_t ms, int32_t session, std::function<void()> action) {
+  Step s = Item(ms, session, Does::Run);
+  s.what.action = std::move(action);
+  Schedule(std::move(s));
+}
+
+AgendaKey Host::Schedule(Step s) {
+  const AgendaKey key = fAgenda.Put(std::move(s));
+  if (fWake) fWake->notify_all();
+  return key;
+}
+
+void Host::At(int64_t ms, std::function<void()> action) {
+  std::lock_guard<HostLock> hold(fLock);
+  Schedule(ms, kEverySession, std::move(action));
+}
+
+void Host::AtFor(const std::string& name, int64_t ms, std::function<void()> action) {
+  std::lock_guard<HostLock> hold(fLock);
+  // The caller's session as it will be then is not known yet: the action
+  // looks it up when it is due (see MustFlushBefore).
+  auto s = fSessionByName.find(name);
+  Schedule(ms, s == fSessionByName.end() ? kEverySession : s->second, std::move(action));
 }
 
 // An action may run before the plug-in has answered the events already
@@ -139,10 +160,11 @@ void Host::CommitTrace() {
 // instant, scheduled before any of them was delivered, and another session
 // or only an event to deliver (whether its session is still open is known
 // after the answers; see Flush).
-bool Host::MustFlushBefore(const Scheduled& next) const {
+bool Host::MustFlushBefore(const Step& step) const {
+  const Scheduled& next = step.what;
   if (!Unanswered()) return false;
-  if (!fConfig.batchDelivery || next.ms > fNow || next.session == kEverySession) return true;
-  if (next.window >= fOutboxFirstWindow) return true;
+  if (!fConfig.batchDelivery || step.ms > fNow || next.session == kEverySession) return true;
+  if (step.window >= fOutboxFirstWindow) return true;
   if (next.does == Does::Deliver) return false;
   if (next.does == Does::FireTimer && next.timer->state != nullptr) return next.timer->state->waitingRound == fRound;
   if (next.state != nullptr) return next.state->waitingRound == fRound;
@@ -190,7 +212,7 @@ void Host::Flush() {
       if (closedBefore) {
         // Given after an event that closed its session: it never reached
         // a session, as if it had waited for that answer.
-        if (o.traceLine >= 0) fWindows[static_cast<std::size_t>(o.window)].trace[static_cast<std::size_t>(o.traceLine)].clear();
+        if (o.traceLine >= 0) fAgenda.WindowAt(o.window).trace[static_cast<std::size_t>(o.traceLine)].clear();
         LegWithoutSession(o.code, o.record);
         continue;
       }
@@ -210,25 +232,25 @@ void Host::RunUntil(int64_t untilMs) {
       // Real time: sleep until the next action is due or a callback adds one.
       for (;;) {
         const int64_t nowUs = RealUs() - fRealStart;
-        const int64_t dueUs = 1000 * (!DueReady() ? untilMs : std::min(untilMs, NextDueMs()));
+        const int64_t dueUs = 1000 * (!fAgenda.Ready() ? untilMs : std::min(untilMs, fAgenda.NextMs()));
         if (nowUs >= dueUs) break;
         fWake->wait_for(hold, std::chrono::microseconds(dueUs - nowUs));
       }
       fNow = (RealUs() - fRealStart) / 1000;
     }
-    const bool due = DueReady() && NextDueMs() <= untilMs;
-    if (Unanswered() && (!due || MustFlushBefore(NextDue()))) {
+    const bool due = fAgenda.Ready() && fAgenda.NextMs() <= untilMs;
+    if (Unanswered() && (!due || MustFlushBefore(fAgenda.Next()))) {
       hold.unlock();
       Flush();
       continue;
     }
     if (!due) break;
-    Scheduled next = TakeNextDue();
+    Step step = fAgenda.Take();
+    Scheduled& next = step.what;
     if (fConfig.virtualTime) {
-      fNow = std::max(fNow, next.ms);
+      fNow = std::max(fNow, step.ms);
       SetClock();
-      fWindows.push_back(Window{++fLastWindow, 0, {}});
-      fContext = static_cast<int>(fWindows.size()) - 1;
+      fAgenda.Open();
     }
     switch (next.does) {
       case Does::Deliver: {
@@ -244,11 +266,11 @@ void Host::RunUntil(int64_t untilMs) {
       case Does::PlayEnd: EndPlay(next.code, next.playSeq, next.playMode); break;
       case Does::Run: next.action(); break;
     }
-    fContext = -1;
+    fAgenda.Enter(-1);
     // In batch delivery the worker starts on this action's events while
     // the host goes on with the instant (see MustFlushBefore).
     if (fConfig.virtualTime && fConfig.batchDelivery) HandOver(hold);
-    if (!Unanswered() && fWindows.size() > 4096) CommitTrace();
+    if (!Unanswered() && fAgenda.WindowCount() > 4096) CommitTrace();
   }
   Flush();
   std::lock_guard<HostLock> hold(fLock);
@@ -277,17 +299,14 @@ void Host::DeliverTo(SessionState* found, int32_t session, int32_t code, Bytes r
   // In virtual time the plug-in gets the event when the host next waits for
   // it; until then nothing it answers can reach the host. An event given
   // outside any action is an action of its own.
-  const int outside = fConfig.virtualTime && fContext < 0 ? fContext : -2;
-  if (outside != -2) {
-    fWindows.push_back(Window{++fLastWindow, 0, {}});
-    fContext = static_cast<int>(fWindows.size()) - 1;
-  }
+  const int outside = fConfig.virtualTime && fAgenda.Current() < 0 ? fAgenda.Current() : -2;
+  if (outside != -2) fAgenda.Open();
   int traceLine = -1;
   if (fTraceOn) {
     const std::string fields = Decode(code, record.data(), static_cast<uint32_t>(record.size()), fConfig.traceIds);
     Note("event " + Hex(code) + " to session " + std::to_string(session) + " (" + std::to_string(record.size()) +
          " bytes)" + (fields.empty() ? "" : ": " + fields));
-    if (fContext >= 0) traceLine = static_cast<int>(fWindows[static_cast<std::size_t>(fContext)].trace.size()) - 1;
+    if (fAgenda.Current() >= 0) traceLine = static_cast<int>(fAgenda.WindowAt(fAgenda.Current()).trace.size()) - 1;
   }
   if (!fConfig.virtualTime) {
     if (code == tar::kOpenSession - tar::kReplyOffset && record.size() >= tar::kSession + 8)
@@ -296,11 +315,11 @@ void Host::DeliverTo(SessionState* found, int32_t session, int32_t code, Bytes r
     (*fPlugin)->autoProcessMessage(session, code, record.empty() ? nullptr : record.data(), 0, -1, &err);
     return;
   }
-  const uint64_t window = fWindows[static_cast<std::size_t>(fContext)].id;
+  const uint64_t window = fAgenda.WindowAt(fAgenda.Current()).id;
   fOutboxFirstWindow = std::min(fOutboxFirstWindow, window);
   state.waitingRound = fRound;
-  fOutbox.push_back(Outgoing{session, code, std::move(record), fContext, checkOpen, traceLine});
-  if (outside != -2) fContext = outside;
+  fOutbox.push_back(Outgoing{session, code, std::move(record), fAgenda.Current(), checkOpen, traceLine});
+  if (outside != -2) fAgenda.Enter(outside);
 }
 
 void Host::DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes record) {
@@ -321,15 +340,15 @@ int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, voi
   // While the host waits for the plug-in, a command answers the one event of
   // its session in flight: it is traced, and what it schedules ordered, under
   // that event's action.
-  const int outer = h->fContext;
+  const int outer = h->fAgenda.Current();
   if (h->fFlushing) {
     int32_t index = 0;
     std::memcpy(&index, &context, 4);
     if (index > 0 && static_cast<std::size_t>(index) <= h->fAnswering.size()) {
-      h->fContext = h->fAnswering[static_cast<std::size_t>(index) - 1].window;
+      h->fAgenda.Enter(h->fAnswering[static_cast<std::size_t>(index) - 1].window);
       if (code == cmd::kClosed) h->fClosedBy.emplace_back(session, static_cast<std::size_t>(index) - 1);
-    } else if (h->fContext < 0 && !h->fWindows.empty()) {
-      h->fContext = static_cast<int>(h->fWindows.size()) - 1;
+    } else if (h->fAgenda.Current() < 0 && h->fAgenda.WindowCount() > 0) {
+      h->fAgenda.Enter(static_cast<int>(h->fAgenda.WindowCount()) - 1);
     }
   }
   int32_t err = kErrNone;
@@ -350,7 +369,7 @@ int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, voi
               (fields.empty() ? "" : ": " + fields) + " -> " + std::to_string(r));
     }
   }
-  h->fContext = outer;
+  h->fAgenda.Enter(outer);
   if (errOut) std::memcpy(errOut, &err, 4);
   return r;
 }

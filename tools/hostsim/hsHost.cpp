@@ -52,9 +52,7 @@ std::size_t Host::ApproxBytes() const {
   std::lock_guard<HostLock> hold(fLock);
   constexpr std::size_t kTreeNode = 16, kFunction = 32;  // a map entry's links; a small action's closure
   auto text = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; };
-  std::size_t n = fSlots.capacity() * (sizeof(Scheduled) + kFunction) + fFreeSlots.capacity() * sizeof(uint32_t) +
-                  fInstants.capacity() * sizeof(Instant) + fBucketAt.size() * (kTreeNode + 16);
-  for (const auto& b : fBuckets) n += sizeof(b) + b.due.capacity() * sizeof(Due);
+  std::size_t n = fAgenda.ApproxBytes(kFunction);
   for (const auto& [id, node] : fNodes) n += kTreeNode + sizeof(node) + text(node.caller);
   for (const auto& [id, s] : fSessions)
     n += kTreeNode + sizeof(s) + text(s.name) + text(s.scenario) + text(s.debug) + s.timers.capacity() * 4;

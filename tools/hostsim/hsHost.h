@@ -18,6 +18,7 @@
 #include "platform/scnAffinity.h"
 #include "hostText.h"
 #include "hsRecords.h"
+#include "hsAgenda.h"
 #include "hsHostConfig.h"
 #include "hsHostLock.h"
 #include "hsOutOfTurn.h"
@@ -152,26 +153,21 @@ class Host {
     // The entry of its session's number (entries are never erased): a
     // firing reaches it without a search.
     SessionState* state = nullptr;
-    // Its next firing in the queue, taken out when the timer is killed.
-    int64_t dueMs = -1;
-    uint64_t dueWindow = 0, dueSub = 0;
+    // Its next firing in the agenda, taken out when the timer is killed (ms -1: none).
+    AgendaKey due{-1, 0, 0};
   };
-  // Actions at one instant run in the order of the action (window) that
-  // scheduled them, then of scheduling within it; what the plug-in's answer
-  // to an event schedules belongs to the window that delivered the event.
-  // So the order does not depend on when the host waits for the plug-in.
-  // Most actions deliver one event, fire one timer or end one prompt: those
+  // What the plug-in's answer to an event schedules belongs to the window
+  // that delivered the event (see Agenda), so the order does not depend on
+  // when the host waits for the plug-in. Most actions deliver one event, fire one timer or end one prompt: those
   // carry their data here, without a closure.
   enum class Does : uint8_t { Run, Deliver, FireTimer, PlayEnd };
   struct Scheduled {
-    int64_t ms;
-    uint64_t window, sub;
-    int32_t session;  // kEverySession: may depend on any session's answers
+    int32_t session = 0;  // kEverySession: may depend on any session's answers
     Does does = Does::Run;
     uint8_t playMode = 0;  // PlayEnd: the prompt's mode
     int32_t code = 0;      // Deliver: the event; FireTimer: the timer; PlayEnd: the leg
     // FireTimer: the timer itself. A killed timer's firing never runs (see
-    // Unschedule), so this is never left dangling.
+    // DropFiring), so this is never left dangling.
     Timer* timer = nullptr;
     uint64_t playSeq = 0;  // PlayEnd: the leg's prompt count when it began
     // Deliver, PlayEnd: the entry of its session's number, found when it
@@ -181,24 +177,18 @@ class Host {
     Bytes record;
     std::function<void()> action;
   };
-  static Scheduled Item(int64_t ms, int32_t session, Does does, int32_t code = 0, Bytes record = {}) {
-    Scheduled s{ms, 0, 0, session, does, 0, code, nullptr, 0, nullptr, std::move(record), {}};
+  using Step = Agenda<Scheduled>::Entry;
+  static Step Item(int64_t ms, int32_t session, Does does, int32_t code = 0, Bytes record = {}) {
+    Step s{ms, 0, 0, Scheduled{session, does, 0, code, nullptr, 0, nullptr, std::move(record), {}}};
     return s;
   }
   // The same, with the entry of its session (fLock held).
-  Scheduled ItemOf(int64_t ms, int32_t session, Does does, int32_t code = 0, Bytes record = {}) {
-    Scheduled s = Item(ms, session, does, code, std::move(record));
-    if (auto it = fSessions.find(session); it != fSessions.end()) s.state = &it->second;
+  Step ItemOf(int64_t ms, int32_t session, Does does, int32_t code = 0, Bytes record = {}) {
+    Step s = Item(ms, session, does, code, std::move(record));
+    if (auto it = fSessions.find(session); it != fSessions.end()) s.what.state = &it->second;
     return s;
   }
   static constexpr int32_t kEverySession = INT32_MIN;
-  // One action of the run and what it and the plug-in's answers to its
-  // events traced.
-  struct Window {
-    uint64_t id;
-    uint64_t nextSub = 0;
-    std::vector<std::string> trace;
-  };
   // An event waiting to go to the plug-in. An event given while events of
   // its session still wait was given without knowing their answers: it
   // counts only if none of them closed the session (`checkOpen`), and its
@@ -226,9 +216,7 @@ class Host {
   void DeliverTo(SessionState* state, int32_t session, int32_t code, Bytes record, bool checkOpen);
   void DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes record);
   void Schedule(int64_t ms, int32_t session, std::function<void()> action);  // fLock held
-  struct Due;
-  Due Schedule(Scheduled s);  // fLock held, ms and session set
-  void Unschedule(int64_t ms, uint64_t window, uint64_t sub);  // fLock held: the action will not run
+  AgendaKey Schedule(Step s);  // fLock held, ms and session set
   void DropFiring(const Timer& t);  // fLock held: its next firing, if one is due, will not run
   void SetClock();
   void WaitIdle();
@@ -237,7 +225,7 @@ class Host {
   // Hands the waiting events to the plug-in without waiting (fLock held by `hold`).
   void HandOver(std::unique_lock<HostLock>& hold);
   bool Unanswered() const { return !fOutbox.empty() || !fAnswering.empty(); }
-  bool MustFlushBefore(const Scheduled& next) const;  // fLock held
+  bool MustFlushBefore(const Step& next) const;       // fLock held
   void CommitTrace();                                 // fLock held
   void Note(const std::string& line);                 // fLock held
   void SessionEnded(int32_t session);                 // fLock held
@@ -276,46 +264,8 @@ class Host {
   // Only a host in real time sleeps until the next action (made only then:
   // a thread checker takes a condition never waited on for a fault).
   std::unique_ptr<std::condition_variable_any> fWake;
-  // The actions of one instant wait in one bucket, in order of (window,
-  // sub); a small heap orders the instants. A step touches the few actions
-  // of its instant, not a heap over every action of the run. What each one
-  // does waits in its slot.
-  static constexpr uint32_t kNoSlot = UINT32_MAX;  // an action taken out before its turn
-  struct Due {
-    uint64_t window, sub;
-    uint32_t slot;
-    bool operator<(const Due& o) const { return window != o.window ? window < o.window : sub < o.sub; }
-  };
-  struct Bucket {
-    std::vector<Due> due;  // in order
-    std::size_t next = 0;  // the first not yet taken
-  };
-  struct Instant {
-    int64_t ms;
-    uint32_t bucket;
-    bool operator>(const Instant& o) const { return ms > o.ms; }
-  };
-  static constexpr std::size_t kKeptBucketRoom = 64;
-  std::vector<Bucket> fBuckets;
-  std::vector<uint32_t> fFreeBuckets;
-  struct InstantHash {
-    std::size_t operator()(int64_t ms) const { return static_cast<std::size_t>(ms ^ (ms >> 32)); }
-  };
-  std::unordered_map<int64_t, uint32_t, InstantHash> fBucketAt;  // instant -> its bucket
-  std::vector<Instant> fInstants;                   // a min-heap of the instants with a bucket
-  std::vector<Scheduled> fSlots;
-  std::vector<uint32_t> fFreeSlots;
-  bool DueReady();      // drops emptied instants at the front; true when an action waits
-  void ReleaseFront();  // the instant at the front has no action left
-  int64_t NextDueMs() const { return fInstants.front().ms; }
-  const Scheduled& NextDue() const {
-    const Bucket& b = fBuckets[fInstants.front().bucket];
-    return fSlots[b.due[b.next].slot];  // after DueReady()
-  }
-  Scheduled TakeNextDue();
-  uint64_t fLastWindow = 0;
-  std::vector<Window> fWindows;  // actions since the last wait for the plug-in
-  int fContext = -1;             // the window now tracing and scheduling, -1 none
+  // The actions of the run, and the windows since the last wait for the plug-in.
+  Agenda<Scheduled> fAgenda;
   std::vector<Outgoing> fOutbox;
   uint64_t fRound = 1;  // counts the host's waits for the plug-in (see SessionState::waitingRound)
   uint64_t fOutboxFirstWindow = UINT64_MAX;  // the oldest window with an event unanswered

@@ -11,7 +11,7 @@ namespace hs {
 
 void Host::FireTimer(int32_t id, Timer& timer) {
   std::lock_guard<HostLock> hold(fLock);
-  timer.dueMs = -1;  // this firing has left the queue
+  timer.due.ms = -1;  // this firing has left the agenda
   Bytes r = Record(kTimerEventSize);
   SetU32(r.data(), kTimerEventId, static_cast<uint32_t>(id));
   const int32_t session = timer.session;
@@ -24,12 +24,9 @@ void Host::FireTimer(int32_t id, Timer& timer) {
 
 void Host::ScheduleTimer(Timer& t, int32_t id) {
   const int64_t ms = fNow + std::max<uint32_t>(t.interval, 1);
-  Scheduled fire = Item(ms, t.session, Does::FireTimer, id);
-  fire.timer = &t;
-  const Due d = Schedule(std::move(fire));
-  t.dueMs = ms;
-  t.dueWindow = d.window;
-  t.dueSub = d.sub;
+  Step fire = Item(ms, t.session, Does::FireTimer, id);
+  fire.what.timer = &t;
+  t.due = Schedule(std::move(fire));
 }
 
 void Host::EndPlay(int32_t leg, uint64_t seq, uint8_t mode) {
@@ -51,7 +48,7 @@ void Host::EndPlay(int32_t leg, uint64_t seq, uint8_t mode) {
 }
 
 void Host::DropFiring(const Timer& t) {
-  if (t.dueMs >= 0) Unschedule(t.dueMs, t.dueWindow, t.dueSub);
+  if (t.due.ms >= 0) fAgenda.Drop(t.due);
 }
 
 void Host::EraseTimer(std::unordered_map<int32_t, Timer>::iterator t) {
