@@ -6,10 +6,11 @@
 
 #include "hsDecode.h"
 #include "hsLineEvent.h"
+#include "hsRecordView.h"
 
 namespace hs {
 
-int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
+int32_t Host::OnCommand(int32_t session, int32_t code, const RecordView& rec, int32_t* err) {
   switch (static_cast<uint32_t>(code) & 0xFFFF0000u) {
     case 0x20020000u: return OnTimerCommand(session, code, rec, err);
     case 0x20030000u: return OnLineCommand(session, code, rec, err);
@@ -23,11 +24,7 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
 }
 
 // The session's own: its end, log lines, debug text, host parameters, the probe's results.
-int32_t Host::OnSystemCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
-  const uint32_t size = rec ? U32(rec, 0) : 0;
-  auto needs = [&](uint32_t min) { return rec != nullptr && size >= min; };
-  (void)size;
-  (void)err;
+int32_t Host::OnSystemCommand(int32_t session, int32_t code, const RecordView& rec, int32_t* err) {
   switch (code) {
     case cmd::kClosed: {
       SessionEnded(session);
@@ -35,20 +32,20 @@ int32_t Host::OnSystemCommand(int32_t session, int32_t code, void* rec, int32_t*
       return kOk;
     }
     case cmd::kLog: {
-      if (!needs(kLogRecordSize)) return kFailed;
-      if (fConfig.keepRecords) fLog.push_back({fNow, session, Text(rec, kLogLine, 265)});
+      if (!rec.Holds(kLogRecordSize)) return kFailed;
+      if (fConfig.keepRecords) fLog.push_back({fNow, session, rec.Text(kLogLine, 265)});
       return kOk;
     }
     case cmd::kDebugData: {
-      if (!needs(kDebugMinSize)) return kFailed;
-      if (fConfig.keepRecords) fSessions[session].debug = Text(rec, kDebugText, size - 4);
+      if (!rec.Holds(kDebugMinSize)) return kFailed;
+      if (fConfig.keepRecords) fSessions[session].debug = rec.Text(kDebugText, rec.Size() - 4);
       return kOk;
     }
     case cmd::kParameter: {
-      if (!needs(kParRecordSize)) return kFailed;
-      const int32_t id = I32(rec, kParId);
-      auto* buffer = reinterpret_cast<char*>(static_cast<uintptr_t>(U32(rec, kParBuffer)));
-      const uint32_t room = U32(rec, kParSize);
+      if (!rec.Holds(kParRecordSize)) return kFailed;
+      const int32_t id = rec.I32(kParId);
+      auto* buffer = reinterpret_cast<char*>(static_cast<uintptr_t>(rec.U32(kParBuffer)));
+      const uint32_t room = rec.U32(kParSize);
       if (auto t = fConfig.textParameters.find(id); t != fConfig.textParameters.end()) {
         const std::size_t n = std::min<std::size_t>(t->second.size(), room ? room - 1 : 0);
         if (room) {
@@ -65,9 +62,9 @@ int32_t Host::OnSystemCommand(int32_t session, int32_t code, void* rec, int32_t*
       return kFailed;
     }
     case host::kProbeResult: {
-      if (!needs(kProbeResultSize)) return kFailed;
-      fProbeResults[session].push_back({I32(rec, host::kResResult), I32(rec, host::kResError), I32(rec, host::kResOut1),
-                                        I32(rec, host::kResOut2)});
+      if (!rec.Holds(kProbeResultSize)) return kFailed;
+      fProbeResults[session].push_back({rec.I32(host::kResResult), rec.I32(host::kResError), rec.I32(host::kResOut1),
+                                        rec.I32(host::kResOut2)});
       return kOk;
     }
     default:
@@ -76,18 +73,14 @@ int32_t Host::OnSystemCommand(int32_t session, int32_t code, void* rec, int32_t*
 }
 
 // Timers in the host's time.
-int32_t Host::OnTimerCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
-  const uint32_t size = rec ? U32(rec, 0) : 0;
-  auto needs = [&](uint32_t min) { return rec != nullptr && size >= min; };
-  (void)size;
-  (void)err;
+int32_t Host::OnTimerCommand(int32_t session, int32_t code, const RecordView& rec, int32_t*) {
   switch (code) {
     case cmd::kSetTimer: {
-      if (!needs(kTimerRecordSize)) return kFailed;
+      if (!rec.Holds(kTimerRecordSize)) return kFailed;
       const int32_t id = fNextTimer++;
-      SetU32(rec, kTimerId, static_cast<uint32_t>(id));
-      const uint32_t interval = U32(rec, kTimerInterval);
-      Timer& t = fTimers[id] = Timer{session, interval, static_cast<uint8_t*>(rec)[kTimerPeriodic] != 0};
+      rec.SetU32(kTimerId, static_cast<uint32_t>(id));
+      const uint32_t interval = rec.U32(kTimerInterval);
+      Timer& t = fTimers[id] = Timer{session, interval, rec.U8(kTimerPeriodic) != 0};
       if (auto own = fSessions.find(session); own != fSessions.end()) {
         own->second.timers.push_back(id);
         t.state = &own->second;
@@ -96,8 +89,8 @@ int32_t Host::OnTimerCommand(int32_t session, int32_t code, void* rec, int32_t* 
       return kOk;
     }
     case cmd::kKillTimer: {
-      if (!needs(kTimerRecordSize)) return kFailed;
-      auto t = fTimers.find(I32(rec, kTimerId));
+      if (!rec.Holds(kTimerRecordSize)) return kFailed;
+      auto t = fTimers.find(rec.I32(kTimerId));
       if (t == fTimers.end()) return kOk;
       // A session stops only its own timers, whatever id a stray event gave it.
       if (t->second.session != session) return kFailed;
@@ -110,18 +103,14 @@ int32_t Host::OnTimerCommand(int32_t session, int32_t code, void* rec, int32_t* 
 }
 
 // Call legs and voice: answer, hold, play, connect, release, dial out.
-int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
-  const uint32_t size = rec ? U32(rec, 0) : 0;
-  auto needs = [&](uint32_t min) { return rec != nullptr && size >= min; };
-  (void)size;
-  (void)err;
+int32_t Host::OnLineCommand(int32_t session, int32_t code, const RecordView& rec, int32_t* err) {
   switch (code) {
     case cmd::kAnswer:
     case cmd::kRelease:
     case cmd::kDisconnect:
     case cmd::kTransit: {
-      if (!needs(kLineRecordSize)) return kFailed;
-      Node* n = FindNode(I32(rec, kLineNode));
+      if (!rec.Holds(kLineRecordSize)) return kFailed;
+      Node* n = FindNode(rec.I32(kLineNode));
       if (!n) return kFailed;
       // A session ends only its own legs, and a call leg being handed to it;
       // another session's leg stays up whatever a stray event made it think.
@@ -147,8 +136,8 @@ int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* e
       return kOk;
     }
     case cmd::kHold: {
-      if (!needs(kLineRecordSize)) return kFailed;
-      Node* n = FindNode(I32(rec, kLineNode));
+      if (!rec.Holds(kLineRecordSize)) return kFailed;
+      Node* n = FindNode(rec.I32(kLineNode));
       if (!n || n->released || n->offLine) return kFailed;
       ++n->playSeq;  // stops what plays
       n->playEnd = fNow;
@@ -166,16 +155,15 @@ int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* e
       return kOk;
     }
     case cmd::kPlayVoice: {
-      if (!needs(kLineRecordSize)) return kFailed;
-      Node* n = FindNode(I32(rec, kLineNode));
+      if (!rec.Holds(kLineRecordSize)) return kFailed;
+      Node* n = FindNode(rec.I32(kLineNode));
       if (!n || n->released || n->offLine) return kFailed;  // nobody listens on a leg that hung up
       std::vector<uint16_t> items;
       for (int i = 0; i < 32; ++i) {
-        uint16_t v;
-        std::memcpy(&v, static_cast<uint8_t*>(rec) + kLineItems + 2 * i, 2);
+        const uint16_t v = rec.U16(kLineItems + 2 * static_cast<std::size_t>(i));
         if (v != 0xFFFF) items.push_back(v);
       }
-      const uint8_t mode = static_cast<uint8_t*>(rec)[kLineMode];
+      const uint8_t mode = rec.U8(kLineMode);
       if (fConfig.keepRecords || fTraceOn) {
         const std::string words = Words(items);
         if (fConfig.keepRecords) fHeard[n->out ? "callee " + n->caller : n->caller].push_back(words);
@@ -190,8 +178,8 @@ int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* e
       return kOk;
     }
     case cmd::kConnect: {
-      if (!needs(kLineRecordSize)) return kFailed;
-      const int32_t a = I32(rec, kLineNode), b = I32(rec, kLineSecond);
+      if (!rec.Holds(kLineRecordSize)) return kFailed;
+      const int32_t a = rec.I32(kLineNode), b = rec.I32(kLineSecond);
       if (!FindNode(a) || !FindNode(b)) return kFailed;
       FindNode(a)->peer = b;
       FindNode(b)->peer = a;
@@ -203,17 +191,17 @@ int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* e
       return kOk;
     }
     case cmd::kMakeCall: {
-      if (!needs(kMakeCallSize)) return kFailed;
+      if (!rec.Holds(kMakeCallSize)) return kFailed;
       const int32_t out = fNextNode++;
-      const std::string number = Text(rec, kMcNumber, 69);
+      const std::string number = rec.Text(kMcNumber, 69);
       fNodes[out] = Node{out, session, number, true};
       if (fConfig.makeCallAtOnce) {  // fault: answered at once, the leg already allocated
-        SetI32(rec, kMcOutNode, out);
+        rec.SetI32(kMcOutNode, out);
         Note("dial " + number + ": answered at once with node " + std::to_string(out));
         *err = fConfig.makeCallAtOnceError;
         return fConfig.makeCallAtOnceError ? kFailed : kOk;
       }
-      Bytes copy(static_cast<uint8_t*>(rec), static_cast<uint8_t*>(rec) + kMakeCallSize);
+      Bytes copy = rec.Copy(kMakeCallSize);
       if (fConfig.keepReplies) ++fMakeCallsOutstanding[session];
       if (auto late = fConfig.delay.find(code); late != fConfig.delay.end())  // fault: the line answers late
         Schedule(fNow + late->second, session, [this, session, out, copy]() mutable { StartOutgoing(session, out, std::move(copy)); });
@@ -227,17 +215,13 @@ int32_t Host::OnLineCommand(int32_t session, int32_t code, void* rec, int32_t* e
 }
 
 // The call-hold queue.
-int32_t Host::OnQueueCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
-  const uint32_t size = rec ? U32(rec, 0) : 0;
-  auto needs = [&](uint32_t min) { return rec != nullptr && size >= min; };
-  (void)size;
-  (void)err;
+int32_t Host::OnQueueCommand(int32_t session, int32_t code, const RecordView& rec, int32_t* err) {
   switch (code) {
     case cmd::kQueueEnter:
     case cmd::kQueueGetPlace:
     case cmd::kQueueLeave: {
-      if (!needs(kQueueRecordSize)) return kFailed;
-      auto& members = fQueueMembers[I32(rec, kQueueKey)];
+      if (!rec.Holds(kQueueRecordSize)) return kFailed;
+      auto& members = fQueueMembers[rec.I32(kQueueKey)];
       auto it = std::find(members.begin(), members.end(), session);
       if (code == cmd::kQueueEnter && it == members.end()) {
         members.push_back(session);
@@ -249,7 +233,7 @@ int32_t Host::OnQueueCommand(int32_t session, int32_t code, void* rec, int32_t* 
       }
       const int index = static_cast<int>(it - members.begin());
       const int place = std::max(0, index - fConfig.queueCapacity + 1);
-      SetI32(rec, kQueuePlace, place);
+      rec.SetI32(kQueuePlace, place);
       if (code == cmd::kQueueLeave) members.erase(it);
       return kOk;
     }
@@ -259,25 +243,21 @@ int32_t Host::OnQueueCommand(int32_t session, int32_t code, void* rec, int32_t* 
 }
 
 // Redirect between sessions: the list of targets, the redirect and its confirmation.
-int32_t Host::OnRedirectCommand(int32_t session, int32_t code, void* rec, int32_t* err) {
-  const uint32_t size = rec ? U32(rec, 0) : 0;
-  auto needs = [&](uint32_t min) { return rec != nullptr && size >= min; };
-  (void)size;
-  (void)err;
+int32_t Host::OnRedirectCommand(int32_t session, int32_t code, const RecordView& rec, int32_t*) {
   switch (code) {
     case cmd::kRedirectList: {
       DeliverLater(0, session, evt::kRedirectList, RedirectListRecord(fConfig.redirectTargets));
       return kOk;
     }
     case cmd::kRedirect: {
-      if (!needs(kRedirectRecordSize)) return kFailed;
-      const int32_t target = I32(rec, kRdTarget);
+      if (!rec.Holds(kRedirectRecordSize)) return kFailed;
+      const int32_t target = rec.I32(kRdTarget);
       auto sc = fConfig.redirectScenario.find(target);
       if (sc == fConfig.redirectScenario.end()) return kFailed;
-      Bytes r(static_cast<uint8_t*>(rec), static_cast<uint8_t*>(rec) + size);
+      Bytes r = rec.Copy();
       const uint32_t id = fNextRedirect++;
       SetU32(r.data(), kRdRedirectId, id);
-      fRedirects[id] = Redirect{session, I32(rec, kRdNode)};
+      fRedirects[id] = Redirect{session, rec.I32(kRdNode)};
       const int32_t number = fNextSession++;
       const std::string name = fSessions[session].name + ">" + std::to_string(number);
       fSessions[number] = SessionState{number, name, sc->second, 0, true, {}, {}, 0};
@@ -304,10 +284,10 @@ int32_t Host::OnRedirectCommand(int32_t session, int32_t code, void* rec, int32_
       return kPending;
     }
     case cmd::kConfirmRedirect: {
-      if (!needs(kConfirmSize)) return kFailed;
-      auto redirect = fRedirects.find(U32(rec, kRcRedirectId));
+      if (!rec.Holds(kConfirmSize)) return kFailed;
+      auto redirect = fRedirects.find(rec.U32(kRcRedirectId));
       if (redirect == fRedirects.end()) return kFailed;
-      const uint8_t outcome = static_cast<uint8_t*>(rec)[kRcOutcome];
+      const uint8_t outcome = rec.U8(kRcOutcome);
       // The first session that takes the call keeps its leg; one that
       // refuses it gives it back to the sender.
       if (outcome != 0 && !redirect->second.taken) {
@@ -328,10 +308,10 @@ int32_t Host::OnRedirectCommand(int32_t session, int32_t code, void* rec, int32_
   }
 }
 
-int32_t Host::OnTariff(int32_t session, int32_t code, void* rec, int32_t* err) {
-  if (!rec) return kFailed;
-  const uint32_t size = U32(rec, 0);
-  Bytes r(static_cast<uint8_t*>(rec), static_cast<uint8_t*>(rec) + size);
+int32_t Host::OnTariff(int32_t session, int32_t code, const RecordView& rec, int32_t* err) {
+  if (!rec.Holds(0)) return kFailed;
+  const uint32_t size = rec.Size();
+  Bytes r = rec.Copy();
   const double now = fConfig.baseDay + (fConfig.startMs + fNow) / 86400000.0;
   if (code == tar::kStartService && size >= 64) fServiceLeg[I32(r.data(), 48)] = I32(r.data(), 60);
   const int32_t result = fTariff.Answer(code, r, now);
@@ -354,7 +334,7 @@ int32_t Host::OnTariff(int32_t session, int32_t code, void* rec, int32_t* err) {
   if (code == tar::kProcessingTime ||
       (!fConfig.tariffAsync && !never && fConfig.tariffLateMs == 0 && late == fConfig.delay.end())) {
     RememberWhenDelivered(0, session, code - tar::kReplyOffset, r);
-    std::memcpy(rec, r.data(), size);
+    rec.Overwrite(r);
     *err = kErrNone;
     return kOk;
   }

@@ -361,7 +361,7 @@ int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, voi
             (named ? " service=" + std::to_string(I32(record, tar::kCloseServiceId)) : ""));
     err = 0x7E;
   } else {
-    r = h->OnCommand(session, code, record, &err);
+    r = h->OnCommand(session, code, RecordView(record), &err);
     if (h->fTraceOn) {
       const uint32_t size = record ? U32(record, 0) : 0;
       const std::string fields = Decode(code, static_cast<const uint8_t*>(record), size, h->fConfig.traceIds);

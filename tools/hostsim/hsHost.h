@@ -18,6 +18,7 @@
 #include "platform/scnAffinity.h"
 #include "hostText.h"
 #include "hsRecords.h"
+#include "hsRecordView.h"
 #include "hsAgenda.h"
 #include "hsHostConfig.h"
 #include "hsHostLock.h"
@@ -203,14 +204,14 @@ class Host {
 
   static int32_t HOST_STDCALL Callback(uint32_t handle, int32_t session, int32_t code, void* record, int32_t ctx,
                                        int32_t tag, int32_t* errOut);
-  int32_t OnCommand(int32_t session, int32_t code, void* record, int32_t* errOut);
+  int32_t OnCommand(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
   // One handler per command family.
-  int32_t OnSystemCommand(int32_t session, int32_t code, void* record, int32_t* errOut);
-  int32_t OnTimerCommand(int32_t session, int32_t code, void* record, int32_t* errOut);
-  int32_t OnLineCommand(int32_t session, int32_t code, void* record, int32_t* errOut);
-  int32_t OnQueueCommand(int32_t session, int32_t code, void* record, int32_t* errOut);
-  int32_t OnRedirectCommand(int32_t session, int32_t code, void* record, int32_t* errOut);
-  int32_t OnTariff(int32_t session, int32_t code, void* record, int32_t* errOut);
+  int32_t OnSystemCommand(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
+  int32_t OnTimerCommand(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
+  int32_t OnLineCommand(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
+  int32_t OnQueueCommand(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
+  int32_t OnRedirectCommand(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
+  int32_t OnTariff(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
   void Deliver(int32_t session, int32_t code, Bytes record, bool checkOpen = false);
   // The same, with the session's entry already found (null: none).
   void DeliverTo(SessionState* state, int32_t session, int32_t code, Bytes record, bool checkOpen);
