@@ -309,22 +309,12 @@ int32_t Host::OnRedirectCommand(int32_t session, int32_t code, const RecordView&
 }
 
 int32_t Host::OnTariff(int32_t session, int32_t code, const RecordView& rec, int32_t* err) {
-  if (!rec.Holds(0)) return kFailed;
-  const uint32_t size = rec.Size();
+  if (!rec.Holds(0)) return kFailed;  // a null record; the stand-in checks each request's own size
   Bytes r = rec.Copy();
   const double now = fConfig.baseDay + (fConfig.startMs + fNow) / 86400000.0;
-  if (code == tar::kStartService && size >= 64) fServiceLeg[I32(r.data(), 48)] = I32(r.data(), 60);
+  fChecks.TariffRequest(code, r);
   const int32_t result = fTariff.Answer(code, r, now);
-  // Who asked for each service and when it was closed, for the talk's check.
-  if (code == tar::kCreateMTRService && result == 0 && size >= tar::kMtrServiceId + 4)
-    fServiceUse[I32(r.data(), tar::kMtrServiceId)] = ServiceUse{session, fNow};
-  if ((code == tar::kStartService || code == tar::kFixService) && result == 0 &&
-      size >= (code == tar::kStartService ? tar::kStartMaxDur : tar::kFixMaxDur) + 4)
-    if (auto use = fServiceUse.find(I32(r.data(), tar::kStartServiceId)); use != fServiceUse.end())
-      use->second.maxDuration = I32(r.data(), code == tar::kStartService ? tar::kStartMaxDur : tar::kFixMaxDur);
-  if (code == tar::kCloseService && size >= tar::kCloseServiceId + 4)
-    if (auto use = fServiceUse.find(I32(r.data(), tar::kCloseServiceId)); use != fServiceUse.end() && use->second.closedAt < 0)
-      use->second.closedAt = fNow;
+  fChecks.TariffAnswered(session, code, r, result, fNow);
   if (fTraceOn) Note("tariff " + Hex(code) + " of session " + std::to_string(session) + " -> " + std::to_string(result));
   // Faults: this request answered late, or the service no longer answering.
   const auto late = fConfig.delay.find(code);

@@ -22,6 +22,16 @@ std::map<std::string, std::string> LoadCatalog(const std::string& path) {
   return c;
 }
 
+std::vector<std::string> Host::Leaks() const {
+  std::lock_guard<HostLock> hold(fLock);
+  return fChecks.Leaks(fNodes);
+}
+
+std::vector<std::string> Host::BillingProblems() const {
+  std::lock_guard<HostLock> hold(fLock);
+  return fChecks.BillingProblems(fTariff, fNodes, fNow);
+}
+
 std::string Host::HeardReport() const {
   std::lock_guard<HostLock> hold(fLock);
   std::string out = "What the callers heard:\n";
@@ -65,8 +75,7 @@ std::size_t Host::ApproxBytes() const {
   for (const auto& [name, waiting] : fPromptWaiters) n += kTreeNode + 40 + waiting.capacity() * (sizeof(waiting[0]) + kFunction);
   n += fLog.capacity() * sizeof(LogLine);
   for (const auto& l : fLog) n += text(l.text);
-  n += fServiceLeg.size() * (kTreeNode + 8) + fRedirects.size() * (kTreeNode + sizeof(Redirect));
-  n += fServiceUse.size() * (kTreeNode + sizeof(ServiceUse) + 4);
+  n += fRedirects.size() * (kTreeNode + sizeof(Redirect)) + fChecks.ApproxBytes();
   for (const auto& [session, replies] : fLastReplies) {
     n += kTreeNode + 40;
     for (const auto& [code, record] : replies) n += kTreeNode + 8 + record.capacity();

@@ -20,6 +20,7 @@
 #include "hsRecords.h"
 #include "hsRecordView.h"
 #include "hsAgenda.h"
+#include "hsHostChecks.h"
 #include "hsHostConfig.h"
 #include "hsHostLock.h"
 #include "hsModel.h"
@@ -91,7 +92,7 @@ class Host {
   // Services billed for more seconds than their legs were connected, or
   // for fewer; talks with no service open.
   std::vector<std::string> BillingProblems() const;
-  static constexpr int64_t kBillSlackSeconds = 2;
+  static constexpr int64_t kBillSlackSeconds = RunChecks::kBillSlackSeconds;
   // What every caller heard, one line per prompt.
   std::string HeardReport() const;
   // Every byte the host collected, for searching (log, trace, debug data).
@@ -251,16 +252,7 @@ class Host {
   std::unordered_map<int32_t, Timer> fTimers;
   std::map<int32_t, std::vector<int32_t>> fQueueMembers;  // key -> sessions, first admitted
   std::map<uint32_t, Redirect> fRedirects;                // by redirect id
-  std::map<int32_t, int32_t> fServiceLeg;                 // service id -> its out node
-  // Each service the tariff service created: the session that asked for it,
-  // when, and when the session first asked to close it.
-  struct ServiceUse {
-    int32_t session;
-    int64_t createdAt;
-    int64_t closedAt = -1;
-    int32_t maxDuration = -1;  // of the talk, as the last start or fix reply gave it
-  };
-  std::map<int32_t, ServiceUse> fServiceUse;
+  RunChecks fChecks;
   std::unordered_map<int32_t, std::map<int32_t, Bytes>> fLastReplies;  // session -> event code -> record (keepReplies)
   int32_t fNextNode = 1, fNextTimer = 1, fNextSession = 1;
   uint32_t fNextRedirect = 1;
@@ -268,7 +260,6 @@ class Host {
   mutable std::size_t fLogConverted = 0;  // lines of fLog already in UTF-8
   std::vector<std::string> fTrace;
   std::vector<std::string> fShown;
-  std::vector<std::string> fLeaks;
   std::map<int32_t, std::vector<ProbeResult>> fProbeResults;  // by session
   bool fTraceOn = false;
   bool fFinished = false;

@@ -1,5 +1,6 @@
 // The telephony model: callers and their keys, legs and what plays on them,
-// timers, dialling out to the configured callees.
+// timers, dialling out to the configured callees, and what the host does
+// when a session ends or a line is reported to one that has ended.
 #include "hsHost.h"
 
 #include <algorithm>
@@ -74,6 +75,34 @@ void Host::GiveBackRedirectedLegs(int32_t session) {
     auto from = fSessions.find(r.from);
     if (n && n->session == session && from != fSessions.end() && from->second.open) n->session = r.from;
   }
+}
+
+void Host::SessionEnded(int32_t session) {
+  auto it = fSessions.find(session);
+  if (it == fSessions.end() || !it->second.open) return;
+  it->second.open = false;
+  GiveBackRedirectedLegs(session);
+  std::vector<int32_t> ids = std::move(it->second.timers);
+  it->second.timers.clear();
+  std::sort(ids.begin(), ids.end());
+  for (int32_t id : ids) {
+    auto t = fTimers.find(id);
+    if (t == fTimers.end()) continue;
+    fChecks.TimerLeftRunning(t->first, session, t->second);
+    DropFiring(t->second);
+    fTimers.erase(t);
+  }
+}
+
+void Host::LegWithoutSession(int32_t code, const Bytes& record) {
+  // A line seized for a session that has ended by the time it is reported
+  // (the session gave up waiting for it): nobody can release it but the host.
+  if (code != evt::kMakeCallDone || record.size() < kMcOutNode + 4) return;
+  Node* n = FindNode(I32(record.data(), kMcOutNode));
+  if (!n || !n->out || n->released) return;
+  n->endedByHost = true;
+  Note("out leg " + std::to_string(n->id) + " seized for session " + std::to_string(n->session) +
+       ", which has ended: the host releases it");
 }
 
 Host::Node* Host::FindNode(int32_t id) {
