@@ -167,6 +167,11 @@ class Host {
   int32_t OnSystemCommand(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
   int32_t OnTimerCommand(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
   int32_t OnLineCommand(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
+  int32_t OnLegCommand(int32_t session, int32_t code, const RecordView& record);
+  int32_t OnHold(int32_t session, const RecordView& record);
+  int32_t OnPlayVoice(const RecordView& record);
+  int32_t OnConnect(int32_t session, const RecordView& record);
+  int32_t OnMakeCall(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
   int32_t OnQueueCommand(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
   int32_t OnRedirectCommand(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
   int32_t OnTariff(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
