@@ -117,8 +117,9 @@ class Host {
   using Timer = model::Timer;
   // What the plug-in's answer to an event schedules belongs to the window
   // that delivered the event (see Agenda), so the order does not depend on
-  // when the host waits for the plug-in. Most actions deliver one event, fire one timer or end one prompt: those
-  // carry their data here, without a closure.
+  // when the host waits for the plug-in. Most actions deliver one event,
+  // fire one timer or end one prompt: those carry their data here, without
+  // a closure.
   enum class Does : uint8_t { Run, Deliver, FireTimer, PlayEnd };
   struct Scheduled {
     int32_t session = 0;  // kEverySession: may depend on any session's answers
@@ -155,7 +156,7 @@ class Host {
   struct Outgoing {
     int32_t session, code;
     Bytes record;
-    int window;
+    int window;  // its index among the agenda's windows
     bool checkOpen = false;
     int traceLine = -1;
   };
