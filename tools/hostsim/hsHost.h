@@ -19,71 +19,16 @@
 #include "tools/testhost/hostText.h"
 #include "tools/testhost/hostProbe.h"
 #include "tools/wire/wireRecords.h"
+#include "hsRecordView.h"
+#include "hsAgenda.h"
+#include "hsHostChecks.h"
+#include "hsHostConfig.h"
 #include "hsHostLock.h"
+#include "hsModel.h"
 #include "hsOutOfTurn.h"
 #include "hsTariff.h"
 
 namespace hs {
-
-// What the called party does when the scenario dials it.
-struct Callee {
-  // Busy: a busy tone after dialling; Engaged: the call is refused at once as busy.
-  // Flaky: the first `failures` line selections fail with an unexpected error, then it answers.
-  enum Kind { Answers, Busy, Engaged, NoAnswer, NoFreeLines, BadNumber, LineError, Flaky } kind = Answers;
-  int64_t ringMs = 3000;
-  int64_t talkMs = -1;  // -1: stays until the scenario releases it
-  int failures = 0;
-};
-
-struct HostConfig {
-  std::string pluginPath;
-  bool virtualTime = true;
-  int32_t baseDay = 46377;  // 2026-12-21
-  int64_t startMs = 10 * 3600 * 1000;  // 10:00 on that day
-  int64_t itemMs = 1000;               // length of one voice item
-  int64_t digitGapMs = 200;
-  std::map<int32_t, std::string> textParameters;
-  std::map<int32_t, int32_t> intParameters;
-  int queueCapacity = 100;
-  std::vector<std::pair<int32_t, int32_t>> redirectTargets;  // target, parameter
-  std::map<int32_t, std::string> redirectScenario;           // target -> scenario name
-  std::map<std::string, Callee> callees;                      // by dialled number; "*" for any
-  bool tariffAsync = false;
-  int64_t tariffDelayMs = 50;
-  // Fault injection.
-  std::set<int32_t> refuse;      // command codes the host answers arFailed
-  std::map<int32_t, int32_t> refuseTimes;  // of those, the ones refused only so many times, then answered
-  bool tariffNever = false;      // tariff requests accepted, never answered
-  int64_t tariffLateMs = 0;      // extra delay of every tariff reply
-  std::map<int32_t, int64_t> delay;  // command code -> completion (and, for MakeCall, the line) so much later
-  int64_t tariffStopMs = -1;     // from then on tariff requests are accepted and never answered
-  bool makeCallAtOnce = false;   // MakeCall answered at once with a leg: arOk, or arFailed with the error below
-  int32_t makeCallAtOnceError = 0;
-  // In virtual time: every event due at one instant goes to the plug-in
-  // before the host waits once for its answers; off, the host waits after
-  // every action. Both give the same run.
-  bool batchDelivery = true;
-  // Off, the log lines, the prompts heard and the debug texts are taken and
-  // checked but not kept (a run at scale that reports none of them).
-  bool keepRecords = true;
-  // In virtual time: the host and the plug-in's worker stay on one
-  // processor for the host's life (see platform/scnAffinity.h), the
-  // `processor`-th of those the process may use, or the one it runs on when
-  // negative. Batch delivery is fastest so; message by message is not.
-  bool oneProcessor = false;
-  int processor = -1;
-  // In virtual time: the host's thread delivers the events it gave, when it
-  // waits for the plug-in's answers, and the plug-in's worker never starts
-  // (the test build's hook). Nothing then waits for another thread, so a
-  // busy machine slows a run only by the share of a processor it leaves.
-  bool onHostThread = false;
-  std::map<std::string, std::string> catalog;  // voice item number text -> words
-  // The last tariff reply and MakeCall completion of each session are kept,
-  // for a script that sends them again out of turn.
-  bool keepReplies = false;
-  // The trace names the service of every service request and reply.
-  bool traceIds = false;
-};
 
 class Host {
  public:
@@ -148,7 +93,7 @@ class Host {
   // Services billed for more seconds than their legs were connected, or
   // for fewer; talks with no service open.
   std::vector<std::string> BillingProblems() const;
-  static constexpr int64_t kBillSlackSeconds = 2;
+  static constexpr int64_t kBillSlackSeconds = RunChecks::kBillSlackSeconds;
   // What every caller heard, one line per prompt.
   std::string HeardReport() const;
   // Every byte the host collected, for searching (log, trace, debug data).
@@ -167,71 +112,23 @@ class Host {
   std::size_t ApproxBytes() const;
 
  private:
-  struct Node {
-    int32_t id;
-    int32_t session;
-    std::string caller;  // the caller's name for a call leg, the number for an out leg
-    bool out = false;
-    bool released = false;
-    bool offLine = false;
-    int32_t peer = -1;  // the leg it is connected to
-    int64_t connectedAt = -1, endedAt = -1;  // an out leg's talk, as the host saw it
-    // The time an out leg was joined to another, holds left out.
-    int64_t joinedAt = -1, joinedMs = 0;
-    void Part(int64_t now) {
-      if (joinedAt >= 0) joinedMs += now - joinedAt;
-      joinedAt = -1;
-    }
-    int64_t JoinedMs(int64_t now) const { return joinedMs + (joinedAt >= 0 ? now - joinedAt : 0); }
-    int64_t playEnd = 0;
-    uint64_t playSeq = 0;
-    bool handedOut = true;  // false: allocated for a call that got no line
-    // The host ends such a leg itself: it reported it off line to its
-    // session, or seized it for a session that had ended when it was reported.
-    bool endedByHost = false;
-  };
-  struct SessionState {
-    int32_t number;
-    std::string name;
-    std::string scenario;
-    uint32_t handle = 0;
-    bool open = true;
-    std::string debug;  // as the plug-in sent it (Windows-1251)
-    std::vector<int32_t> timers;  // its running timers
-    uint64_t waitingRound = 0;    // == fRound: events of it wait for the plug-in's answers
-  };
-  struct Redirect {
-    int32_t from;  // the sending session
-    int32_t leg;
-    bool taken = false;  // a receiving session confirmed it took the call
-  };
-  struct Timer {
-    int32_t session;
-    uint32_t interval;
-    bool periodic;
-    // The entry of its session's number (entries are never erased): a
-    // firing reaches it without a search.
-    SessionState* state = nullptr;
-    // Its next firing in the queue, taken out when the timer is killed.
-    int64_t dueMs = -1;
-    uint64_t dueWindow = 0, dueSub = 0;
-  };
-  // Actions at one instant run in the order of the action (window) that
-  // scheduled them, then of scheduling within it; what the plug-in's answer
-  // to an event schedules belongs to the window that delivered the event.
-  // So the order does not depend on when the host waits for the plug-in.
-  // Most actions deliver one event, fire one timer or end one prompt: those
-  // carry their data here, without a closure.
+  using Node = model::Node;
+  using SessionState = model::SessionState;
+  using Redirect = model::Redirect;
+  using Timer = model::Timer;
+  // What the plug-in's answer to an event schedules belongs to the window
+  // that delivered the event (see Agenda), so the order does not depend on
+  // when the host waits for the plug-in. Most actions deliver one event,
+  // fire one timer or end one prompt: those carry their data here, without
+  // a closure.
   enum class Does : uint8_t { Run, Deliver, FireTimer, PlayEnd };
   struct Scheduled {
-    int64_t ms;
-    uint64_t window, sub;
-    int32_t session;  // kEverySession: may depend on any session's answers
+    int32_t session = 0;  // kEverySession: may depend on any session's answers
     Does does = Does::Run;
     uint8_t playMode = 0;  // PlayEnd: the prompt's mode
     int32_t code = 0;      // Deliver: the event; FireTimer: the timer; PlayEnd: the leg
     // FireTimer: the timer itself. A killed timer's firing never runs (see
-    // Unschedule), so this is never left dangling.
+    // DropFiring), so this is never left dangling.
     Timer* timer = nullptr;
     uint64_t playSeq = 0;  // PlayEnd: the leg's prompt count when it began
     // Deliver, PlayEnd: the entry of its session's number, found when it
@@ -241,24 +138,18 @@ class Host {
     Bytes record;
     std::function<void()> action;
   };
-  static Scheduled Item(int64_t ms, int32_t session, Does does, int32_t code = 0, Bytes record = {}) {
-    Scheduled s{ms, 0, 0, session, does, 0, code, nullptr, 0, nullptr, std::move(record), {}};
+  using Step = Agenda<Scheduled>::Entry;
+  static Step Item(int64_t ms, int32_t session, Does does, int32_t code = 0, Bytes record = {}) {
+    Step s{ms, 0, 0, Scheduled{session, does, 0, code, nullptr, 0, nullptr, std::move(record), {}}};
     return s;
   }
   // The same, with the entry of its session (fLock held).
-  Scheduled ItemOf(int64_t ms, int32_t session, Does does, int32_t code = 0, Bytes record = {}) {
-    Scheduled s = Item(ms, session, does, code, std::move(record));
-    if (auto it = fSessions.find(session); it != fSessions.end()) s.state = &it->second;
+  Step ItemOf(int64_t ms, int32_t session, Does does, int32_t code = 0, Bytes record = {}) {
+    Step s = Item(ms, session, does, code, std::move(record));
+    if (auto it = fSessions.find(session); it != fSessions.end()) s.what.state = &it->second;
     return s;
   }
   static constexpr int32_t kEverySession = INT32_MIN;
-  // One action of the run and what it and the plug-in's answers to its
-  // events traced.
-  struct Window {
-    uint64_t id;
-    uint64_t nextSub = 0;
-    std::vector<std::string> trace;
-  };
   // An event waiting to go to the plug-in. An event given while events of
   // its session still wait was given without knowing their answers: it
   // counts only if none of them closed the session (`checkOpen`), and its
@@ -266,29 +157,32 @@ class Host {
   struct Outgoing {
     int32_t session, code;
     Bytes record;
-    int window;
+    int window;  // its index among the agenda's windows
     bool checkOpen = false;
     int traceLine = -1;
   };
 
   static int32_t HOST_STDCALL Callback(uint32_t handle, int32_t session, int32_t code, void* record, int32_t ctx,
                                        int32_t tag, int32_t* errOut);
-  int32_t OnCommand(int32_t session, int32_t code, void* record, int32_t* errOut);
+  int32_t OnCommand(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
   // One handler per command family.
-  int32_t OnSystemCommand(int32_t session, int32_t code, void* record, int32_t* errOut);
-  int32_t OnTimerCommand(int32_t session, int32_t code, void* record, int32_t* errOut);
-  int32_t OnLineCommand(int32_t session, int32_t code, void* record, int32_t* errOut);
-  int32_t OnQueueCommand(int32_t session, int32_t code, void* record, int32_t* errOut);
-  int32_t OnRedirectCommand(int32_t session, int32_t code, void* record, int32_t* errOut);
-  int32_t OnTariff(int32_t session, int32_t code, void* record, int32_t* errOut);
+  int32_t OnSystemCommand(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
+  int32_t OnTimerCommand(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
+  int32_t OnLineCommand(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
+  int32_t OnLegCommand(int32_t session, int32_t code, const RecordView& record);
+  int32_t OnHold(int32_t session, const RecordView& record);
+  int32_t OnPlayVoice(const RecordView& record);
+  int32_t OnConnect(int32_t session, const RecordView& record);
+  int32_t OnMakeCall(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
+  int32_t OnQueueCommand(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
+  int32_t OnRedirectCommand(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
+  int32_t OnTariff(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
   void Deliver(int32_t session, int32_t code, Bytes record, bool checkOpen = false);
   // The same, with the session's entry already found (null: none).
   void DeliverTo(SessionState* state, int32_t session, int32_t code, Bytes record, bool checkOpen);
   void DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes record);
   void Schedule(int64_t ms, int32_t session, std::function<void()> action);  // fLock held
-  struct Due;
-  Due Schedule(Scheduled s);  // fLock held, ms and session set
-  void Unschedule(int64_t ms, uint64_t window, uint64_t sub);  // fLock held: the action will not run
+  AgendaKey Schedule(Step s);  // fLock held, ms and session set
   void DropFiring(const Timer& t);  // fLock held: its next firing, if one is due, will not run
   void SetClock();
   void WaitIdle();
@@ -297,7 +191,7 @@ class Host {
   // Hands the waiting events to the plug-in without waiting (fLock held by `hold`).
   void HandOver(std::unique_lock<HostLock>& hold);
   bool Unanswered() const { return !fOutbox.empty() || !fAnswering.empty(); }
-  bool MustFlushBefore(const Scheduled& next) const;  // fLock held
+  bool MustFlushBefore(const Step& next) const;       // fLock held
   void CommitTrace();                                 // fLock held
   void Note(const std::string& line);                 // fLock held
   void SessionEnded(int32_t session);                 // fLock held
@@ -336,46 +230,8 @@ class Host {
   // Only a host in real time sleeps until the next action (made only then:
   // a thread checker takes a condition never waited on for a fault).
   std::unique_ptr<std::condition_variable_any> fWake;
-  // The actions of one instant wait in one bucket, in order of (window,
-  // sub); a small heap orders the instants. A step touches the few actions
-  // of its instant, not a heap over every action of the run. What each one
-  // does waits in its slot.
-  static constexpr uint32_t kNoSlot = UINT32_MAX;  // an action taken out before its turn
-  struct Due {
-    uint64_t window, sub;
-    uint32_t slot;
-    bool operator<(const Due& o) const { return window != o.window ? window < o.window : sub < o.sub; }
-  };
-  struct Bucket {
-    std::vector<Due> due;  // in order
-    std::size_t next = 0;  // the first not yet taken
-  };
-  struct Instant {
-    int64_t ms;
-    uint32_t bucket;
-    bool operator>(const Instant& o) const { return ms > o.ms; }
-  };
-  static constexpr std::size_t kKeptBucketRoom = 64;
-  std::vector<Bucket> fBuckets;
-  std::vector<uint32_t> fFreeBuckets;
-  struct InstantHash {
-    std::size_t operator()(int64_t ms) const { return static_cast<std::size_t>(ms ^ (ms >> 32)); }
-  };
-  std::unordered_map<int64_t, uint32_t, InstantHash> fBucketAt;  // instant -> its bucket
-  std::vector<Instant> fInstants;                   // a min-heap of the instants with a bucket
-  std::vector<Scheduled> fSlots;
-  std::vector<uint32_t> fFreeSlots;
-  bool DueReady();      // drops emptied instants at the front; true when an action waits
-  void ReleaseFront();  // the instant at the front has no action left
-  int64_t NextDueMs() const { return fInstants.front().ms; }
-  const Scheduled& NextDue() const {
-    const Bucket& b = fBuckets[fInstants.front().bucket];
-    return fSlots[b.due[b.next].slot];  // after DueReady()
-  }
-  Scheduled TakeNextDue();
-  uint64_t fLastWindow = 0;
-  std::vector<Window> fWindows;  // actions since the last wait for the plug-in
-  int fContext = -1;             // the window now tracing and scheduling, -1 none
+  // The actions of the run, and the windows since the last wait for the plug-in.
+  Agenda<Scheduled> fAgenda;
   std::vector<Outgoing> fOutbox;
   uint64_t fRound = 1;  // counts the host's waits for the plug-in (see SessionState::waitingRound)
   uint64_t fOutboxFirstWindow = UINT64_MAX;  // the oldest window with an event unanswered
@@ -403,16 +259,7 @@ class Host {
   std::unordered_map<int32_t, Timer> fTimers;
   std::map<int32_t, std::vector<int32_t>> fQueueMembers;  // key -> sessions, first admitted
   std::map<uint32_t, Redirect> fRedirects;                // by redirect id
-  std::map<int32_t, int32_t> fServiceLeg;                 // service id -> its out node
-  // Each service the tariff service created: the session that asked for it,
-  // when, and when the session first asked to close it.
-  struct ServiceUse {
-    int32_t session;
-    int64_t createdAt;
-    int64_t closedAt = -1;
-    int32_t maxDuration = -1;  // of the talk, as the last start or fix reply gave it
-  };
-  std::map<int32_t, ServiceUse> fServiceUse;
+  RunChecks fChecks;
   std::unordered_map<int32_t, std::map<int32_t, Bytes>> fLastReplies;  // session -> event code -> record (keepReplies)
   int32_t fNextNode = 1, fNextTimer = 1, fNextSession = 1;
   uint32_t fNextRedirect = 1;
@@ -420,7 +267,6 @@ class Host {
   mutable std::size_t fLogConverted = 0;  // lines of fLog already in UTF-8
   std::vector<std::string> fTrace;
   std::vector<std::string> fShown;
-  std::vector<std::string> fLeaks;
   std::map<int32_t, std::vector<ProbeResult>> fProbeResults;  // by session
   bool fTraceOn = false;
   bool fFinished = false;

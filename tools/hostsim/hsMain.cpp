@@ -18,9 +18,12 @@
 
 namespace {
 // Runs every script of a folder and compares what it prints with the
-// script's .expected file beside it: one process for all of them.
-int CheckFolder(const std::string& dir, const hs::ScriptOptions& options) {
+// script's .expected file beside it: one process for all of them. With
+// `update`, the output of a script whose expectations held replaces an
+// .expected it differs from, and the files so rewritten are listed.
+int CheckFolder(const std::string& dir, const hs::ScriptOptions& options, bool update) {
   int failed = 0, passed = 0;
+  std::vector<std::string> updated;
   std::vector<std::filesystem::path> scripts;
   for (const auto& e : std::filesystem::directory_iterator(dir))
     if (e.path().extension() == ".call") scripts.push_back(e.path());
@@ -35,16 +38,32 @@ int CheckFolder(const std::string& dir, const hs::ScriptOptions& options) {
     for (const auto& f : r.failures) problem += "  " + f + "\n";
     auto expectedPath = path;
     expectedPath.replace_extension(".expected");
+    const std::string actualPath = path.string() + ".actual";
     std::ifstream ex(expectedPath, std::ios::binary);
     std::stringstream want;
     if (ex) want << ex.rdbuf();
-    if (!ex || want.str() != r.output) {
+    const bool differs = !ex || want.str() != r.output;
+    if (differs && update && problem.empty()) {
+      // Exactly what the comparison above reads, so the next check passes.
+      std::ofstream(expectedPath, std::ios::binary) << r.output;
+      std::error_code gone;
+      std::filesystem::remove(actualPath, gone);
+      updated.push_back(expectedPath.string());
+      std::printf("UPDATED %s\n", path.filename().string().c_str());
+      continue;
+    }
+    if (differs) {
       problem += "  output differs from " + expectedPath.filename().string() + " (see .actual)\n";
-      std::ofstream(path.string() + ".actual", std::ios::binary) << r.output;
+      std::ofstream(actualPath, std::ios::binary) << r.output;
     }
     std::printf("%s %s\n", problem.empty() ? "PASS" : "FAIL", path.filename().string().c_str());
     if (!problem.empty()) std::fputs(problem.c_str(), stdout);
     (problem.empty() ? passed : failed)++;
+  }
+  if (update) {
+    std::printf("%d passed, %zu updated, %d failed\n", passed, updated.size(), failed);
+    for (const auto& u : updated) std::printf("updated: %s\n", u.c_str());
+    return failed == 0 && passed + static_cast<int>(updated.size()) > 0 ? 0 : 1;
   }
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 && passed > 0 ? 0 : 1;
@@ -52,13 +71,15 @@ int CheckFolder(const std::string& dir, const hs::ScriptOptions& options) {
 constexpr const char* kUsage =
     "usage: hostsim --script-reference\n"
     "       hostsim [--trace] [--progress] [--message-by-message] [--worker | --one-processor] [--examples DIR/] [--plugins DIR/] "
-    "[--sequence FILE.md] SCRIPT | --check DIR\n"
+    "[--sequence FILE.md] SCRIPT | --check DIR [--update]\n"
     "       hostsim [--plugins DIR/] --soak CALLS [--seed S] [--faults LIST] [--soak-batch N] [--soak-jobs N]\n"
     "               [--soak-out DIR/] [--soak-tolerate INVARIANTS] | --soak-replay SCRIPT\n"
     "       hostsim --help\n"
     "A script runs through the plug-in in virtual time and prints what the callers heard, the processing log\n"
     "and the billing summary; --script-reference lists its lines. Exit status: 0 every expectation held,\n"
-    "1 a FAILED line, 2 wrong usage or an unreadable script.\n";
+    "1 a FAILED line, 2 wrong usage or an unreadable script. --check DIR runs every script of DIR against its\n"
+    ".expected; with --update, a script whose expectations held and whose output changed has its .expected\n"
+    "rewritten, and the files rewritten are listed.\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,7 +88,7 @@ int main(int argc, char** argv) {
   options.examplesDir = "";
   std::string script, checkDir, replay, sequence;
   hs::SoakOptions soak;
-  bool soakOn = false, seedGiven = false, jobsGiven = false, help = false;
+  bool soakOn = false, seedGiven = false, jobsGiven = false, help = false, update = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto list = [](const std::string& text) {
@@ -111,11 +132,12 @@ int main(int argc, char** argv) {
     else if (a == "--examples" && i + 1 < argc) options.examplesDir = argv[++i];
     else if (a == "--plugins" && i + 1 < argc) options.pluginDir = argv[++i];
     else if (a == "--check" && i + 1 < argc) checkDir = argv[++i];
+    else if (a == "--update") update = true;
     else if (a == "--sequence" && i + 1 < argc) sequence = argv[++i];
     else if (a == "--help" || a == "-h") help = true;
     else script = a;
   }
-  if (!checkDir.empty()) return CheckFolder(checkDir, options);
+  if (!checkDir.empty()) return CheckFolder(checkDir, options, update);
   if (soakOn) {
     // A seed of its own when none is given, printed so that a finding can be replayed.
     if (!seedGiven) soak.seed = std::random_device()() ^ (static_cast<uint64_t>(std::random_device()()) << 32);

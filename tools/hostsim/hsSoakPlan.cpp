@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "hsDecode.h"
+
 namespace hs {
 
 uint64_t SoakRandom::Next() {
@@ -37,11 +39,6 @@ const std::vector<std::string> kLater = {"delay", "tariff-stop", "extreme", "out
 std::string Seconds(int64_t ms) {
   char b[32];
   std::snprintf(b, sizeof b, "%lld.%03lld", static_cast<long long>(ms / 1000), static_cast<long long>(ms % 1000));
-  return b;
-}
-std::string Hex(int32_t v) {
-  char b[16];
-  std::snprintf(b, sizeof b, "0x%08X", static_cast<unsigned>(v));
   return b;
 }
 

@@ -1,0 +1,203 @@
+// The virtual-time agenda: the actions of a run by instant and, within an
+// instant, in the order of the window (the action) that scheduled them.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace hs {
+
+// Where an action waits: its instant, the window that scheduled it and its
+// place among that window's actions.
+struct AgendaKey {
+  int64_t ms;
+  uint64_t window, sub;
+};
+
+// Actions at one instant run in the order of the window that scheduled
+// them, then of scheduling within it. A window is one action of the run and
+// what it traced; an action scheduled outside every window is a window of
+// its own, after every window so far. So the order does not depend on when
+// the windows' work was done, only on which window did it.
+template <class Action>
+class Agenda {
+ public:
+  struct Entry {
+    int64_t ms = 0;
+    uint64_t window = 0, sub = 0;
+    Action what{};
+  };
+  struct Window {
+    uint64_t id;
+    uint64_t nextSub = 0;
+    std::vector<std::string> trace;
+  };
+
+  // Puts an action at e.ms, in the current window or in one of its own.
+  AgendaKey Put(Entry e) {
+    if (fCurrent >= 0) {
+      Window& w = fWindows[static_cast<std::size_t>(fCurrent)];
+      e.window = w.id;
+      e.sub = w.nextSub++;
+    } else {
+      e.window = ++fLastWindow;
+      e.sub = 0;
+    }
+    uint32_t slot;
+    if (fFreeSlots.empty()) {
+      slot = static_cast<uint32_t>(fSlots.size());
+      fSlots.push_back(std::move(e));
+    } else {
+      slot = fFreeSlots.back();
+      fFreeSlots.pop_back();
+      fSlots[slot] = std::move(e);
+    }
+    const Entry& put = fSlots[slot];
+    auto [at, added] = fBucketAt.try_emplace(put.ms, 0);
+    if (added) {
+      if (fFreeBuckets.empty()) {
+        at->second = static_cast<uint32_t>(fBuckets.size());
+        fBuckets.emplace_back();
+      } else {
+        at->second = fFreeBuckets.back();
+        fFreeBuckets.pop_back();
+      }
+      fInstants.push_back(Instant{put.ms, at->second});
+      std::push_heap(fInstants.begin(), fInstants.end(), std::greater<>());
+    }
+    Bucket& b = fBuckets[at->second];
+    const Due d{put.window, put.sub, slot};
+    // Mostly in order already: what an instant schedules comes window by window.
+    if (b.due.empty() || !(d < b.due.back())) b.due.push_back(d);
+    else b.due.insert(std::upper_bound(b.due.begin() + static_cast<std::ptrdiff_t>(b.next), b.due.end(), d), d);
+    return AgendaKey{put.ms, put.window, put.sub};
+  }
+
+  // The action put under `key` will not run; nothing when it has run already.
+  void Drop(const AgendaKey& key) {
+    auto at = fBucketAt.find(key.ms);
+    if (at == fBucketAt.end()) return;
+    Bucket& b = fBuckets[at->second];
+    const Due probe{key.window, key.sub, 0};
+    auto it = std::lower_bound(b.due.begin() + static_cast<std::ptrdiff_t>(b.next), b.due.end(), probe);
+    if (it == b.due.end() || it->window != key.window || it->sub != key.sub) return;
+    if (it->slot == kNoSlot) return;
+    fSlots[it->slot] = Entry{};
+    fFreeSlots.push_back(it->slot);
+    it->slot = kNoSlot;  // skipped when its turn comes; the order of the rest stays
+  }
+
+  // Drops emptied instants at the front; true when an action waits.
+  bool Ready() {
+    while (!fInstants.empty()) {
+      Bucket& b = fBuckets[fInstants.front().bucket];
+      while (b.next < b.due.size() && b.due[b.next].slot == kNoSlot) ++b.next;
+      if (b.next < b.due.size()) return true;
+      ReleaseFront();
+    }
+    return false;
+  }
+  // The next action and its instant, after Ready() said there is one.
+  int64_t NextMs() const { return fInstants.front().ms; }
+  const Entry& Next() const {
+    const Bucket& b = fBuckets[fInstants.front().bucket];
+    return fSlots[b.due[b.next].slot];
+  }
+  // Takes the next action out (one waits).
+  Entry Take() {
+    Ready();  // the front is an action that will run
+    const Instant front = fInstants.front();
+    Bucket& b = fBuckets[front.bucket];
+    const uint32_t slot = b.due[b.next++].slot;
+    if (b.next == b.due.size()) ReleaseFront();
+    Entry next = std::move(fSlots[slot]);
+    fFreeSlots.push_back(slot);
+    return next;
+  }
+
+  // Windows since the last CloseWindows, by index; the current one, -1 none.
+  int Open() {
+    fWindows.push_back(Window{++fLastWindow, 0, {}});
+    fCurrent = static_cast<int>(fWindows.size()) - 1;
+    return fCurrent;
+  }
+  int Current() const { return fCurrent; }
+  void Enter(int index) { fCurrent = index; }
+  Window& WindowAt(int index) { return fWindows[static_cast<std::size_t>(index)]; }
+  std::size_t WindowCount() const { return fWindows.size(); }
+  // The windows' trace lines in window order, an emptied line left out; then no window.
+  void CloseWindows(std::vector<std::string>& trace) {
+    for (auto& w : fWindows)
+      for (auto& line : w.trace)
+        if (!line.empty()) trace.push_back(std::move(line));
+    fWindows.clear();
+    fCurrent = -1;
+  }
+
+  // About how many heap bytes the agenda holds; `perAction`: what an action
+  // holds beyond its own size.
+  std::size_t ApproxBytes(std::size_t perAction) const {
+    constexpr std::size_t kTreeNode = 16;
+    std::size_t n = fSlots.capacity() * (sizeof(Entry) + perAction) + fFreeSlots.capacity() * sizeof(uint32_t) +
+                    fInstants.capacity() * sizeof(Instant) + fBucketAt.size() * (kTreeNode + 16);
+    for (const auto& b : fBuckets) n += sizeof(b) + b.due.capacity() * sizeof(Due);
+    return n;
+  }
+
+ private:
+  // The actions of one instant wait in one bucket, in order of (window,
+  // sub); a small heap orders the instants. A step touches the few actions
+  // of its instant, not a heap over every action of the run. What each one
+  // does waits in its slot.
+  static constexpr uint32_t kNoSlot = UINT32_MAX;  // an action taken out before its turn
+  struct Due {
+    uint64_t window, sub;
+    uint32_t slot;
+    bool operator<(const Due& o) const { return window != o.window ? window < o.window : sub < o.sub; }
+  };
+  struct Bucket {
+    std::vector<Due> due;  // in order
+    std::size_t next = 0;  // the first not yet taken
+  };
+  struct Instant {
+    int64_t ms;
+    uint32_t bucket;
+    bool operator>(const Instant& o) const { return ms > o.ms; }
+  };
+  struct InstantHash {
+    std::size_t operator()(int64_t ms) const { return static_cast<std::size_t>(ms ^ (ms >> 32)); }
+  };
+  static constexpr std::size_t kKeptBucketRoom = 64;
+
+  // The instant at the front has no action left.
+  void ReleaseFront() {
+    const Instant front = fInstants.front();
+    Bucket& b = fBuckets[front.bucket];
+    // A bucket is used again for another instant; one that held a crowd
+    // (every call's time-out at one moment) gives its room back.
+    if (b.due.capacity() > kKeptBucketRoom) std::vector<Due>().swap(b.due);
+    else b.due.clear();
+    b.next = 0;
+    fFreeBuckets.push_back(front.bucket);
+    fBucketAt.erase(front.ms);
+    std::pop_heap(fInstants.begin(), fInstants.end(), std::greater<>());
+    fInstants.pop_back();
+  }
+
+  std::vector<Bucket> fBuckets;
+  std::vector<uint32_t> fFreeBuckets;
+  std::unordered_map<int64_t, uint32_t, InstantHash> fBucketAt;  // instant -> its bucket
+  std::vector<Instant> fInstants;                                // a min-heap of the instants with a bucket
+  std::vector<Entry> fSlots;
+  std::vector<uint32_t> fFreeSlots;
+  uint64_t fLastWindow = 0;
+  std::vector<Window> fWindows;  // since the last CloseWindows
+  int fCurrent = -1;             // the window now tracing and scheduling, -1 none
+};
+
+}  // namespace hs
