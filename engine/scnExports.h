@@ -6,6 +6,12 @@
 #include "core/scnCallConv.h"
 #include "session/scnHostCallback.h"
 
+class tAutoSessionsList;
+
+// The manager while the plug-in is initialised, else null (for the test
+// build's own exports).
+tAutoSessionsList* CurrentSessionsList();
+
 extern "C" {
 SCN_EXPORT void SCN_STDCALL autoInitialize();
 SCN_EXPORT void SCN_STDCALL autoFinalize();

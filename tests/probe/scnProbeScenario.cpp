@@ -10,8 +10,9 @@
 
 #include "core/scnRecord.h"
 #include "core/scnWire.h"
-#include "engine/scnRegistration.h"
+#include "engine/scnExports.h"
 #include "engine/scnSessionsList.h"
+#include "session/scnScenarioRegistry.h"
 #include "session/scnSession.h"
 
 namespace {
@@ -371,18 +372,12 @@ class tProbeLongNameClass final : public tAutoScenarioClass {
   }
 };
 
-void RegisterProbes() {
-  static const tProbeFaultyClass faulty;
-  static const tProbeLongNameClass longName;
-  tAutoSessionsList* list = CurrentSessionsList();
-  list->RegisterScenarioClass(&tScenarioClassOf<tProbeScenario>::Instance());
-  list->RegisterScenarioClass(&faulty);
-  list->RegisterScenarioClass(&longName);
-  // A second registration under a taken name is silently not offered.
-  list->RegisterScenarioClass(&tScenarioClassOf<tProbeScenario>::Instance());
-}
-
-const bool gRegistered = AddInitializationProc(&RegisterProbes);
+const tProbeFaultyClass gFaulty;
+const tProbeLongNameClass gLongName;
+const bool gRegistered = AddScenarioClass(tScenarioClassOf<tProbeScenario>::Instance()) &&
+                         AddScenarioClass(gFaulty) && AddScenarioClass(gLongName) &&
+                         // A second registration under a taken name is silently not offered.
+                         AddScenarioClass(tScenarioClassOf<tProbeScenario>::Instance());
 
 }  // namespace
 
