@@ -124,9 +124,9 @@ const bool gRegistered = AddScenarioClass(tScenarioClassOf<tAutoDefaultScenario>
 
 }  // namespace
 
-tAutoDefaultScenario::tAutoDefaultScenario(tAutoSessionsList* owner, int32_t sessionNumber,
-                                           const std::string& params, tAutoHostCallback callback)
-    : tAutoScenarioSession(owner, sessionNumber, params, callback) {
+tAutoDefaultScenario::tAutoDefaultScenario(int32_t sessionNumber, const std::string& params,
+                                           tAutoHostCallback callback)
+    : tAutoScenarioSession(sessionNumber, params, callback) {
   SetNumber(std::string());
 }
 
