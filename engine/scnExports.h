@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/scnCallConv.h"
+#include "platform/scnCallConv.h"
 #include "session/scnHostCallback.h"
 
 class tAutoSessionsList;
