@@ -5,8 +5,8 @@
 
 #include "core/scnRecord.h"
 #include "platform/scnPlatform.h"
-#include "engine/scnRegistration.h"
 #include "engine/scnSessionsList.h"
+#include "session/scnScenarioRegistry.h"
 
 namespace {
 // The host calls the two lifetime exports alone, never alongside others; the
@@ -58,13 +58,9 @@ void SCN_STDCALL autoInitialize() {
   try {
     if (gInitCount == 0) {
       tAutoSessionsList* list = tAutoSessionsList::Create();
+      // A class whose name another took first is not offered.
+      for (const tAutoScenarioClass* cls : ScenarioClasses()) list->RegisterScenarioClass(cls);
       gSessionsList.store(list);
-      for (tAutoProc proc : InitializationProcs()) {
-        try {
-          proc();
-        } catch (...) {
-        }
-      }
     }
     ++gInitCount;
   } catch (...) {
@@ -75,12 +71,6 @@ void SCN_STDCALL autoFinalize() {
   try {
     if (gInitCount <= 0) return;
     if (--gInitCount > 0) return;
-    for (tAutoProc proc : FinalizationProcs()) {
-      try {
-        proc();
-      } catch (...) {
-      }
-    }
     tAutoSessionsList* list = gSessionsList.exchange(nullptr);
     delete list;
   } catch (...) {

@@ -3,8 +3,14 @@
 
 #include <cstdint>
 
-#include "core/scnCallConv.h"
+#include "platform/scnCallConv.h"
 #include "session/scnHostCallback.h"
+
+class tAutoSessionsList;
+
+// The manager while the plug-in is initialised, else null (for the test
+// build's own exports).
+tAutoSessionsList* CurrentSessionsList();
 
 extern "C" {
 SCN_EXPORT void SCN_STDCALL autoInitialize();

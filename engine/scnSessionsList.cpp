@@ -30,13 +30,12 @@ tAutoSessionsList::~tAutoSessionsList() {
   fQueueSignal.Release();  // a sleeping worker sees the request now, not after its wait
   fThread.Resume();
   fThread.Join();
-  fShuttingDown = true;
   {
     platform::LockGuard hold(fLock);
     while (!fSessions.empty()) {
       tAutoScenarioSession* s = fSessions.front().session;
       EraseEntry(fSessions.begin());
-      s->fCallback = nullptr;
+      s->DetachFromHost();
       DestroySession(s);
     }
     fScenarioClasses.clear();
@@ -120,12 +119,7 @@ void tAutoSessionsList::TellIdleWaiter() {
 
 bool tAutoSessionsList::Deliver(QueuedMessage& msg, tAutoScenarioSession* session) {
   try {
-    session->fMsgContext = msg.context;
-    session->fMsgTag = msg.tag;
-    int32_t code = msg.messageCode;
-    int32_t scratch = aeNone;
-    session->ProcessMessage(code, msg.Record(), msg.context, msg.tag, &scratch);
-    if (session->fCloseRequested) {
+    if (session->DeliverMessage(msg.messageCode, msg.Record(), msg.context, msg.tag)) {
       {
         platform::LockGuard hold(fLock);
         RemoveSession(session);
@@ -133,8 +127,6 @@ bool tAutoSessionsList::Deliver(QueuedMessage& msg, tAutoScenarioSession* sessio
       DestroySession(session);
       return true;
     }
-    session->fMsgContext = 0;
-    session->fMsgTag = -1;
   } catch (...) {
     // A faulty handler must not stop the worker; the session stays open.
   }
@@ -187,8 +179,7 @@ void tAutoSessionsList::EraseEntry(EntryList::iterator it) {
 }
 
 void tAutoSessionsList::RemoveSession(tAutoScenarioSession* session) {
-  platform::LockGuard hold(fLock);
-  IndexSlot* slot = fSessionIndex.Find(session->fSessionNumber);
+  IndexSlot* slot = fSessionIndex.Find(session->SessionNumber());
   if (slot == nullptr) return;
   for (auto it = slot->entry; it != fSessions.end(); ++it)
     if (it->session == session) {
@@ -228,7 +219,7 @@ int32_t tAutoSessionsList::OpenSession(int32_t sessionNumber, const std::string&
   }
   tAutoScenarioSession* session = nullptr;
   try {
-    session = cls->Create(this, sessionNumber, params, callback);
+    session = cls->Create(sessionNumber, params, callback);
     if (session == nullptr) {
       SetError(errOut, aeException);
       return arFailed;
@@ -240,13 +231,13 @@ int32_t tAutoSessionsList::OpenSession(int32_t sessionNumber, const std::string&
       *outHandle = session->SessionHandle();
       return arOk;
     }
-    session->fCallback = nullptr;
+    session->DetachFromHost();
     DestroySession(session);
     return result;
   } catch (...) {
     if (session != nullptr) {
       RemoveSession(session);
-      session->fCallback = nullptr;
+      session->DetachFromHost();
       DestroySession(session);
     }
     SetError(errOut, aeException);

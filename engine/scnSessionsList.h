@@ -29,7 +29,6 @@ class tAutoSessionsList {
 
   // Returns an error code, not a result.
   int32_t RegisterScenarioClass(const tAutoScenarioClass* cls);
-  void RemoveSession(tAutoScenarioSession* session);
 
   int32_t OpenSession(int32_t sessionNumber, const std::string& scenarioName, const std::string& params,
                       tAutoHostCallback callback, uint32_t* outHandle, int32_t* errOut);
@@ -69,6 +68,8 @@ class tAutoSessionsList {
   // SubmitMessage under the lock; adds to `queued` each message it queues.
   int32_t Enqueue(int32_t sessionNumber, int32_t messageCode, const void* record, int32_t context, int32_t tag,
                   int32_t* errOut, int& queued);
+  // Caller holds the lock.
+  void RemoveSession(tAutoScenarioSession* session);
   void DestroySession(tAutoScenarioSession* session);
   // Takes up to kBatchMessages queued messages and delivers them in order;
   // `countsTaken` of their semaphore counts are already taken. Returns how
@@ -96,7 +97,6 @@ class tAutoSessionsList {
   platform::Thread fThread;
   std::atomic<bool> fTerminate{false};
   platform::Lock fLock;
-  bool fShuttingDown = false;
   // Insertion order is the table's order; the index by number gives the
   // first match of that order without a scan. The host gives each open
   // session its own number, so a number shared by several entries is rare

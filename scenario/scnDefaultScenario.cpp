@@ -8,11 +8,10 @@
 
 #include "core/scnRecord.h"
 #include "core/scnTrim.h"
-#include "engine/scnRegistration.h"
-#include "engine/scnSessionsList.h"
 #include "scenario/scnMilliseconds.h"
 #include "scenario/scnSettingNames.h"
 #include "scenario/scnWaits.h"
+#include "session/scnScenarioRegistry.h"
 
 namespace {
 
@@ -122,17 +121,13 @@ std::string HexError(int32_t e) {
   return b;
 }
 
-void RegisterDefaultScenario() {
-  if (tAutoSessionsList* list = CurrentSessionsList())
-    list->RegisterScenarioClass(&tScenarioClassOf<tAutoDefaultScenario>::Instance());
-}
-const bool gRegistered = AddInitializationProc(&RegisterDefaultScenario);
+const bool gRegistered = AddScenarioClass(tScenarioClassOf<tAutoDefaultScenario>::Instance());
 
 }  // namespace
 
-tAutoDefaultScenario::tAutoDefaultScenario(tAutoSessionsList* owner, int32_t sessionNumber,
-                                           const std::string& params, tAutoHostCallback callback)
-    : tAutoScenarioSession(owner, sessionNumber, params, callback) {
+tAutoDefaultScenario::tAutoDefaultScenario(int32_t sessionNumber, const std::string& params,
+                                           tAutoHostCallback callback)
+    : tAutoScenarioSession(sessionNumber, params, callback) {
   SetNumber(std::string());
 }
 

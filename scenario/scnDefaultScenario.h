@@ -28,8 +28,7 @@ constexpr uint32_t kSize = 311, kZero56 = 56, kCredLength = 178, kPinChars = 63,
 
 class tAutoDefaultScenario : public tAutoScenarioSession {
  public:
-  tAutoDefaultScenario(tAutoSessionsList* owner, int32_t sessionNumber, const std::string& params,
-                       tAutoHostCallback callback);
+  tAutoDefaultScenario(int32_t sessionNumber, const std::string& params, tAutoHostCallback callback);
   ~tAutoDefaultScenario() override;
 
   static std::string GetScenarioName() { return "Default Scenario"; }

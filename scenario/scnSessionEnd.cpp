@@ -20,7 +20,7 @@ constexpr uint32_t kRetryPauses[] = {1000, 5000, 25000};
 }  // namespace
 
 void tAutoDefaultScenario::Terminate() {
-  if (fCloseRequested) return;  // already ended
+  if (CloseRequested()) return;  // already ended
   if (fEndStep == esNone) fEndStep = esCloseService;
   // Asked again while a step waits, the step's own action runs again: it
   // sends or releases nothing twice, and restarts the wait.

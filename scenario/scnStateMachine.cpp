@@ -83,7 +83,7 @@ void tAutoDefaultScenario::ReenterState(tScenarioState state) {
 void tAutoDefaultScenario::GotoState(tScenarioState state, int32_t timeoutMs) {
   if (state != fState) SetState(state);
   // An entry action that ended the session has stopped its timers: none starts again.
-  if (fCloseRequested) return;
+  if (CloseRequested()) return;
   // The end waits for a pending MakeCall: whatever state it passes through,
   // its timer stays the rest of the dial wait. Otherwise an entry action or a
   // replayed digit that moved on has started its own timer.
@@ -91,7 +91,7 @@ void tAutoDefaultScenario::GotoState(tScenarioState state, int32_t timeoutMs) {
 }
 
 void tAutoDefaultScenario::RestartStateTimer(int32_t timeoutMs) {
-  if (fCloseRequested) return;
+  if (CloseRequested()) return;
   if (EndOwnsStateTimer()) timeoutMs = DialWaitLeft();
   if (timeoutMs == 0) return;
   if (fStateTimer != 0) {

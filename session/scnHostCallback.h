@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/scnCallConv.h"
+#include "platform/scnCallConv.h"
 
 using tAutoHostCallback = int32_t(SCN_STDCALL*)(uint32_t sessionHandle, int32_t sessionNumber,
                                                  int32_t commandCode, void* record, int32_t msgContext,

@@ -9,7 +9,6 @@
 #include "session/scnHostCallback.h"
 
 class tAutoScenarioSession;
-class tAutoSessionsList;
 
 class tAutoScenarioClass {
  public:
@@ -18,8 +17,8 @@ class tAutoScenarioClass {
   virtual std::string GetScenarioDefaults() const = 0;
   virtual std::string GetScenarioDebugData() const = 0;
   // Yields a session of this class, or null.
-  virtual tAutoScenarioSession* Create(tAutoSessionsList* owner, int32_t sessionNumber,
-                                       const std::string& params, tAutoHostCallback callback) const = 0;
+  virtual tAutoScenarioSession* Create(int32_t sessionNumber, const std::string& params,
+                                       tAutoHostCallback callback) const = 0;
 
   // GetScenarioName, asked once: every change of state of every session
   // shows it in the debug text.
@@ -35,16 +34,16 @@ class tAutoScenarioClass {
 
 // The class description of a session type T: T supplies static
 // GetScenarioName, GetScenarioDefaults, GetScenarioDebugData and a
-// constructor (owner, number, params, callback).
+// constructor (number, params, callback).
 template <class T>
 class tScenarioClassOf final : public tAutoScenarioClass {
  public:
   std::string GetScenarioName() const override { return T::GetScenarioName(); }
   std::string GetScenarioDefaults() const override { return T::GetScenarioDefaults(); }
   std::string GetScenarioDebugData() const override { return T::GetScenarioDebugData(); }
-  tAutoScenarioSession* Create(tAutoSessionsList* owner, int32_t sessionNumber, const std::string& params,
+  tAutoScenarioSession* Create(int32_t sessionNumber, const std::string& params,
                                tAutoHostCallback callback) const override {
-    return new T(owner, sessionNumber, params, callback);
+    return new T(sessionNumber, params, callback);
   }
   static const tScenarioClassOf& Instance() {
     static const tScenarioClassOf instance;

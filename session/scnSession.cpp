@@ -15,9 +15,9 @@ namespace {
 constexpr int32_t kDbIndexParameter = 7;
 }  // namespace
 
-tAutoScenarioSession::tAutoScenarioSession(tAutoSessionsList* owner, int32_t sessionNumber,
-                                           const std::string& params, tAutoHostCallback callback)
-    : fOwner(owner), fSessionNumber(sessionNumber), fParams(params), fCallback(callback) {
+tAutoScenarioSession::tAutoScenarioSession(int32_t sessionNumber, const std::string& params,
+                                           tAutoHostCallback callback)
+    : fParams(params), fSessionNumber(sessionNumber), fCallback(callback) {
   // Container lines leave the settings. The walk runs backwards and a later
   // store replaces an earlier one, so of two lines for one variable the one
   // nearer the top wins.
@@ -61,6 +61,18 @@ std::string tAutoScenarioSession::ScenarioName() const {
 double tAutoScenarioSession::Now() const { return platform::LocalDateTime(); }
 
 void tAutoScenarioSession::Terminate() { fCloseRequested = true; }
+
+bool tAutoScenarioSession::DeliverMessage(int32_t messageCode, void* record, int32_t context, int32_t tag) {
+  fMsgContext = context;
+  fMsgTag = tag;
+  int32_t code = messageCode;
+  int32_t scratch = aeNone;
+  ProcessMessage(code, record, context, tag, &scratch);
+  if (fCloseRequested) return true;
+  fMsgContext = 0;
+  fMsgTag = -1;
+  return false;
+}
 
 void tAutoScenarioSession::NotifyClosed() {
   if (fCallback == nullptr) return;

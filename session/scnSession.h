@@ -1,7 +1,7 @@
 // Base of every scenario session: one instance serves one call. The session
-// manager builds it through its class, starts it, feeds it host messages
-// through ProcessMessage, and destroys it after the message during which it
-// asked to close.
+// manager builds it through its class, starts it, hands it host messages one
+// at a time (DeliverMessage), and destroys it after the message during which
+// it asked to close.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +16,9 @@
 #include "session/scnHostCallback.h"
 #include "session/scnScenarioClass.h"
 
-class tAutoSessionsList;
-
 class tAutoScenarioSession {
  public:
-  tAutoScenarioSession(tAutoSessionsList* owner, int32_t sessionNumber, const std::string& params,
-                       tAutoHostCallback callback);
+  tAutoScenarioSession(int32_t sessionNumber, const std::string& params, tAutoHostCallback callback);
   virtual ~tAutoScenarioSession();
   tAutoScenarioSession(const tAutoScenarioSession&) = delete;
   tAutoScenarioSession& operator=(const tAutoScenarioSession&) = delete;
@@ -179,6 +176,18 @@ class tAutoScenarioSession {
   int32_t QueueGetPlace(int32_t key, int32_t& place, int32_t* errOut);
   int32_t QueueLeave(int32_t key, int32_t* place, int32_t* errOut);
 
+  // ---- What the session manager asks of a session.
+  // Hands one host message to ProcessMessage; every command sent meanwhile
+  // carries the message's context and tag. True when the session asked to
+  // close: it is then still in that message, and its closing notice carries
+  // the same context. An exception of a handler reaches the caller.
+  bool DeliverMessage(int32_t messageCode, void* record, int32_t context, int32_t tag);
+  // From now on nothing reaches the host, not even the closing notice: for a
+  // session the host never got, or a manager that is going away.
+  void DetachFromHost() { fCallback = nullptr; }
+  bool CloseRequested() const { return fCloseRequested; }
+  int32_t SessionNumber() const { return fSessionNumber; }
+
   // ---- Non-virtual operations.
   uint32_t SessionHandle() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)); }
   void SetFinished(bool flag) {
@@ -201,15 +210,8 @@ class tAutoScenarioSession {
   void Initialize(const tAutoScenarioClass* cls);
   void Close();
 
-  // ---- Fields, in declared order.
-  bool fCloseRequested = false;
-  bool fKeepTarSession = false;
-  tAutoSessionsList* fOwner;
-  int32_t fSessionNumber;
-  int32_t fMsgContext = 0;
-  int32_t fMsgTag = -1;
+  // ---- Fields.
   tParamList fParams;
-  tAutoHostCallback fCallback;
   int64_t fTarSessionId = -1;
   // A TarOpenSession is sent and its reply is still to come: fTarSessionId
   // holds the request's placeholder, which is no tariff session.
@@ -236,6 +238,11 @@ class tAutoScenarioSession {
   // changed, never while the host is called: a host thread may wait for it
   // while holding the manager's lock.
   platform::Lock fDebugLock;
+  // The context and tag of the message being delivered; 0 and -1 between messages.
+  int32_t MsgContext() const { return fMsgContext; }
+  int32_t MsgTag() const { return fMsgTag; }
+  // The host's number of this session, given at open.
+  const int32_t fSessionNumber;
 
  private:
   int32_t SendLine(int32_t code, int32_t node, int32_t second, int32_t* errOut);
@@ -244,4 +251,9 @@ class tAutoScenarioSession {
 
   const tAutoScenarioClass* fClass = nullptr;
   bool fClosed = false;
+  bool fCloseRequested = false;
+  bool fKeepTarSession = false;
+  int32_t fMsgContext = 0;
+  int32_t fMsgTag = -1;
+  tAutoHostCallback fCallback;
 };

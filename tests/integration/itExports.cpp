@@ -93,7 +93,7 @@ TEST(Lifetime, InitialisationIsCounted) {
   ExpectAllRefused(api);
   api.autoFinalize();  // a third is ignored
   api.autoInitialize();
-  // A fresh start runs the registration callbacks again on an empty table.
+  // A fresh start offers the registered classes again on an empty table.
   EXPECT_EQ(api.autoEnumScenarios(nullptr, &count, nullptr), kOk);
   EXPECT_EQ(count, kTestScenarios);
   api.autoFinalize();

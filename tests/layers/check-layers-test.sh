@@ -14,6 +14,8 @@ sound() {
   printf '#pragma once\n#include "core/scnRecord.h"\nclass tAutoScenarioSession {};\n' >session/scnSession.h
   printf '#pragma once\n' >session/scnCommandRecords.h
   printf '#pragma once\n#include "session/scnSession.h"\nclass tAutoSessionsList {};\n' >engine/scnSessionsList.h
+  printf 'target_link_libraries(pincall_session PUBLIC pincall_core)\n' >session/CMakeLists.txt
+  printf 'target_link_libraries(pincall_engine PUBLIC pincall_session)\n' >engine/CMakeLists.txt
   printf '#pragma once\nnamespace hs {}\n' >tools/wire/wireRecords.h
   printf '#pragma once\n#include "tools/wire/wireRecords.h"\nnamespace host { class Plugin {}; }\n' >tools/testhost/hostPlugin.h
   printf '#pragma once\n#include "tools/testhost/hostPlugin.h"\nnamespace hs { class Host {}; }\n' >tools/hostsim/hsHost.h
@@ -44,6 +46,8 @@ cases=(
   'core/scnRecord.h|class tAutoSessionsList;|declares tAutoSessionsList of engine ahead'
   'tools/testhost/hostPlugin.h|namespace hs { class Host; }|declares Host of tools/hostsim ahead'
   'tools/newfolder/x.h|#pragma once|has no place in the order'
+  'session/scnSession.h|#if defined(_WIN32)|only platform/ asks which system'
+  'engine/CMakeLists.txt|target_link_libraries(pincall_engine PUBLIC pincall_core)|pincall_engine links'
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r file line want <<<"$c"

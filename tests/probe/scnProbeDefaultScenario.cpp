@@ -7,9 +7,8 @@
 
 #include "core/scnRecord.h"
 #include "core/scnWire.h"
-#include "engine/scnRegistration.h"
-#include "engine/scnSessionsList.h"
 #include "scenario/scnDefaultScenario.h"
+#include "session/scnScenarioRegistry.h"
 
 namespace {
 
@@ -108,10 +107,6 @@ class tProbeDefaultScenario : public tAutoDefaultScenario {
   int32_t fAnswerSize = 0;
 };
 
-void RegisterPinProbe() {
-  if (tAutoSessionsList* list = CurrentSessionsList())
-    list->RegisterScenarioClass(&tScenarioClassOf<tProbeDefaultScenario>::Instance());
-}
-const bool gRegistered = AddInitializationProc(&RegisterPinProbe);
+const bool gRegistered = AddScenarioClass(tScenarioClassOf<tProbeDefaultScenario>::Instance());
 
 }  // namespace

@@ -10,8 +10,9 @@
 
 #include "core/scnRecord.h"
 #include "core/scnWire.h"
-#include "engine/scnRegistration.h"
+#include "engine/scnExports.h"
 #include "engine/scnSessionsList.h"
+#include "session/scnScenarioRegistry.h"
 #include "session/scnSession.h"
 
 namespace {
@@ -71,8 +72,8 @@ std::string ParamValue(const std::string& params, const std::string& name) {
 
 class tProbeScenario : public tAutoScenarioSession {
  public:
-  tProbeScenario(tAutoSessionsList* owner, int32_t number, const std::string& params, tAutoHostCallback cb)
-      : tAutoScenarioSession(owner, number, params, cb),
+  tProbeScenario(int32_t number, const std::string& params, tAutoHostCallback cb)
+      : tAutoScenarioSession(number, params, cb),
         fStartMode(ParamValue(params, "ProbeStart")),
         fQuiet(ParamValue(params, "ProbeReport") == "0") {}
 
@@ -104,7 +105,7 @@ class tProbeScenario : public tAutoScenarioSession {
     if (!fQuiet || code == kProbeReportNow) Report(code, record, context, tag);
     switch (code) {
       case kProbeClose:
-        fCloseRequested = true;
+        tAutoScenarioSession::Terminate();  // the close request alone, not the probe's handler name
         return arOk;
       case kProbeThrow:
         throw std::runtime_error("probe handler");
@@ -203,8 +204,8 @@ class tProbeScenario : public tAutoScenarioSession {
     wire::PutI32(rec, 8, context);
     wire::PutI32(rec, 12, tag);
     wire::PutU32(rec, 16, record != nullptr ? wire::GetU32(record, 0) : 0xFFFFFFFFu);
-    wire::PutI32(rec, 20, fMsgContext);
-    wire::PutI32(rec, 24, fMsgTag);
+    wire::PutI32(rec, 20, MsgContext());
+    wire::PutI32(rec, 24, MsgTag());
     wire::PutU32(rec, 28, fReceived);
     SendCommand(kProbeReport, rec, nullptr);
   }
@@ -345,7 +346,7 @@ void tProbeScenario::Run(const void* run) {
   wire::PutI64(rec, ResultRecord::kTarService, fTarServiceId);
   wire::PutI32(rec, ResultRecord::kTarAccount, fTarAccountId);
   wire::PutI32(rec, ResultRecord::kDbIndex, fDbIndex);
-  wire::PutU8(rec, ResultRecord::kCloseRequested, fCloseRequested ? 1 : 0);
+  wire::PutU8(rec, ResultRecord::kCloseRequested, CloseRequested() ? 1 : 0);
   SendCommand(kProbeResult, rec, nullptr);
 }
 
@@ -356,7 +357,7 @@ class tProbeFaultyClass final : public tAutoScenarioClass {
   std::string GetScenarioName() const override { return "Probe Faulty"; }
   std::string GetScenarioDefaults() const override { throw std::runtime_error("defaults"); }
   std::string GetScenarioDebugData() const override { return "Debug=1"; }
-  tAutoScenarioSession* Create(tAutoSessionsList*, int32_t, const std::string&, tAutoHostCallback) const override {
+  tAutoScenarioSession* Create(int32_t, const std::string&, tAutoHostCallback) const override {
     return nullptr;
   }
 };
@@ -366,23 +367,17 @@ class tProbeLongNameClass final : public tAutoScenarioClass {
   std::string GetScenarioName() const override { return "Probe Long " + std::string(290, 'N'); }
   std::string GetScenarioDefaults() const override { return {}; }
   std::string GetScenarioDebugData() const override { return {}; }
-  tAutoScenarioSession* Create(tAutoSessionsList*, int32_t, const std::string&, tAutoHostCallback) const override {
+  tAutoScenarioSession* Create(int32_t, const std::string&, tAutoHostCallback) const override {
     return nullptr;
   }
 };
 
-void RegisterProbes() {
-  static const tProbeFaultyClass faulty;
-  static const tProbeLongNameClass longName;
-  tAutoSessionsList* list = CurrentSessionsList();
-  list->RegisterScenarioClass(&tScenarioClassOf<tProbeScenario>::Instance());
-  list->RegisterScenarioClass(&faulty);
-  list->RegisterScenarioClass(&longName);
-  // A second registration under a taken name is silently not offered.
-  list->RegisterScenarioClass(&tScenarioClassOf<tProbeScenario>::Instance());
-}
-
-const bool gRegistered = AddInitializationProc(&RegisterProbes);
+const tProbeFaultyClass gFaulty;
+const tProbeLongNameClass gLongName;
+const bool gRegistered = AddScenarioClass(tScenarioClassOf<tProbeScenario>::Instance()) &&
+                         AddScenarioClass(gFaulty) && AddScenarioClass(gLongName) &&
+                         // A second registration under a taken name is silently not offered.
+                         AddScenarioClass(tScenarioClassOf<tProbeScenario>::Instance());
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The session base on its own: construction from a parameter text, commands
-// without a host, the dispatcher's refusals and the redirect record checks.
+// without a host, the delivery of a message and the detaching from the host,
+// the dispatcher's refusals and the redirect record checks.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -40,7 +41,7 @@ class SessionBase : public ::testing::Test {
 };
 
 TEST_F(SessionBase, ContainerLinesLeaveTheSettings) {
-  tAutoScenarioSession s(nullptr, 1, "System.A=1\r\nInCall.B=2\r\nFoo.C=3\r\nD=4\r\nE\r\nsystem.L=x\r\nUser.X.Y=5",
+  tAutoScenarioSession s(1, "System.A=1\r\nInCall.B=2\r\nFoo.C=3\r\nD=4\r\nE\r\nsystem.L=x\r\nUser.X.Y=5",
                          nullptr);
   EXPECT_EQ(s.fVariables.Container(0).Items().Lines(), (std::vector<std::string>{"A=1"}));
   EXPECT_EQ(s.fVariables.Container(1).Items().Lines(), (std::vector<std::string>{"B=2"}));
@@ -49,24 +50,101 @@ TEST_F(SessionBase, ContainerLinesLeaveTheSettings) {
 }
 
 TEST_F(SessionBase, OfTwoLinesForOneVariableTheUpperWins) {
-  tAutoScenarioSession s(nullptr, 1, "User.X=first\r\nUser.X=second", nullptr);
+  tAutoScenarioSession s(1, "User.X=first\r\nUser.X=second", nullptr);
   EXPECT_EQ(s.fVariables.Container(3).Items().Lines(), (std::vector<std::string>{"X=first"}));
   EXPECT_EQ(s.fParams.Count(), 0u);
 }
 
 TEST_F(SessionBase, InitialState) {
-  tAutoScenarioSession s(nullptr, 1, "", nullptr);
-  EXPECT_EQ(s.fMsgContext, 0);
-  EXPECT_EQ(s.fMsgTag, -1);
+  tAutoScenarioSession s(1, "", &Host);
   EXPECT_EQ(s.fTarSessionId, -1);
   EXPECT_EQ(s.fTarServiceId, -1);
   EXPECT_EQ(s.fTarAccountId, 0);
-  EXPECT_FALSE(s.fCloseRequested);
-  EXPECT_FALSE(s.fKeepTarSession);
+  EXPECT_FALSE(s.CloseRequested());
+  int32_t err = -1;
+  EXPECT_EQ(s.Answer(1, &err), arOk);
+  ASSERT_EQ(gSeen.size(), 1u);
+  EXPECT_EQ(gSeen[0].context, 0) << "outside a message";
+  EXPECT_EQ(gSeen[0].tag, -1);
+}
+
+// A session whose handlers answer a key with a command and end on a line
+// event, as a scenario's would.
+class tAnswering : public tAutoScenarioSession {
+ public:
+  using tAutoScenarioSession::tAutoScenarioSession;
+  int32_t OnDtmf(void*, int32_t, int32_t, int32_t* errOut) override { return Answer(1, errOut); }
+  int32_t OnOffLine(void*, int32_t, int32_t, int32_t* errOut) override {
+    Answer(2, errOut);
+    Terminate();
+    return arOk;
+  }
+};
+
+constexpr int32_t kDtmf = 0x10030002, kOffLine = 0x10030005, kHostClose = 0x10010001, kShutdown = 0x1001000C;
+constexpr int32_t kAnswerCmd = 0x20030002, kClosedNotice = 0x20010001;
+
+TEST_F(SessionBase, DeliveryAnswersWhetherTheSessionAskedToClose) {
+  struct Case {
+    int32_t code;
+    bool closes;
+  };
+  for (const Case c : {Case{kDtmf, false}, Case{0x7E000000, false}, Case{kOffLine, true}, Case{kHostClose, true},
+                       Case{kShutdown, true}}) {
+    SCOPED_TRACE(c.code);
+    tAnswering s(1, "", &Host);
+    EXPECT_EQ(s.DeliverMessage(c.code, nullptr, 21, 22), c.closes);
+    EXPECT_EQ(s.CloseRequested(), c.closes);
+  }
+}
+
+TEST_F(SessionBase, CommandsOfADeliveredMessageCarryItsContextAndTag) {
+  tAnswering s(1, "", &Host);
+  ASSERT_FALSE(s.DeliverMessage(kDtmf, nullptr, 21, 22));
+  int32_t err = -1;
+  s.Hold(1, &err);  // between messages
+  ASSERT_EQ(gSeen.size(), 2u);
+  EXPECT_EQ(gSeen[0].code, kAnswerCmd);
+  EXPECT_EQ(gSeen[0].context, 21);
+  EXPECT_EQ(gSeen[0].tag, 22);
+  EXPECT_EQ(gSeen[1].context, 0) << "the message's context does not outlive it";
+  EXPECT_EQ(gSeen[1].tag, -1);
+}
+
+// The closing notice of a session that asked to close answers the message
+// during which it asked.
+TEST_F(SessionBase, TheClosingNoticeAnswersTheMessageThatEndedTheSession) {
+  {
+    tAnswering s(1, "", &Host);
+    ASSERT_FALSE(s.DeliverMessage(kDtmf, nullptr, 5, 6));
+    ASSERT_TRUE(s.DeliverMessage(kOffLine, nullptr, 9, 8));
+    s.Close();
+  }
+  ASSERT_EQ(gSeen.size(), 3u);
+  EXPECT_EQ(gSeen[1].code, kAnswerCmd);
+  EXPECT_EQ(gSeen[1].context, 9);
+  EXPECT_EQ(gSeen[2].code, kClosedNotice);
+  EXPECT_EQ(gSeen[2].context, 9);
+  EXPECT_EQ(gSeen[2].tag, 0);
+}
+
+TEST_F(SessionBase, ADetachedSessionSendsNothing) {
+  {
+    tAnswering s(1, "", &Host);
+    s.fTarSessionId = 5;  // would be closed at the end
+    s.DetachFromHost();
+    EXPECT_FALSE(s.DeliverMessage(kDtmf, nullptr, 1, 2));
+    EXPECT_TRUE(s.DeliverMessage(kOffLine, nullptr, 1, 2));
+    int32_t err = -1, id = 0;
+    EXPECT_EQ(s.Hold(1, &err), arFailed);
+    EXPECT_EQ(err, aeNoCallback);
+    EXPECT_EQ(s.SetTimer(id, 10, false, &err), arException);
+  }
+  EXPECT_TRUE(gSeen.empty());
 }
 
 TEST_F(SessionBase, WithoutACallbackNothingIsSent) {
-  tAutoScenarioSession s(nullptr, 1, "", nullptr);
+  tAutoScenarioSession s(1, "", nullptr);
   int32_t err = -1, id = 7, size = 4, value = 0;
   EXPECT_EQ(s.Release(1, &err), arFailed);
   EXPECT_EQ(err, aeNoCallback);
@@ -80,7 +158,7 @@ TEST_F(SessionBase, WithoutACallbackNothingIsSent) {
 }
 
 TEST_F(SessionBase, ACallbackThatThrows) {
-  tAutoScenarioSession s(nullptr, 1, "", &Host);
+  tAutoScenarioSession s(1, "", &Host);
   gThrow = true;
   int32_t err = -1, id = 3;
   EXPECT_EQ(s.Answer(1, &err), arException);
@@ -93,10 +171,9 @@ TEST_F(SessionBase, ACallbackThatThrows) {
 
 TEST_F(SessionBase, ClosingSendsTarCloseSessionThenTheNotice) {
   {
-    tAutoScenarioSession s(nullptr, 1, "", &Host);
+    tAutoScenarioSession s(1, "", &Host);
     s.fTarSessionId = 0x1234;
-    s.fMsgContext = 9;
-    s.fMsgTag = 8;
+    ASSERT_TRUE(s.DeliverMessage(kHostClose, nullptr, 9, 8));
     s.Close();
   }
   ASSERT_EQ(gSeen.size(), 2u);
@@ -112,7 +189,7 @@ TEST_F(SessionBase, ClosingSendsTarCloseSessionThenTheNotice) {
 
 TEST_F(SessionBase, KeptTariffSessionOrNoCallbackSendsNoClose) {
   {
-    tAutoScenarioSession s(nullptr, 1, "", &Host);
+    tAutoScenarioSession s(1, "", &Host);
     s.fTarSessionId = 5;
     s.SetFinished(true);
     s.Close();
@@ -121,15 +198,15 @@ TEST_F(SessionBase, KeptTariffSessionOrNoCallbackSendsNoClose) {
   EXPECT_EQ(gSeen[0].code, 0x20010001);
   gSeen.clear();
   {
-    tAutoScenarioSession s(nullptr, 1, "", &Host);
+    tAutoScenarioSession s(1, "", &Host);
     s.fTarSessionId = 5;
-    s.fCallback = nullptr;
+    s.DetachFromHost();
   }
   EXPECT_TRUE(gSeen.empty());
 }
 
 TEST_F(SessionBase, DebugTextOfSession17) {
-  tAutoScenarioSession s(nullptr, 17, "", nullptr);
+  tAutoScenarioSession s(17, "", nullptr);
   char hex[16];
   std::snprintf(hex, sizeof hex, "0x%08X", s.SessionHandle());
   const std::string want = std::string("Scenario=Abstract scenario\r\nHandle=") + hex + "\r\nSessionACT=17";
@@ -142,7 +219,7 @@ TEST_F(SessionBase, DebugTextOfSession17) {
 }
 
 TEST_F(SessionBase, DispatcherLeavesUnknownCodesAndRefusesShortTimerRecords) {
-  tAutoScenarioSession s(nullptr, 1, "", &Host);
+  tAutoScenarioSession s(1, "", &Host);
   for (int32_t code : {0x10020002, 0x10050001, 0x10030015, 0x7E000000}) {
     int32_t c = code, err = -1;
     EXPECT_EQ(s.ProcessMessage(c, nullptr, 0, -1, &err), arOk);
@@ -176,7 +253,7 @@ std::vector<uint8_t> RedirectArrival(const std::string& tail, uint32_t size = 0)
 }
 
 TEST_F(SessionBase, RedirectedCallMergesVariablesThenIsRefused) {
-  tAutoScenarioSession s(nullptr, 1, "User.B=2", nullptr);
+  tAutoScenarioSession s(1, "User.B=2", nullptr);
   auto r = RedirectArrival("System=413D39");
   int32_t c = 0x10010004, err = -1;
   EXPECT_EQ(s.ProcessMessage(c, r.data(), 0, -1, &err), arFailed);
@@ -186,7 +263,7 @@ TEST_F(SessionBase, RedirectedCallMergesVariablesThenIsRefused) {
 }
 
 TEST_F(SessionBase, RedirectArrivalChecks) {
-  tAutoScenarioSession s(nullptr, 1, "", nullptr);
+  tAutoScenarioSession s(1, "", nullptr);
   auto r = RedirectArrival("System=413D39");
   int32_t err = -1;
   // 49 bytes: refused before anything is merged or adopted.
