@@ -35,9 +35,14 @@ constexpr HighHalf kHigh;
 }  // namespace
 
 std::string FromCp1251(const std::string& s) {
-  // Runs of ASCII (nearly every byte of a log line) are copied whole.
   std::string out;
   out.reserve(s.size() + s.size() / 2);
+  AppendFromCp1251(out, s);
+  return out;
+}
+
+void AppendFromCp1251(std::string& out, std::string_view s) {
+  // Runs of ASCII (nearly every byte of a log line) are copied whole.
   const char* p = s.data();
   const char* const end = p + s.size();
   while (p < end) {
@@ -54,17 +59,23 @@ std::string FromCp1251(const std::string& s) {
       out.append(u.bytes, u.length);
     }
   }
-  return out;
 }
 
 std::string ClockText(int64_t ms) {
+  std::string out;
+  AppendClockText(out, ms);
+  return out;
+}
+
+void AppendClockText(std::string& out, int64_t ms) {
   // Twelve fixed places, written digit by digit.
   if (ms < 0) {  // not a time of day: printf's own form
     char b[48];
     std::snprintf(b, sizeof b, "%02lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000 % 24),
                   static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
                   static_cast<long long>(ms % 1000));
-    return b;
+    out += b;
+    return;
   }
   const unsigned h = static_cast<unsigned>(ms / 3600000 % 24), m = static_cast<unsigned>(ms / 60000 % 60),
                  sec = static_cast<unsigned>(ms / 1000 % 60), milli = static_cast<unsigned>(ms % 1000);
@@ -80,7 +91,7 @@ std::string ClockText(int64_t ms) {
                 static_cast<char>('0' + milli / 100),
                 static_cast<char>('0' + milli / 10 % 10),
                 static_cast<char>('0' + milli % 10)};
-  return std::string(b, sizeof b);
+  out.append(b, sizeof b);
 }
 
 }  // namespace host
