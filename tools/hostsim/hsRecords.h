@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hostWire.h"
@@ -30,12 +31,13 @@ inline void PutText(void* p, std::size_t off, std::size_t width, const std::stri
   std::memcpy(d, s.data(), n);
   d[n] = 0;
 }
-inline std::string Text(const void* p, std::size_t off, std::size_t width) {
+// A zero-ended text of at most `width` bytes at `off`.
+inline std::string_view TextView(const void* p, std::size_t off, std::size_t width) {
   const auto* s = static_cast<const char*>(p) + off;
-  std::size_t n = 0;
-  while (n < width && s[n]) ++n;
-  return std::string(s, n);
+  const void* zero = std::memchr(s, 0, width);
+  return {s, zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - s) : width};
 }
+inline std::string Text(const void* p, std::size_t off, std::size_t width) { return std::string(TextView(p, off, width)); }
 inline Bytes Record(uint32_t size) {
   Bytes b(size, 0);
   SetU32(b.data(), 0, size);
