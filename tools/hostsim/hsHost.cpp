@@ -150,6 +150,7 @@ Host::Host(HostConfig config) : fConfig(std::move(config)) {
   if (fConfig.virtualTime && fConfig.onHostThread) {
     auto deliverHere = reinterpret_cast<int32_t(HOST_STDCALL*)()>(fPlugin->Symbol("pincallTestDeliverOnCaller"));
     fOnHostThread = deliverHere != nullptr && deliverHere() == 1;
+    if (fOnHostThread) fLock.OneThread();  // the worker never starts
   }
 }
 
@@ -901,7 +902,7 @@ int32_t Host::OnSystemCommand(int32_t session, int32_t code, void* rec, int32_t*
     }
     case cmd::kDebugData: {
       if (!needs(kDebugMinSize)) return kFailed;
-      if (fConfig.keepRecords) fSessions[session].debug = Text(rec, kDebugText, size - 4);
+      if (fConfig.keepRecords) fSessions[session].debug.assign(TextView(rec, kDebugText, size - 4));  // its room kept
       return kOk;
     }
     case cmd::kParameter: {
