@@ -77,8 +77,9 @@ void AppendClockText(std::string& out, int64_t ms) {
     out += b;
     return;
   }
-  const unsigned h = static_cast<unsigned>(ms / 3600000 % 24), m = static_cast<unsigned>(ms / 60000 % 60),
-                 sec = static_cast<unsigned>(ms / 1000 % 60), milli = static_cast<unsigned>(ms % 1000);
+  // One 64-bit division for the day; the rest in 32 bits (no library call on i386).
+  const uint32_t day = static_cast<uint32_t>(ms % 86400000);
+  const unsigned h = day / 3600000, m = day / 60000 % 60, sec = day / 1000 % 60, milli = day % 1000;
   char b[12] = {static_cast<char>('0' + h / 10),
                 static_cast<char>('0' + h % 10),
                 ':',
