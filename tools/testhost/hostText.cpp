@@ -42,7 +42,12 @@ std::string FromCp1251(const std::string& s) {
 }
 
 void AppendFromCp1251(std::string& out, std::string_view s) {
-  // Runs of ASCII (nearly every byte of a log line) are copied whole.
+  // Written in place into room for the longest result (three bytes a byte),
+  // cut to what was written at the end. Runs of ASCII (nearly every byte of
+  // a log line) are copied whole.
+  const std::size_t at = out.size();
+  out.resize(at + 3 * s.size());
+  char* d = out.data() + at;
   const char* p = s.data();
   const char* const end = p + s.size();
   while (p < end) {
@@ -53,12 +58,15 @@ void AppendFromCp1251(std::string& out, std::string_view s) {
       if (four & 0x80808080u) break;
     }
     while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
-    out.append(run, p);
+    std::memcpy(d, run, static_cast<std::size_t>(p - run));
+    d += p - run;
     for (; p < end && static_cast<unsigned char>(*p) >= 0x80; ++p) {
       const Utf8Of& u = kHigh.of[static_cast<unsigned char>(*p) - 0x80];
-      out.append(u.bytes, u.length);
+      std::memcpy(d, u.bytes, sizeof u.bytes);  // all three fit; the length says how many count
+      d += u.length;
     }
   }
+  out.resize(static_cast<std::size_t>(d - out.data()));
 }
 
 std::string ClockText(int64_t ms) {
