@@ -9,8 +9,6 @@
 #include <sstream>
 #include <thread>
 
-#include "hsShortSlices.h"
-
 namespace hs {
 
 namespace {
@@ -120,11 +118,7 @@ std::map<std::string, std::string> LoadCatalog(const std::string& path) {
 }
 
 Host::Host(HostConfig config) : fConfig(std::move(config)) {
-  AskShortSlices();  // before the plug-in starts its worker, which takes them too
   if (!fConfig.virtualTime) fWake = std::make_unique<std::condition_variable_any>();
-  // One message at a time, the worker's answer takes longer than asking
-  // would: the host sleeps at once, and the worker may run where it was.
-  if (!fConfig.batchDelivery) fAsksBeforeSleeping = 0;
   if (fConfig.virtualTime && fConfig.oneProcessor) {
     fProcessor = std::make_unique<platform::OneProcessor>(fConfig.processor);
     if (fProcessor->Held()) {
