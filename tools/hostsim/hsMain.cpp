@@ -166,12 +166,12 @@ int main(int argc, char** argv) {
   // Written in place, as a C string (up to a zero byte, should one be there).
   const auto [before, after] =
       traceAsked ? std::pair<std::string_view, std::string_view>(r.output, {}) : hs::AroundTrace(r.output);
+  auto put = [](std::string_view part) {
+    if (!part.empty()) std::fwrite(part.data(), 1, part.size(), stdout);
+  };
   const std::string_view shown = before.substr(0, before.find('\0'));
-  std::fwrite(shown.data(), 1, shown.size(), stdout);
-  if (shown.size() == before.size()) {
-    const std::string_view rest = after.substr(0, after.find('\0'));
-    std::fwrite(rest.data(), 1, rest.size(), stdout);
-  }
+  put(shown);
+  if (shown.size() == before.size()) put(after.substr(0, after.find('\0')));
   for (const auto& f : r.failures) std::printf("FAILED: %s\n", f.c_str());
   if (r.failures.empty()) std::printf("All expectations held.\n");
   return r.failures.empty() ? 0 : 1;
