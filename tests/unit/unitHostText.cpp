@@ -42,12 +42,21 @@ TEST(HostText, EveryByteOfTheCodePageInUtf8) {
 // hours of the day, minutes, seconds and milliseconds.
 TEST(HostText, ClockTextAsPrintfWroteIt) {
   const long long cases[] = {0, 1, 999, 1000, 59999, 60000, 3599999, 3600000, 36000000, 45296789, 86399999,
-                             86400000, 90061001, 10LL * 24 * 3600000 + 123, -1, -3600001};
+                             86400000, 90061001, 10LL * 24 * 3600000 + 123, 1LL << 40, -1, -3600001};
   for (long long ms : cases) {
     char b[48];
     std::snprintf(b, sizeof b, "%02lld:%02lld:%02lld.%03lld", ms / 3600000 % 24, ms / 60000 % 60, ms / 1000 % 60,
                   ms % 1000);
     EXPECT_EQ(host::ClockText(ms), b) << ms;
   }
+}
+
+// The output is built by appending: what is there already stays.
+TEST(HostText, AppendedAfterWhatIsThere) {
+  std::string out = "log ";
+  host::AppendClockText(out, 45296789);
+  out += ' ';
+  host::AppendFromCp1251(out, std::string("PIN \xC0\xE1 ok"));
+  EXPECT_EQ(out, "log 12:34:56.789 PIN " + Utf8(0x410) + Utf8(0x431) + " ok");
 }
 }  // namespace

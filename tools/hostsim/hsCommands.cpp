@@ -38,7 +38,7 @@ int32_t Host::OnSystemCommand(int32_t session, int32_t code, const RecordView& r
     }
     case cmd::kDebugData: {
       if (!rec.Holds(kDebugMinSize)) return kFailed;
-      if (fConfig.keepRecords) fSessions[session].debug = rec.Text(kDebugText, rec.Size() - 4);
+      if (fConfig.keepRecords) fSessions[session].debug.assign(rec.TextView(kDebugText, rec.Size() - 4));  // its room kept
       return kOk;
     }
     case cmd::kParameter: {

@@ -48,6 +48,7 @@ Host::Host(HostConfig config) : fConfig(std::move(config)) {
   if (fConfig.virtualTime && fConfig.onHostThread) {
     auto deliverHere = reinterpret_cast<int32_t(HOST_STDCALL*)()>(fPlugin->Symbol("pincallTestDeliverOnCaller"));
     fOnHostThread = deliverHere != nullptr && deliverHere() == 1;
+    if (fOnHostThread) fLock.OneThread();  // the worker never starts
   }
 }
 

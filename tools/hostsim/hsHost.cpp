@@ -3,6 +3,7 @@
 #include "hsHost.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -36,7 +37,13 @@ std::string Host::HeardReport() const {
   std::lock_guard<HostLock> hold(fLock);
   std::string out = "What the callers heard:\n";
   for (const auto& [name, prompts] : fHeard)
-    for (const auto& p : prompts) out += "  " + name + ": " + p + "\n";
+    for (const auto& p : prompts) {
+      out += "  ";
+      out += name;
+      out += ": ";
+      out += p;
+      out += '\n';
+    }
   return out;
 }
 
@@ -44,6 +51,25 @@ const std::vector<Host::LogLine>& Host::Log() const {
   std::lock_guard<HostLock> hold(fLock);
   for (; fLogConverted < fLog.size(); ++fLogConverted) fLog[fLogConverted].text = FromCp1251(fLog[fLogConverted].text);
   return fLog;
+}
+
+void Host::AppendLog(std::string& out, int64_t startMs) const {
+  std::lock_guard<HostLock> hold(fLock);
+  out.reserve(out.size() + fLog.size() * 96);
+  for (std::size_t k = 0; k < fLog.size(); ++k) {
+    const LogLine& l = fLog[k];
+    out += "  ";
+    AppendClockText(out, startMs + l.ms);
+    out += " [";
+    char number[16];
+    out.append(number, std::to_chars(number, number + sizeof number, l.session).ptr);
+    out += "] ";
+    // Lines read through Log() are in UTF-8 already; the rest are converted
+    // here, straight into the output.
+    if (k < fLogConverted) out += l.text;
+    else AppendFromCp1251(out, l.text);
+    out += '\n';
+  }
 }
 
 std::vector<std::string> Host::Heard(const std::string& name) const {

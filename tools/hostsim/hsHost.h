@@ -83,6 +83,9 @@ class Host {
   };
   // Log lines arrive in the plug-in's code page and are converted when read.
   const std::vector<LogLine>& Log() const;
+  // The log as the script's output shows it, one line each
+  // ("  HH:MM:SS.mmm [session] text"), added to `out`.
+  void AppendLog(std::string& out, int64_t startMs) const;
   const std::vector<std::string>& Trace() const { return fTrace; }
   std::vector<std::string> Heard(const std::string& name) const;
   std::string HeardText(const std::string& name) const;
@@ -273,6 +276,8 @@ class Host {
 };
 
 using host::ClockText;
+using host::AppendClockText;
+using host::AppendFromCp1251;
 using host::FromCp1251;
 // The catalogue file: number, tab, words.
 std::map<std::string, std::string> LoadCatalog(const std::string& path);

@@ -14,6 +14,10 @@ constexpr int kSpins = 20000;  // then sleep in the mutex: the other side is not
 HostLock::HostLock() : fSpins(kSpins) {}
 
 bool HostLock::try_lock() {
+  if (fOneThread) {
+    ++fDepth;
+    return true;
+  }
   const std::thread::id me = std::this_thread::get_id();
   if (fOwner.load(std::memory_order_relaxed) == me) {
     ++fDepth;
@@ -26,6 +30,10 @@ bool HostLock::try_lock() {
 }
 
 void HostLock::lock() {
+  if (fOneThread) {
+    ++fDepth;
+    return;
+  }
   const std::thread::id me = std::this_thread::get_id();
   if (fOwner.load(std::memory_order_relaxed) == me) {
     ++fDepth;
@@ -46,7 +54,7 @@ void HostLock::lock() {
 }
 
 void HostLock::unlock() {
-  if (--fDepth > 0) return;
+  if (--fDepth > 0 || fOneThread) return;
   fOwner.store(std::thread::id(), std::memory_order_relaxed);
   fMutex.unlock();
 }

@@ -23,6 +23,9 @@ class HostLock {
   // With the host and the worker on one processor the holder runs only
   // when the waiter stops: a waiter sleeps at once, and letting it in yields.
   void NoSpinning() { fSpins = 0; }
+  // No other thread will take it from now on (the plug-in delivers on the
+  // host's thread): holding it is only counted. Called while nobody holds it.
+  void OneThread() { fOneThread = true; }
 
  private:
   std::mutex fMutex;
@@ -30,6 +33,7 @@ class HostLock {
   int fDepth = 0;  // touched only by the owner
   std::atomic<int> fWaiting{0};
   int fSpins;
+  bool fOneThread = false;
 };
 
 }  // namespace hs

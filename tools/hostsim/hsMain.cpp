@@ -9,6 +9,8 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "hsScript.h"
 #include "hsSoak.h"
@@ -171,18 +173,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot read %s\n", script.c_str());
     return 2;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!replay.empty()) return hs::ReplaySoak(text.str(), options, std::cout);
-  hs::PrintVoiceFileLint(text.str(), std::cerr);
+  std::stringstream read;
+  read << in.rdbuf();
+  const std::string text = read.str();
+  if (!replay.empty()) return hs::ReplaySoak(text, options, std::cout);
+  hs::PrintVoiceFileLint(text, std::cerr);
   const bool traceAsked = options.trace;
   options.trace = options.trace || !sequence.empty();  // the diagram is drawn from the trace
-  const hs::ScriptResult r = hs::RunScript(text.str(), options);
+  const hs::ScriptResult r = hs::RunScript(text, options);
   if (!sequence.empty() && !hs::WriteSequence(sequence, std::filesystem::path(script).filename().string(), r.output)) {
     std::fprintf(stderr, "cannot write %s\n", sequence.c_str());
     return 2;
   }
-  std::fputs((traceAsked ? r.output : hs::WithoutTrace(r.output)).c_str(), stdout);
+  // Written in place, as a C string (up to a zero byte, should one be there).
+  const auto [before, after] =
+      traceAsked ? std::pair<std::string_view, std::string_view>(r.output, {}) : hs::AroundTrace(r.output);
+  auto put = [](std::string_view part) {
+    if (!part.empty()) std::fwrite(part.data(), 1, part.size(), stdout);
+  };
+  const std::string_view shown = before.substr(0, before.find('\0'));
+  put(shown);
+  if (shown.size() == before.size()) put(after.substr(0, after.find('\0')));
   for (const auto& f : r.failures) std::printf("FAILED: %s\n", f.c_str());
   if (r.failures.empty()) std::printf("All expectations held.\n");
   return r.failures.empty() ? 0 : 1;

@@ -30,6 +30,7 @@ class RecordView {
   }
   uint8_t U8(std::size_t off) const { return fData[off]; }
   std::string Text(std::size_t off, std::size_t width) const { return hs::Text(fData, off, width); }
+  std::string_view TextView(std::size_t off, std::size_t width) const { return hs::TextView(fData, off, width); }
   void SetI32(std::size_t off, int32_t v) const { hs::SetI32(fData, off, v); }
   void SetU32(std::size_t off, uint32_t v) const { hs::SetU32(fData, off, v); }
 

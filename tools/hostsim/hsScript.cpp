@@ -599,18 +599,21 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
   }
   for (const auto& leak : leaks) result.failures.push_back("leak: " + leak);
 
-  std::ostringstream out;
-  for (const auto& shown : host.Shown()) out << shown;
-  out << host.HeardReport();
-  out << "Processing log:\n";
-  for (const auto& l : host.Log())
-    out << "  " << ClockText(config.startMs + l.ms) << " [" << l.session << "] " << l.text << "\n";
+  // Built in place: a large script's output is tens of megabytes.
+  std::string& out = result.output;
+  for (const auto& shown : host.Shown()) out += shown;
+  out += host.HeardReport();
+  out += "Processing log:\n";
+  host.AppendLog(out, config.startMs);
   if (host.Traced()) {
-    out << "Trace:\n";
-    for (const auto& t : host.Trace()) out << "  " << t << "\n";
+    out += "Trace:\n";
+    for (const auto& t : host.Trace()) {
+      out += "  ";
+      out += t;
+      out += '\n';
+    }
   }
-  out << host.Summary();
-  result.output = out.str();
+  out += host.Summary();
   return result;
 }
 

@@ -20,11 +20,19 @@ std::string TracePart(const std::string& output) {
 }
 }  // namespace
 
+std::pair<std::string_view, std::string_view> AroundTrace(const std::string& output) {
+  const std::string_view all(output);
+  const auto from = all.find(kTraceTitle);
+  if (from == std::string_view::npos) return {all, {}};
+  const auto to = all.find(kSummaryTitle, from);
+  return {all.substr(0, from), to == std::string_view::npos ? std::string_view() : all.substr(to)};
+}
+
 std::string WithoutTrace(const std::string& output) {
-  const auto from = output.find(kTraceTitle);
-  if (from == std::string::npos) return output;
-  const auto to = output.find(kSummaryTitle, from);
-  return output.substr(0, from) + (to == std::string::npos ? std::string() : output.substr(to));
+  const auto [before, after] = AroundTrace(output);
+  std::string out(before);
+  out += after;
+  return out;
 }
 
 int32_t TraceField(const std::string& fields, const std::string& name) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace hs {
@@ -35,6 +37,9 @@ std::vector<TraceStep> ReadTrace(const std::string& output);
 
 // The host's output without its "Trace:" part.
 std::string WithoutTrace(const std::string& output);
+// The parts of the output before and after its "Trace:" part (the second
+// empty where there is none).
+std::pair<std::string_view, std::string_view> AroundTrace(const std::string& output);
 
 // A tariff request's or reply's name ("TarAuthorize"), empty for other codes.
 std::string TariffName(uint32_t code);

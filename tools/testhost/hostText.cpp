@@ -35,9 +35,19 @@ constexpr HighHalf kHigh;
 }  // namespace
 
 std::string FromCp1251(const std::string& s) {
-  // Runs of ASCII (nearly every byte of a log line) are copied whole.
   std::string out;
   out.reserve(s.size() + s.size() / 2);
+  AppendFromCp1251(out, s);
+  return out;
+}
+
+void AppendFromCp1251(std::string& out, std::string_view s) {
+  // Written in place into room for the longest result (three bytes a byte),
+  // cut to what was written at the end. Runs of ASCII (nearly every byte of
+  // a log line) are copied whole.
+  const std::size_t at = out.size();
+  out.resize(at + 3 * s.size());
+  char* d = out.data() + at;
   const char* p = s.data();
   const char* const end = p + s.size();
   while (p < end) {
@@ -48,26 +58,36 @@ std::string FromCp1251(const std::string& s) {
       if (four & 0x80808080u) break;
     }
     while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
-    out.append(run, p);
+    std::memcpy(d, run, static_cast<std::size_t>(p - run));
+    d += p - run;
     for (; p < end && static_cast<unsigned char>(*p) >= 0x80; ++p) {
       const Utf8Of& u = kHigh.of[static_cast<unsigned char>(*p) - 0x80];
-      out.append(u.bytes, u.length);
+      std::memcpy(d, u.bytes, sizeof u.bytes);  // all three fit; the length says how many count
+      d += u.length;
     }
   }
-  return out;
+  out.resize(static_cast<std::size_t>(d - out.data()));
 }
 
 std::string ClockText(int64_t ms) {
+  std::string out;
+  AppendClockText(out, ms);
+  return out;
+}
+
+void AppendClockText(std::string& out, int64_t ms) {
   // Twelve fixed places, written digit by digit.
   if (ms < 0) {  // not a time of day: printf's own form
     char b[48];
     std::snprintf(b, sizeof b, "%02lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000 % 24),
                   static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
                   static_cast<long long>(ms % 1000));
-    return b;
+    out += b;
+    return;
   }
-  const unsigned h = static_cast<unsigned>(ms / 3600000 % 24), m = static_cast<unsigned>(ms / 60000 % 60),
-                 sec = static_cast<unsigned>(ms / 1000 % 60), milli = static_cast<unsigned>(ms % 1000);
+  // One 64-bit division for the day; the rest in 32 bits (no library call on i386).
+  const uint32_t day = static_cast<uint32_t>(ms % 86400000);
+  const unsigned h = day / 3600000, m = day / 60000 % 60, sec = day / 1000 % 60, milli = day % 1000;
   char b[12] = {static_cast<char>('0' + h / 10),
                 static_cast<char>('0' + h % 10),
                 ':',
@@ -80,7 +100,7 @@ std::string ClockText(int64_t ms) {
                 static_cast<char>('0' + milli / 100),
                 static_cast<char>('0' + milli / 10 % 10),
                 static_cast<char>('0' + milli % 10)};
-  return std::string(b, sizeof b);
+  out.append(b, sizeof b);
 }
 
 }  // namespace host

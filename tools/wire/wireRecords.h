@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #if defined(_WIN32)
 #define HOST_STDCALL __stdcall
@@ -51,12 +52,13 @@ inline void PutText(void* p, std::size_t off, std::size_t width, const std::stri
   d[n] = 0;
 }
 // A text field as a reader takes it: up to its zero, never past its width.
-inline std::string Text(const void* p, std::size_t off, std::size_t width) {
+// A zero-ended text of at most `width` bytes at `off`.
+inline std::string_view TextView(const void* p, std::size_t off, std::size_t width) {
   const auto* s = static_cast<const char*>(p) + off;
-  std::size_t n = 0;
-  while (n < width && s[n]) ++n;
-  return std::string(s, n);
+  const void* zero = std::memchr(s, 0, width);
+  return {s, zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - s) : width};
 }
+inline std::string Text(const void* p, std::size_t off, std::size_t width) { return std::string(TextView(p, off, width)); }
 // A zero-filled record that states its own size.
 inline Bytes Record(uint32_t size) {
   Bytes b(size, 0);
