@@ -23,11 +23,11 @@ enum tAutoError : int32_t {
   aeBadSize = 0x2000013,
   aeNotAnswered = 0x2000015,
   aeNotSupported = 0x2000016,
-  aeNoFreeLines = 0x4000012,   // host
-  aeBadNumber = 0x4000013,     // host
+  aeNoFreeLines = 0x4000012,  // host
+  aeBadNumber = 0x4000013,    // host
   aeDigitNotConsumed = 0x4000020,
-  aeBusy = 0x4000033,          // host
+  aeBusy = 0x4000033,  // host
   aeVoiceFileMissing = 0x5000001,
   aeUnknownLanguage = 0x5000002,
-  aeNotInQueue = 0x7000008     // host
+  aeNotInQueue = 0x7000008  // host
 };

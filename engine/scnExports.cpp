@@ -87,8 +87,7 @@ int32_t SCN_STDCALL autoEnumScenarios(void* entries, uint32_t* count, int32_t* e
   }
 }
 
-int32_t SCN_STDCALL autoGetScenarioDefaults(const char* scenarioName, char* buffer, uint32_t* size,
-                                            int32_t* errOut) {
+int32_t SCN_STDCALL autoGetScenarioDefaults(const char* scenarioName, char* buffer, uint32_t* size, int32_t* errOut) {
   tAutoSessionsList* list = gSessionsList.load();
   if (list == nullptr) return NotInitialized(errOut);
   try {
@@ -98,8 +97,7 @@ int32_t SCN_STDCALL autoGetScenarioDefaults(const char* scenarioName, char* buff
   }
 }
 
-int32_t SCN_STDCALL autoGetScenarioDebugData(const char* scenarioName, char* buffer, uint32_t* size,
-                                             int32_t* errOut) {
+int32_t SCN_STDCALL autoGetScenarioDebugData(const char* scenarioName, char* buffer, uint32_t* size, int32_t* errOut) {
   tAutoSessionsList* list = gSessionsList.load();
   if (list == nullptr) return NotInitialized(errOut);
   try {

@@ -23,11 +23,10 @@ SCN_EXPORT int32_t SCN_STDCALL autoGetScenarioDebugData(const char* scenarioName
 SCN_EXPORT int32_t SCN_STDCALL autoGetPerformanceInfo(void* record, int32_t* errOut);
 SCN_EXPORT int32_t SCN_STDCALL autoOpenSession(uint32_t* session, int32_t sessionNumber, const char* scenarioName,
                                                const char* params, tAutoHostCallback callback, int32_t* errOut);
-SCN_EXPORT int32_t SCN_STDCALL autoOpenSessionEx(uint32_t* session, int32_t sessionNumber,
-                                                 const char* scenarioName, const char* params,
-                                                 tAutoHostCallback callback, int32_t reserved, int32_t* errOut);
+SCN_EXPORT int32_t SCN_STDCALL autoOpenSessionEx(uint32_t* session, int32_t sessionNumber, const char* scenarioName,
+                                                 const char* params, tAutoHostCallback callback, int32_t reserved,
+                                                 int32_t* errOut);
 SCN_EXPORT int32_t SCN_STDCALL autoProcessMessage(int32_t sessionNumber, int32_t messageCode, void* record,
                                                   int32_t context, int32_t tag, int32_t* errOut);
-SCN_EXPORT int32_t SCN_STDCALL autoGetSessionInfo(int32_t sessionNumber, char* buffer, int32_t* size,
-                                                  int32_t* errOut);
+SCN_EXPORT int32_t SCN_STDCALL autoGetSessionInfo(int32_t sessionNumber, char* buffer, int32_t* size, int32_t* errOut);
 }

@@ -208,8 +208,8 @@ int32_t tAutoSessionsList::RegisterScenarioClass(const tAutoScenarioClass* cls) 
 }
 
 int32_t tAutoSessionsList::OpenSession(int32_t sessionNumber, const std::string& scenarioName,
-                                       const std::string& params, tAutoHostCallback callback,
-                                       uint32_t* outHandle, int32_t* errOut) {
+                                       const std::string& params, tAutoHostCallback callback, uint32_t* outHandle,
+                                       int32_t* errOut) {
   platform::LockGuard hold(fLock);
   *outHandle = 0;
   const tAutoScenarioClass* cls = FindClass(scenarioName);
@@ -305,8 +305,7 @@ int32_t tAutoSessionsList::Enqueue(int32_t sessionNumber, int32_t messageCode, c
   return arPending;
 }
 
-int32_t tAutoSessionsList::GetSessionInfo(int32_t sessionNumber, char* buffer, int32_t* size,
-                                          int32_t* errOut) {
+int32_t tAutoSessionsList::GetSessionInfo(int32_t sessionNumber, char* buffer, int32_t* size, int32_t* errOut) {
   platform::LockGuard hold(fLock);
   tAutoScenarioSession* session = FindSession(sessionNumber);
   if (session == nullptr) {
@@ -384,7 +383,8 @@ int32_t tAutoSessionsList::EnumScenarios(void* entries, uint32_t* count, int32_t
     std::string text = name.substr(0, n);
     // Only the size, the name with its terminator and the reserved field are
     // written; the rest of the name field stays as the host left it.
-    if (!platform::GuardedCopy(entry, head, 4) || !platform::GuardedCopy(entry + kScenarioEntryName, text.c_str(), n + 1) ||
+    if (!platform::GuardedCopy(entry, head, 4) ||
+        !platform::GuardedCopy(entry + kScenarioEntryName, text.c_str(), n + 1) ||
         !platform::GuardedCopy(entry + kScenarioEntryReserved, tail, 4)) {
       SetError(errOut, aeException);
       return arException;
@@ -399,8 +399,8 @@ int32_t tAutoSessionsList::EnumScenarios(void* entries, uint32_t* count, int32_t
   return arOk;
 }
 
-int32_t tAutoSessionsList::GetScenarioText(ScenarioText which, const char* scenarioName, char* buffer,
-                                           uint32_t* size, int32_t* errOut) {
+int32_t tAutoSessionsList::GetScenarioText(ScenarioText which, const char* scenarioName, char* buffer, uint32_t* size,
+                                           int32_t* errOut) {
   platform::LockGuard hold(fLock);
   std::string name;
   if (scenarioName != nullptr && !platform::GuardedReadText(scenarioName, name)) {
@@ -437,7 +437,6 @@ int32_t tAutoSessionsList::GetScenarioText(ScenarioText which, const char* scena
   SetError(errOut, copied ? aeNone : aeException);
   return copied ? arOk : arException;
 }
-
 
 bool tAutoSessionsList::Idle() {
   // Asked again and again while the worker runs: a message in hand answers

@@ -32,15 +32,14 @@ class tAutoSessionsList {
 
   int32_t OpenSession(int32_t sessionNumber, const std::string& scenarioName, const std::string& params,
                       tAutoHostCallback callback, uint32_t* outHandle, int32_t* errOut);
-  int32_t SubmitMessage(int32_t sessionNumber, int32_t messageCode, const void* record, int32_t context,
-                        int32_t tag, int32_t* errOut);
+  int32_t SubmitMessage(int32_t sessionNumber, int32_t messageCode, const void* record, int32_t context, int32_t tag,
+                        int32_t* errOut);
   int32_t GetSessionInfo(int32_t sessionNumber, char* buffer, int32_t* size, int32_t* errOut);
   int32_t GetPerformanceInfo(void* record, int32_t* errOut);
   int32_t EnumScenarios(void* entries, uint32_t* count, int32_t* errOut);
 
   enum class ScenarioText { Defaults, DebugData };
-  int32_t GetScenarioText(ScenarioText which, const char* scenarioName, char* buffer, uint32_t* size,
-                          int32_t* errOut);
+  int32_t GetScenarioText(ScenarioText which, const char* scenarioName, char* buffer, uint32_t* size, int32_t* errOut);
 
   // Nothing queued and nothing being delivered.
   bool Idle();
@@ -112,7 +111,7 @@ class tAutoSessionsList {
   tSessionIndex<IndexSlot> fSessionIndex;
   std::vector<std::pair<std::string, const tAutoScenarioClass*>> fScenarioClasses;
   tMessageRing<QueuedMessage> fQueue;
-  platform::Semaphore fQueueSignal;  // released once for each queued message, and once to stop
+  platform::Semaphore fQueueSignal;      // released once for each queued message, and once to stop
   std::atomic<bool> fDelivering{false};  // set under the lock when a message is taken
   // Taken off the queue by the worker and not yet being delivered: still
   // waiting, as the queue length tells the host.

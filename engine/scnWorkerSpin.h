@@ -37,5 +37,5 @@ class tWorkerSpin {
  private:
   static constexpr uint32_t kCapUs = 1000;   // a gap counts at most this much
   static constexpr uint32_t kSleptUs = 100;  // what a gap slept through counts
-  uint32_t fGapUs = kCapUs;  // the usual gap, a running average; starts asleep
+  uint32_t fGapUs = kCapUs;                  // the usual gap, a running average; starts asleep
 };

@@ -54,7 +54,7 @@ OneProcessor::OneProcessor(int which) {
   const int current = sched_getcpu();
   const int chosen = which >= 0 ? cpus[static_cast<unsigned>(which) % cpus.size()]
                      : current >= 0 && current < CPU_SETSIZE && CPU_ISSET(current, &saved.set) ? current
-                                                                                             : cpus[0];
+                                                                                               : cpus[0];
   cpu_set_t one;
   CPU_ZERO(&one);
   CPU_SET(chosen, &one);

@@ -16,9 +16,9 @@ class Thread {
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
 
-  void Resume();       // starts the body once; later calls do nothing
+  void Resume();  // starts the body once; later calls do nothing
   bool Suspended() const;
-  void Join();         // returns at once if never resumed
+  void Join();  // returns at once if never resumed
 
   struct Impl;
 

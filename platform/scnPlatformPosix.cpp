@@ -190,7 +190,8 @@ double LocalDateTime() {
   struct tm lt;
   localtime_r(&t, &lt);
   long days = DaysFromCivil(lt.tm_year + kFirstTmYear, static_cast<unsigned>(lt.tm_mon + 1),
-                            static_cast<unsigned>(lt.tm_mday)) + kDays1899To1970;
+                            static_cast<unsigned>(lt.tm_mday)) +
+              kDays1899To1970;
   double secs = lt.tm_hour * kSecondsPerHour + lt.tm_min * kSecondsPerMinute + lt.tm_sec +
                 static_cast<double>(ts.tv_nsec) / static_cast<double>(kNsPerSecond);
   return static_cast<double>(days) + secs / kSecondsPerDay;

@@ -75,7 +75,7 @@ const AddressWait& Addresses() {
 }  // namespace
 
 struct detail::OsSemaphore::Impl {
-  HANDLE handle = nullptr;     // without waits on an address
+  HANDLE handle = nullptr;      // without waits on an address
   std::atomic<LONG> tokens{0};  // with them: counts released and not yet taken
 };
 detail::OsSemaphore::OsSemaphore() : fImpl(new Impl) {
@@ -105,7 +105,7 @@ bool detail::OsSemaphore::Wait(unsigned ms) {
     if (ms == 0 || now >= end) return false;
     LARGE_INTEGER timeout;
     timeout.QuadPart = -static_cast<LONGLONG>(end - now) * 10000;  // relative, in 100 ns
-    Addresses().wait(&fImpl->tokens, &t, sizeof t, &timeout);  // returns on a wake-up, a change or the time-out
+    Addresses().wait(&fImpl->tokens, &t, sizeof t, &timeout);      // returns on a wake-up, a change or the time-out
   }
 }
 
@@ -197,8 +197,7 @@ PVOID gHandler = nullptr;
 
 LONG CALLBACK OnException(EXCEPTION_POINTERS* ep) {
   const DWORD code = ep->ExceptionRecord->ExceptionCode;
-  if ((code == EXCEPTION_ACCESS_VIOLATION || code == EXCEPTION_IN_PAGE_ERROR ||
-       code == STATUS_GUARD_PAGE_VIOLATION) &&
+  if ((code == EXCEPTION_ACCESS_VIOLATION || code == EXCEPTION_IN_PAGE_ERROR || code == STATUS_GUARD_PAGE_VIOLATION) &&
       IsGuardedFault(ep->ContextRecord->Eip)) {
     ep->ContextRecord->Eip = static_cast<DWORD>(GuardedResume(ep->ContextRecord->Eip));
     return EXCEPTION_CONTINUE_EXECUTION;

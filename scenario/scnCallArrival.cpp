@@ -91,12 +91,24 @@ int32_t tAutoDefaultScenario::OnHolded(void* r, int32_t, int32_t, int32_t* errOu
       }
       break;
     case ssService: SetState(ssWaitChoice); break;  // the announcement has ended
-    case ssCloseSession: Terminate(); break;          // the farewell has ended
+    case ssCloseSession: Terminate(); break;        // the farewell has ended
     case ssWaitAnswer: HeldWhileRinging(); break;
     case ssTalk: HeldInTalk(true); break;
-    case ssNone: case ssReentering: case ssCallHeld: case ssDigitsBlocked: case ssWaitPin: case ssOpenPin:
-    case ssConvertNumber: case ssTarification: case ssDialOut: case ssTalkLogging: case ssEmergencyClose:
-    case ssCloseOnHangupA: case ssCloseTarSession: case ssWaitRedirectList: case ssRedirect: break;
+    case ssNone:
+    case ssReentering:
+    case ssCallHeld:
+    case ssDigitsBlocked:
+    case ssWaitPin:
+    case ssOpenPin:
+    case ssConvertNumber:
+    case ssTarification:
+    case ssDialOut:
+    case ssTalkLogging:
+    case ssEmergencyClose:
+    case ssCloseOnHangupA:
+    case ssCloseTarSession:
+    case ssWaitRedirectList:
+    case ssRedirect: break;
   }
   return arOk;
 }
@@ -134,7 +146,8 @@ bool tAutoDefaultScenario::GetCallHold(bool first) {
   if (first || !hold)
     LogEvent(ltGetCallHold, {}, {}, "MeanProcessingTime=" + std::to_string(umean) + " Index=" + std::to_string(place));
   if (!hold) {
-    for (int guard = 0; guard < queue::kMaxLeaves; ++guard) {  // the host owns the queue: never loop on its word forever
+    // The host owns the queue: never loop on its word forever.
+    for (int guard = 0; guard < queue::kMaxLeaves; ++guard) {
       int32_t p = -1;
       if (QueueGetPlace(key, p, nullptr) != arOk || p < 0) break;
       QueueLeave(key, nullptr, nullptr);
@@ -237,9 +250,19 @@ int32_t tAutoDefaultScenario::OnDigit(char ch, int32_t* errOut) {
     case ssTalk: return OnTalkDigit(ch, errOut);
     case ssPrepareService:
     case ssService: return OnAnnouncementDigit(ch);
-    case ssNone: case ssReentering: case ssCall: case ssCallHeld: case ssDigitsBlocked: case ssOpenPin:
-    case ssTalkLogging: case ssCloseSession: case ssEmergencyClose: case ssCloseOnHangupA: case ssCloseTarSession:
-    case ssWaitRedirectList: case ssRedirect: break;
+    case ssNone:
+    case ssReentering:
+    case ssCall:
+    case ssCallHeld:
+    case ssDigitsBlocked:
+    case ssOpenPin:
+    case ssTalkLogging:
+    case ssCloseSession:
+    case ssEmergencyClose:
+    case ssCloseOnHangupA:
+    case ssCloseTarSession:
+    case ssWaitRedirectList:
+    case ssRedirect: break;
   }
   // Kept, and offered again after the next state change.
   SetError(errOut, aeDigitNotConsumed);

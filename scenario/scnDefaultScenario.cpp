@@ -42,12 +42,12 @@ constexpr Field NoField() { return {}; }
 // order, and Start reads the rows with a field, in the order of the rows.
 struct SettingRow {
   tHostParameter number;
-  const char* key;        // its line in the parameter text; nullptr: none
+  const char* key;  // its line in the parameter text; nullptr: none
   Rule rule;
-  bool blankAsksHost;     // a missing or blank line goes on to the host
-  int32_t defaultsLine;   // its line in the defaults text, from 1; 0: not there
+  bool blankAsksHost;    // a missing or blank line goes on to the host
+  int32_t defaultsLine;  // its line in the defaults text, from 1; 0: not there
   const char* defaultValue;
-  int32_t fallback;       // Start's value when the host does not answer either
+  int32_t fallback;  // Start's value when the host does not answer either
   Field field;
   const char* meaning;
 };
@@ -125,8 +125,7 @@ const bool gRegistered = AddScenarioClass(tScenarioClassOf<tAutoDefaultScenario>
 
 }  // namespace
 
-tAutoDefaultScenario::tAutoDefaultScenario(int32_t sessionNumber, const std::string& params,
-                                           tAutoHostCallback callback)
+tAutoDefaultScenario::tAutoDefaultScenario(int32_t sessionNumber, const std::string& params, tAutoHostCallback callback)
     : tAutoScenarioSession(sessionNumber, params, callback) {
   SetNumber(std::string());
 }
@@ -169,8 +168,7 @@ int32_t tAutoDefaultScenario::GetHostParameter(int32_t parameter, void* dest, in
         return CopyToBuffer(dest, &size, &out, errOut, 1);
       }
       case Rule::HostOnly: break;
-      case Rule::Text:
-        return CopyToBuffer(dest, &size, value.data(), errOut, static_cast<int32_t>(value.size()));
+      case Rule::Text: return CopyToBuffer(dest, &size, value.data(), errOut, static_cast<int32_t>(value.size()));
     }
   }
   return tAutoScenarioSession::GetHostParameter(parameter, dest, size, errOut);
@@ -187,8 +185,8 @@ std::string tAutoDefaultScenario::GetAon() {
   char buffer[kAonRoom] = {};
   int32_t size = sizeof buffer;
   if (GetHostParameter(hpAon, buffer, size, nullptr) != arOk) return {};
-  const std::size_t room = size > 0 && size < static_cast<int32_t>(sizeof buffer) ? static_cast<std::size_t>(size)
-                                                                                 : sizeof buffer;
+  const std::size_t room =
+      size > 0 && size < static_cast<int32_t>(sizeof buffer) ? static_cast<std::size_t>(size) : sizeof buffer;
   return std::string(buffer, strnlen(buffer, room));
 }
 
@@ -206,9 +204,8 @@ int32_t tAutoDefaultScenario::Setting(tHostParameter parameter, int32_t fallback
 
 int32_t tAutoDefaultScenario::Start(int32_t* errOut) {
   int32_t error = aeNone;
-  fVoices.OnBoundReached([this](const std::string& phrase) {
-    LogEvent(ltVoiceSubsystem, phrase, ltFail, ltExpansionBound);
-  });
+  fVoices.OnBoundReached(
+      [this](const std::string& phrase) { LogEvent(ltVoiceSubsystem, phrase, ltFail, ltExpansionBound); });
   int32_t result = fVoices.LoadVoiceFile("", VoiceFileName(), &error);
   if (result != arOk) {
     LogEvent(ltVoiceSubsystem, VoiceFileName(), ltFail, HexError(error));
@@ -226,4 +223,3 @@ int32_t tAutoDefaultScenario::Start(int32_t* errOut) {
   GotoState(ssCall, fDefaultTO);
   return result;
 }
-

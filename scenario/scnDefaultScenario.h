@@ -213,14 +213,14 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // ---- The end of the session (scnSessionEnd.cpp).
   // Its steps, in order; AdvanceEnd alone moves from one to the next.
   enum tEndStep : uint8_t {
-    esNone,             // the session is not ending
+    esNone,               // the session is not ending
     esCloseService,       // the billed service is closed
     esReleaseLegs,        // the out leg and the caller's leg are released
     esAwaitDial,          // a pending MakeCall's completion brings a leg to give back (the rest of the dial wait)
     esAwaitOpen,          // a pending TarOpenSession's reply brings the id to close (120 s)
     esAwaitServiceClose,  // a refused service close is tried again before its tariff session goes
     esCloseTarSession,    // the TarCloseSession reply (120 s); a refused close is tried again first
-    esDone,             // the last line, the timers stopped, the session closed
+    esDone,               // the last line, the timers stopped, the session closed
   };
   bool Ending() const { return fEndStep != esNone; }
   void AdvanceEnd();
@@ -297,8 +297,8 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
     int32_t maxDuration = 0;  // allowed by the tariff service
     double connectTime = 0;   // date-times, as the tariff records carry them
     double termTime = 0;
-    int64_t lastFixMs = 0;    // the last interim bill (ms of the clock)
-    int64_t starMs = 0;       // the first "*" of a "**" (ms of the clock; 0: none)
+    int64_t lastFixMs = 0;              // the last interim bill (ms of the clock)
+    int64_t starMs = 0;                 // the first "*" of a "**" (ms of the clock; 0: none)
     tWarningPlay callWarn = wpPlaying;  // wpNotPlayed before every warning
     tWarningPlay outWarn = wpPlaying;
     tRingback ringback = rbNone;

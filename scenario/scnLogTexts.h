@@ -228,7 +228,7 @@ inline constexpr std::size_t kLogFormatRoom = 512;
 // A format text of the table with its values (numbers and C texts) in it.
 template <class... Values>
 std::string LogFormat(tLogText format, Values... values) {
-  static_assert(((std::is_arithmetic_v<Values> || std::is_same_v<Values, const char*>) && ...),
+  static_assert(((std::is_arithmetic_v<Values> || std::is_same_v<Values, const char*>)&&...),
                 "a log format takes numbers and C texts");
   char text[kLogFormatRoom];
   const int n = std::snprintf(text, sizeof text, LogText(format).data(), values...);

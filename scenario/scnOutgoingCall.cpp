@@ -61,8 +61,8 @@ int32_t tAutoDefaultScenario::DialOut(int32_t* errOut) {
   fTalk.connectDigit = ' ';
   SetOutNode(-1);
   int32_t outNode = -1, error = aeNone;
-  const int32_t r = MakeCall(fCallNode, outNode, fAonIndex, fCallCategory, fDialNumber, kMakeCallFlagA,
-                             kMakeCallFlagB, kMakeCallOption, fSecondNumber, &error);
+  const int32_t r = MakeCall(fCallNode, outNode, fAonIndex, fCallCategory, fDialNumber, kMakeCallFlagA, kMakeCallFlagB,
+                             kMakeCallOption, fSecondNumber, &error);
   SetOutNode(outNode);  // whatever the host wrote: a leg it allocated is ours to give back
   if (r == arPending) {
     ++fDial.pending;
@@ -348,7 +348,8 @@ int32_t tAutoDefaultScenario::OnNoTransitToConnect(void* r, int32_t, int32_t, in
   if (check != arOk) return check;
   const int32_t node = wire::GetI32(r, evt::LineEvent::kNode);
   const bool ours = node == fCallNode || (fOutNode >= 0 && node == fOutNode);
-  if (ours && (fState == ssWaitAnswer || (fState == ssTalk && (fTalk.phase == tpWaitTalk || fTalk.phase == tpWaitReconnect)))) {
+  if (ours &&
+      (fState == ssWaitAnswer || (fState == ssTalk && (fTalk.phase == tpWaitTalk || fTalk.phase == tpWaitReconnect)))) {
     LogEvent(ltNoTransitToConnect, Format("CallNode=%d,OutNode=%d", fCallNode, fOutNode));
     EndCall(erNoTransit, ssWaitChoice, fDefaultTO);
   }

@@ -10,35 +10,44 @@ enum tScenarioState : int32_t {
   ssNone = 0,
   // The mark ReenterState sets while the state it names is entered again.
   ssReentering = -1,
-  // The call, then its hold, the caller number and the tariff session (tCallPhase); DefaultTO, 10 s, |Maratory|, 120 s; the dialogue, ssCallHeld or the end.
+  // The call, then its hold, the caller number and the tariff session (tCallPhase); DefaultTO, 10 s, |Maratory|, 120 s;
+  // the dialogue, ssCallHeld or the end.
   ssCall = 1,
-  // Admission by the call-hold queue and the tariff service, asked every hold tick; no time-out but the open's 120 s; the dialogue or ssDigitsBlocked.
+  // Admission by the call-hold queue and the tariff service, asked every hold tick; no time-out but the open's 120 s;
+  // the dialogue or ssDigitsBlocked.
   ssCallHeld = 2,
   // Nothing: digits are ignored; Maratory ms; the dialogue (language or PIN prompt).
   ssDigitsBlocked = 3,
   // A language key; DefaultTO, RepeatCount times; ssWaitPin, or ssCloseSession.
   ssLanguageChoice = 4,
-  // The first key after the PIN prompt; FirstPINTO, the prompt again RepeatCount times; ssEnterPin, ssWaitRedirectList or ssCloseSession.
+  // The first key after the PIN prompt; FirstPINTO, the prompt again RepeatCount times; ssEnterPin, ssWaitRedirectList
+  // or ssCloseSession.
   ssWaitPin = 5,
   // PIN digits up to "#" ("*" starts over); EnterPINTO submits what is typed; ssOpenPin, or ssWaitPin.
   ssEnterPin = 6,
-  // The TarAuthorize reply; 120 s, logged, then still waiting; ssWaitChoice, ssPrepareService, ssWaitPin, ssWaitRedirectList or ssCloseSession.
+  // The TarAuthorize reply; 120 s, logged, then still waiting; ssWaitChoice, ssPrepareService, ssWaitPin,
+  // ssWaitRedirectList or ssCloseSession.
   ssOpenPin = 7,
-  // A choice key: 2 redial, 3 new number, 0 account; DefaultTO, the menu again RepeatCount times; ssWaitNumber, ssPrepareService or ssCloseSession.
+  // A choice key: 2 redial, 3 new number, 0 account; DefaultTO, the menu again RepeatCount times; ssWaitNumber,
+  // ssPrepareService or ssCloseSession.
   ssWaitChoice = 8,
-  // The first key of a number; NumberTO from the prompt's end, then DefaultTO RepeatCount times; ssEnterNumber, ssPrepareService or ssCloseSession.
+  // The first key of a number; NumberTO from the prompt's end, then DefaultTO RepeatCount times; ssEnterNumber,
+  // ssPrepareService or ssCloseSession.
   ssWaitNumber = 20,
-  // Number digits up to "#" ("*" starts over); NumberTO submits what is typed; ssConvertNumber, or ssWaitChoice for a blank number.
+  // Number digits up to "#" ("*" starts over); NumberTO submits what is typed; ssConvertNumber, or ssWaitChoice for a
+  // blank number.
   ssEnterNumber = 21,
   // The TarConvertNumber reply; 120 s, logged, then still waiting; ssTarification, or ssWaitChoice.
   ssConvertNumber = 22,
   // The TarCreateMTRService reply; 120 s, logged, then still waiting; ssDialOut, or ssWaitChoice.
   ssTarification = 23,
-  // The host's out line (MakeCall completion, then dialling); 10 s, then dialled again; ssWaitAnswer, ssWaitChoice or ssWaitNumber.
+  // The host's out line (MakeCall completion, then dialling); 10 s, then dialled again; ssWaitAnswer, ssWaitChoice or
+  // ssWaitNumber.
   ssDialOut = 24,
   // The called party's answer (ringback meanwhile, tRingback); AnswerTO or AnswerTO810; ssTalk, or ssWaitChoice.
   ssWaitAnswer = 25,
-  // The talk: connection, warning and reconnection (tTalkPhase, 5 or 10 s), the talk tick bills and cuts it; ssTalkLogging or ssWaitChoice.
+  // The talk: connection, warning and reconnection (tTalkPhase, 5 or 10 s), the talk tick bills and cuts it;
+  // ssTalkLogging or ssWaitChoice.
   ssTalk = 30,
   // The TarCloseService reply of the ended talk; 120 s; the state the end of the call planned.
   ssTalkLogging = 40,
@@ -54,7 +63,8 @@ enum tScenarioState : int32_t {
   ssCloseOnHangupA = 102,
   // The TarCloseSession reply, or the reply of an open still pending; 120 s; the end.
   ssCloseTarSession = 103,
-  // The host's list of redirect targets; 3 s, which changes nothing; ssRedirect (through TarCloseSession), or ssCloseSession.
+  // The host's list of redirect targets; 3 s, which changes nothing; ssRedirect (through TarCloseSession), or
+  // ssCloseSession.
   ssWaitRedirectList = 201,
   // The confirmation that another scenario took the call; ExtRedirectionTO; the end, with or without the call.
   ssRedirect = 211,
@@ -75,9 +85,9 @@ enum tTalkPhase : int32_t {
 
 // The ringback of ssWaitAnswer (fTalk.ringback).
 enum tRingback : int32_t {
-  rbNone = 0,     // nothing played yet
-  rbPhrase = 1,   // the ringback phrase plays to the caller
-  rbJoined = 2,   // the caller hears the out line itself (Transit)
+  rbNone = 0,    // nothing played yet
+  rbPhrase = 1,  // the ringback phrase plays to the caller
+  rbJoined = 2,  // the caller hears the out line itself (Transit)
 };
 
 // The talk-time warning on one side of the talk (fTalk.callWarn, fTalk.outWarn).

@@ -120,7 +120,8 @@ void tAutoDefaultScenario::StopTimersAndQueue() {
 
 // ---- Refused closes, sent again.
 bool tAutoDefaultScenario::CloseRetryPending(int32_t code) const {
-  return std::any_of(fCloseRetries.begin(), fCloseRetries.end(), [code](const tCloseRetry& r) { return r.code == code; });
+  return std::any_of(fCloseRetries.begin(), fCloseRetries.end(),
+                     [code](const tCloseRetry& r) { return r.code == code; });
 }
 
 void tAutoDefaultScenario::ScheduleCloseRetry(int32_t code, const void* record) {
@@ -150,8 +151,8 @@ void tAutoDefaultScenario::SendCloseAgain(tCloseRetry retry) {
   int32_t error = aeNone;
   const int32_t r = (this->*row.send)(record.data(), kTariffOption, &error);
   if (r == arPending) {
-    fPendingReplies.Add(row.replyCode, ReplyId(row, record.data()).value_or(0), ReplyStamp(row, record.data()).value_or(0),
-                        retry.code == tar::kCloseService);
+    fPendingReplies.Add(row.replyCode, ReplyId(row, record.data()).value_or(0),
+                        ReplyStamp(row, record.data()).value_or(0), retry.code == tar::kCloseService);
     if (retry.code == tar::kCloseSession) GotoState(ssCloseTarSession, waits::kTariffReply);
   } else if (r == arOk) {
     if (retry.code == tar::kCloseService) TakeRetriedServiceClose(record.data());

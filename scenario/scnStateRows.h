@@ -8,9 +8,9 @@ class tAutoDefaultScenario;
 
 struct tStateRow {
   tScenarioState state;
-  const char* name;                          // Windows-1251
-  void (tAutoDefaultScenario::*enter)();     // run by SetState
-  void (tAutoDefaultScenario::*timeout)();   // run when the state timer fires in it
+  const char* name;                         // Windows-1251
+  void (tAutoDefaultScenario::*enter)();    // run by SetState
+  void (tAutoDefaultScenario::*timeout)();  // run when the state timer fires in it
 };
 
 // The row of a state; IsScenarioState(state) holds.

@@ -26,9 +26,9 @@ enum tAuthorizeCode : int32_t {
   acCardNotValid31 = -31,  // the card is not valid
   acCardNotValid8 = -8,
   acCardNotValid4 = -4,
-  acEmptyAccount = -3,     // its announcement, then the farewell
-  acBlocked = -13,         // the account is blocked
-  acNoRetry = -11,         // a wrong PIN that allows no further attempt
+  acEmptyAccount = -3,  // its announcement, then the farewell
+  acBlocked = -13,      // the account is blocked
+  acNoRetry = -11,      // a wrong PIN that allows no further attempt
 };
 
 // Money in the replies is a 64-bit count of ten-thousandths.
@@ -98,7 +98,8 @@ int32_t tAutoDefaultScenario::SendTariffRequest(int32_t code, void* record, std:
 
 std::optional<int64_t> tAutoDefaultScenario::ReplyStamp(const tTariffRequestRow& row, const void* record) {
   // Compared as it travels, bit for bit.
-  if (row.timeOffset == 0 || CheckRecordSize(record, row.timeOffset + kStampWidth, nullptr) != arOk) return std::nullopt;
+  if (row.timeOffset == 0 || CheckRecordSize(record, row.timeOffset + kStampWidth, nullptr) != arOk)
+    return std::nullopt;
   return wire::GetI64(record, row.timeOffset);
 }
 
@@ -106,7 +107,8 @@ std::optional<int64_t> tAutoDefaultScenario::ReplyId(const tTariffRequestRow& ro
   switch (row.match) {
     case tReplyMatch::Code: return std::nullopt;
     case tReplyMatch::TarSession:
-      if (CheckRecordSize(record, Header::kTarSessionId + Header::kTarSessionIdWidth, nullptr) != arOk) return std::nullopt;
+      if (CheckRecordSize(record, Header::kTarSessionId + Header::kTarSessionIdWidth, nullptr) != arOk)
+        return std::nullopt;
       return wire::GetI64(record, Header::kTarSessionId);
     case tReplyMatch::Service:
       if (CheckRecordSize(record, CloseServiceRecord::kServiceId + 4, nullptr) != arOk) return std::nullopt;
@@ -163,7 +165,8 @@ int32_t tAutoDefaultScenario::PrepareTarAuthorize(void* record, int32_t* errOut)
   wire::PutU32(r, AuthorizePinRecord::kZero56, 0);
   wire::PutI32(r, kMinusOne, -1);
   int32_t size = kCallerNumberWidth;
-  if (GetHostParameter(hpAon, r + kCallerNumber, size, nullptr) != arOk) std::memset(r + kCallerNumber, 0, kCallerNumberWidth);
+  if (GetHostParameter(hpAon, r + kCallerNumber, size, nullptr) != arOk)
+    std::memset(r + kCallerNumber, 0, kCallerNumberWidth);
   wire::PutU32(r, kCredKind, kCredPin);
   wire::PutU32(r, kCredLength, AuthorizePinRecord::kCredLength);
   wire::PutU32(r, kCredOffset, kCredentials);
@@ -308,11 +311,12 @@ int32_t tAutoDefaultScenario::OnTarGetAccountInfo(void* record, int32_t* errOut)
     vars.SetValue("ACCOUNT.SUMM", numtext::CurrencyToText(balance, numtext::kFormatNumber, 2));
     const double last = wire::GetF64(record, kLastTime);
     if (wire::GetU8(record, kLastValid) != 0 && last > Now() - kLastServiceDays) {
-      vars.SetValue("ACCOUNT.LASTSERVTIME", numtext::FloatToText(last, numtext::kFormatFixed, kLastTimePrecision, kLastTimeDigits));
+      vars.SetValue("ACCOUNT.LASTSERVTIME",
+                    numtext::FloatToText(last, numtext::kFormatFixed, kLastTimePrecision, kLastTimeDigits));
       vars.SetValue("ACCOUNT.LASTSERVCURR", std::to_string(wire::GetI32(record, kLastCurrency)));
-      vars.SetValue("ACCOUNT.LASTSERVPAY", numtext::CurrencyToText(
-                                               static_cast<double>(wire::GetI64(record, kLastPayment)) / kMoneyScale,
-                                               numtext::kFormatNumber, 2));
+      vars.SetValue("ACCOUNT.LASTSERVPAY",
+                    numtext::CurrencyToText(static_cast<double>(wire::GetI64(record, kLastPayment)) / kMoneyScale,
+                                            numtext::kFormatNumber, 2));
     }
     fServiceText.clear();
     for (int32_t i = 0; i < kMaxServiceLines; ++i) {
@@ -494,8 +498,8 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
   constexpr std::size_t kArgsRoom = 160;
   char args[kArgsRoom];
   tTextBuilder t(args);
-  t << "Amount=" << fTalk.seconds << ", MaxDur=" << fTalk.maxDuration << ", TermTime=\"" << TariffDateTimeText(fTalk.termTime)
-    << '"';
+  t << "Amount=" << fTalk.seconds << ", MaxDur=" << fTalk.maxDuration << ", TermTime=\""
+    << TariffDateTimeText(fTalk.termTime) << '"';
   LogReplyOk(ProcTime(record), ltTarStartService, "Number=\"" + number + "\"", t.View());
   if (fState == ssWaitAnswer || fState == ssTalk) {
     fTalk.maxDuration = wire::GetI32(record, kMaxDur);
@@ -528,7 +532,8 @@ int32_t tAutoDefaultScenario::OnTarFixService(void* record, int32_t* errOut) {
   constexpr std::size_t kArgsRoom = 160;
   char args[kArgsRoom];
   tTextBuilder t(args);
-  t << "Amount=" << seconds << ",MaxDur=" << fTalk.maxDuration << ",TermTime=\"" << TariffDateTimeText(fTalk.termTime) << "\")";
+  t << "Amount=" << seconds << ",MaxDur=" << fTalk.maxDuration << ",TermTime=\"" << TariffDateTimeText(fTalk.termTime)
+    << "\")";
   LogReplyOk(ProcTime(record), ltTarFixService, "ActualDur=" + std::to_string(fTalk.seconds), t.View());
   return arOk;
 }

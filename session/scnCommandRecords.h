@@ -125,8 +125,8 @@ constexpr uint32_t kNode = 4, kText = 16, kTextChars = 64;
 
 namespace Line13Record {
 constexpr uint32_t kSize = 163;
-constexpr uint32_t kValueB = 4, kValueC = 8, kText1 = 12, kFlag = 81, kText2 = 82, kValueA = 151,
-                   kTailOffset = 155, kTailLength = 159, kTextChars = 63;
+constexpr uint32_t kValueB = 4, kValueC = 8, kText1 = 12, kFlag = 81, kText2 = 82, kValueA = 151, kTailOffset = 155,
+                   kTailLength = 159, kTextChars = 63;
 }  // namespace Line13Record
 
 namespace Line14Record {

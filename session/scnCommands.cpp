@@ -96,8 +96,7 @@ int32_t tAutoScenarioSession::LineCommand14(int32_t& result, int32_t node, int32
 int32_t tAutoScenarioSession::MakeCall(int32_t callNode, int32_t& outNode, int32_t aonIndex, int32_t callCategory,
                                        std::string_view number, uint8_t flagA, uint8_t flagB, int32_t option,
                                        int32_t* errOut) {
-  return MakeCall(callNode, outNode, aonIndex, callCategory, number, flagA, flagB, option, std::string_view(),
-                  errOut);
+  return MakeCall(callNode, outNode, aonIndex, callCategory, number, flagA, flagB, option, std::string_view(), errOut);
 }
 
 int32_t tAutoScenarioSession::MakeCall(int32_t callNode, int32_t& outNode, int32_t aonIndex, int32_t callCategory,
@@ -254,8 +253,7 @@ int32_t tAutoScenarioSession::QueueLeave(int32_t key, int32_t* place, int32_t* e
 
 // ---- Auxiliary family.
 namespace {
-int32_t AuxText(tAutoScenarioSession& s, int32_t code, int32_t a, std::string_view text, int32_t b,
-                int32_t* errOut) {
+int32_t AuxText(tAutoScenarioSession& s, int32_t code, int32_t a, std::string_view text, int32_t b, int32_t* errOut) {
   uint8_t r[AuxTextRecord::kSize];
   ZeroOwnRecord(r, sizeof r);
   wire::PutI32(r, AuxTextRecord::kValueA, a);
@@ -329,8 +327,7 @@ int32_t tAutoScenarioSession::SendNamedData(std::string_view name, std::string_v
   return SendNamedData(name, static_cast<uint32_t>(data.size()), data.data(), errOut);
 }
 
-int32_t tAutoScenarioSession::SendNamedData(std::string_view name, uint32_t length, const void* data,
-                                            int32_t* errOut) {
+int32_t tAutoScenarioSession::SendNamedData(std::string_view name, uint32_t length, const void* data, int32_t* errOut) {
   using namespace NamedDataRecord;
   HeapRecord r(kFixedSize + length);
   wire::PutText(r.data(), kName, kNameChars, name);

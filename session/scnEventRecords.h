@@ -55,8 +55,7 @@ constexpr uint32_t kNode = 4, kSecond = 8, kFlag = 12;
 
 namespace CallDetectedEvent {  // 0x10030001
 constexpr uint32_t kMinSize = 155;
-constexpr uint32_t kNode = 4, kCallerNumber = 8, kCallerNumberWidth = 65, kSecondText = 118,
-                   kSecondTextWidth = 33;
+constexpr uint32_t kNode = 4, kCallerNumber = 8, kCallerNumberWidth = 65, kSecondText = 118, kSecondTextWidth = 33;
 }  // namespace CallDetectedEvent
 
 namespace DigitEvent {  // 0x10030002

@@ -7,7 +7,7 @@
 #include "session/scnEventRecords.h"
 #include "session/scnSession.h"
 
-#define SCN_LINE_DEFAULT(name)                                                               \
+#define SCN_LINE_DEFAULT(name) \
   int32_t tAutoScenarioSession::name(void*, int32_t, int32_t, int32_t*) { return arOk; }
 #define SCN_RECORD_DEFAULT(name) \
   int32_t tAutoScenarioSession::name(void*, int32_t*) { return arOk; }

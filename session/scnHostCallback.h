@@ -5,6 +5,5 @@
 
 #include "platform/scnCallConv.h"
 
-using tAutoHostCallback = int32_t(SCN_STDCALL*)(uint32_t sessionHandle, int32_t sessionNumber,
-                                                 int32_t commandCode, void* record, int32_t msgContext,
-                                                 int32_t msgTag, int32_t* errOut);
+using tAutoHostCallback = int32_t(SCN_STDCALL*)(uint32_t sessionHandle, int32_t sessionNumber, int32_t commandCode,
+                                                void* record, int32_t msgContext, int32_t msgTag, int32_t* errOut);

@@ -15,8 +15,7 @@ namespace {
 constexpr int32_t kDbIndexParameter = 7;
 }  // namespace
 
-tAutoScenarioSession::tAutoScenarioSession(int32_t sessionNumber, const std::string& params,
-                                           tAutoHostCallback callback)
+tAutoScenarioSession::tAutoScenarioSession(int32_t sessionNumber, const std::string& params, tAutoHostCallback callback)
     : fParams(params), fSessionNumber(sessionNumber), fCallback(callback) {
   // Container lines leave the settings. The walk runs backwards and a later
   // store replaces an earlier one, so of two lines for one variable the one
@@ -108,9 +107,15 @@ int32_t tAutoScenarioSession::ProcessMessage(int32_t& code, void* r, int32_t ctx
   // Every code of the table is marked handled before its handler runs.
   auto handled = [&] { code = 0; };
   switch (c) {
-    case evt::kClose: handled(); Terminate(); return arOk;
+    case evt::kClose:
+      handled();
+      Terminate();
+      return arOk;
     case evt::kRedirectList: handled(); return OnRedirectList(r, errOut);
-    case evt::kRedirectConfirm: handled(); OnRedirectConfirm(r, errOut); return arOk;
+    case evt::kRedirectConfirm:
+      handled();
+      OnRedirectConfirm(r, errOut);
+      return arOk;
     case evt::kRedirectInit: handled(); return OnRedirectInit(r, errOut);
     case evt::kSystem05: handled(); return OnSystemEvent05(r, errOut);
     case evt::kSystem06: handled(); return OnSystemEvent06(r, errOut);
@@ -119,7 +124,10 @@ int32_t tAutoScenarioSession::ProcessMessage(int32_t& code, void* r, int32_t ctx
     case evt::kSystem09: handled(); return OnSystemEvent09(r, errOut);
     case evt::kSystem0A: handled(); return OnSystemEvent0A(r, errOut);
     case evt::kSystem0B: handled(); return OnSystemEvent0B(r, errOut);
-    case evt::kShutdown: handled(); Terminate(); return arOk;
+    case evt::kShutdown:
+      handled();
+      Terminate();
+      return arOk;
     case evt::kTimer: {
       handled();
       const int32_t check = CheckRecordSize(r, evt::TimerEvent::kMinSize, errOut);
@@ -191,8 +199,7 @@ std::string tAutoScenarioSession::BaseDebugLines() const {
   return text;
 }
 
-int32_t tAutoScenarioSession::WriteDebugText(const std::string& text, char* buffer, int32_t& size,
-                                              int32_t* errOut) {
+int32_t tAutoScenarioSession::WriteDebugText(const std::string& text, char* buffer, int32_t& size, int32_t* errOut) {
   std::size_t n = text.size();
   while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n')) --n;
   const int32_t needed = static_cast<int32_t>(n) + 1;
@@ -219,8 +226,7 @@ int32_t tAutoScenarioSession::GetHostParameter(int32_t parameter, void* dest, in
   uint8_t record[cmd::ParameterQueryRecord::kSize];
   ZeroOwnRecord(record, sizeof record);
   wire::PutI32(record, cmd::ParameterQueryRecord::kParameter, parameter);
-  wire::PutU32(record, cmd::ParameterQueryRecord::kBuffer,
-               static_cast<uint32_t>(reinterpret_cast<uintptr_t>(dest)));
+  wire::PutU32(record, cmd::ParameterQueryRecord::kBuffer, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(dest)));
   wire::PutU32(record, cmd::ParameterQueryRecord::kBufferSize, static_cast<uint32_t>(size));
   return SendCommand(cmd::kGetParameter, record, errOut);
 }

@@ -42,7 +42,8 @@ class tAutoScenarioSession {
   // 0x10030011 and the other line codes below: a line record whose meaning is the host's; nothing reads it.
   virtual int32_t OnLineEvent11(void* record, int32_t context, int32_t tag, int32_t* errOut);
   virtual int32_t OnBusy(void* record, int32_t context, int32_t tag, int32_t* errOut);
-  // 0x10030009, a line record: for the out leg the ringback has ended; in talk it is taken as the callee going off line.
+  // 0x10030009, a line record: for the out leg the ringback has ended; in talk it is taken as the callee going off
+  // line.
   virtual int32_t OnLineEvent09(void* record, int32_t context, int32_t tag, int32_t* errOut);
   virtual int32_t OnAnswer(void* record, int32_t context, int32_t tag, int32_t* errOut);
   virtual int32_t OnConnection(void* record, int32_t context, int32_t tag, int32_t* errOut);
@@ -89,8 +90,7 @@ class tAutoScenarioSession {
 
   virtual int32_t ReservedHook(int32_t a, int32_t b, const char* text, int32_t d);
   virtual int32_t Start(int32_t* errOut);
-  virtual int32_t ProcessMessage(int32_t& messageCode, void* record, int32_t context, int32_t tag,
-                                 int32_t* errOut);
+  virtual int32_t ProcessMessage(int32_t& messageCode, void* record, int32_t context, int32_t tag, int32_t* errOut);
   // The debug text into a caller's buffer of `size` bytes. Runs on host
   // threads while the worker may handle a message: see fDebugLock.
   virtual int32_t GetDebugText(char* buffer, int32_t& size, int32_t* errOut);
@@ -109,21 +109,19 @@ class tAutoScenarioSession {
   virtual int32_t LineCommand20(int32_t node, std::string_view text, bool flag, int32_t* errOut);
   virtual int32_t LineCommand14(int32_t& result, int32_t node, int32_t value, uint8_t flag, int32_t* errOut);
   virtual int32_t MakeCall(int32_t callNode, int32_t& outNode, int32_t aonIndex, int32_t callCategory,
-                           std::string_view number, uint8_t flagA, uint8_t flagB, int32_t option,
-                           int32_t* errOut);
+                           std::string_view number, uint8_t flagA, uint8_t flagB, int32_t option, int32_t* errOut);
   virtual int32_t MakeCall(int32_t callNode, int32_t& outNode, int32_t aonIndex, int32_t callCategory,
                            std::string_view number, uint8_t flagA, uint8_t flagB, int32_t option,
                            std::string_view secondNumber, int32_t* errOut);
   virtual int32_t Connect(int32_t node, int32_t otherNode, int32_t* errOut);
-  virtual int32_t LineCommand0A(int32_t node, int32_t valueA, int32_t valueB, std::string_view text,
-                                int32_t* errOut);
+  virtual int32_t LineCommand0A(int32_t node, int32_t valueA, int32_t valueB, std::string_view text, int32_t* errOut);
   virtual int32_t LineCommand0E(int32_t node, std::string_view text, int32_t* errOut);
   virtual int32_t LineCommand0D(int32_t node, int32_t value, std::string_view text, int32_t* errOut);
   virtual int32_t LineCommand1E(int32_t& result, int32_t valueA, int32_t valueB, int32_t valueC, int32_t* errOut);
   virtual int32_t LineCommand1F(int32_t id, int32_t* errOut);
   virtual int32_t LineCommand0C(int32_t& id, uint8_t flag, const std::vector<int32_t>& values, int32_t* errOut);
-  virtual int32_t LineCommand13(int32_t valueA, int32_t valueB, int32_t valueC, std::string_view text1,
-                                uint8_t flag, std::string_view text2, int32_t* errOut);
+  virtual int32_t LineCommand13(int32_t valueA, int32_t valueB, int32_t valueC, std::string_view text1, uint8_t flag,
+                                std::string_view text2, int32_t* errOut);
 
   // Tariff requests: prepare fills the record, send checks and sends it.
   virtual int32_t TarGetProcessingTime(int32_t& milliseconds, int32_t* errOut);

@@ -40,32 +40,33 @@ enum tOpenParameter : int32_t {
 namespace {
 using S = tAutoScenarioSession;
 constexpr tTariffRequestRow kRows[] = {
-    {kOpenSession, kOpenSessionReply, Header::kSize, OpenSessionRecord::kSize, false, tReplyMatch::Code, OpenSessionRecord::kTime, "TarOpenSession", &S::TarOpenSession,
-     &S::OnTarOpenSession},
-    {kGetAccountInfo, kGetAccountInfoReply, Header::kSize, GetAccountInfoRecord::kSize, false, tReplyMatch::TarSession, 0, "TarGetAccountInfo",
-     &S::TarGetAccountInfo, &S::OnTarGetAccountInfo},
-    {kConvertNumber, kConvertNumberReply, Header::kSize, ConvertNumberRecord::kSize, false, tReplyMatch::TarSession, 0, "TarConvertNumber",
-     &S::TarConvertNumber, &S::OnTarConvertNumber},
-    {kRequest1A, kReply1A, Header::kSize, Reply1ARecord::kMinSize, false, tReplyMatch::TarSession, 0, "TarRequest1A", &S::TarRequest1A,
-     &S::OnTarReply1A},
-    {kAuthorize, kAuthorizeReply, Header::kSize, AuthorizeRecord::kSize, false, tReplyMatch::TarSession, AuthorizeRecord::kTime, "TarAuthorize", &S::TarAuthorize,
-     &S::OnTarAuthorize},
-    {kCreateMTRService, kCreateMTRServiceReply, Header::kSize, CreateMTRServiceRecord::kSize, false, tReplyMatch::TarSession, CreateMTRServiceRecord::kTime, "TarCreateMTRService",
-     &S::TarCreateMTRService, &S::OnTarCreateMTRService},
-    {kStartService, kStartServiceReply, Header::kSize, StartServiceRecord::kSize, false, tReplyMatch::Service, StartServiceRecord::kTime, "TarStartService",
-     &S::TarStartService, &S::OnTarStartService},
-    {kFixService, kFixServiceReply, Header::kSize, FixServiceRecord::kSize, false, tReplyMatch::Service, FixServiceRecord::kTime, "TarFixService", &S::TarFixService,
-     &S::OnTarFixService},
-    {kCloseService, kCloseServiceReply, Header::kSize, CloseServiceRecord::kSize, false, tReplyMatch::Service, CloseServiceRecord::kTime, "TarCloseService",
-     &S::TarCloseService, &S::OnTarCloseService},
-    {kCloseSession, kCloseSessionReply, Header::kSize, CloseSessionRecord::kSize, true, tReplyMatch::TarSession, CloseSessionRecord::kTime, "TarCloseSession",
-     &S::TarCloseSession, &S::OnTarCloseSession},
+    {kOpenSession, kOpenSessionReply, Header::kSize, OpenSessionRecord::kSize, false, tReplyMatch::Code,
+     OpenSessionRecord::kTime, "TarOpenSession", &S::TarOpenSession, &S::OnTarOpenSession},
+    {kGetAccountInfo, kGetAccountInfoReply, Header::kSize, GetAccountInfoRecord::kSize, false, tReplyMatch::TarSession,
+     0, "TarGetAccountInfo", &S::TarGetAccountInfo, &S::OnTarGetAccountInfo},
+    {kConvertNumber, kConvertNumberReply, Header::kSize, ConvertNumberRecord::kSize, false, tReplyMatch::TarSession, 0,
+     "TarConvertNumber", &S::TarConvertNumber, &S::OnTarConvertNumber},
+    {kRequest1A, kReply1A, Header::kSize, Reply1ARecord::kMinSize, false, tReplyMatch::TarSession, 0, "TarRequest1A",
+     &S::TarRequest1A, &S::OnTarReply1A},
+    {kAuthorize, kAuthorizeReply, Header::kSize, AuthorizeRecord::kSize, false, tReplyMatch::TarSession,
+     AuthorizeRecord::kTime, "TarAuthorize", &S::TarAuthorize, &S::OnTarAuthorize},
+    {kCreateMTRService, kCreateMTRServiceReply, Header::kSize, CreateMTRServiceRecord::kSize, false,
+     tReplyMatch::TarSession, CreateMTRServiceRecord::kTime, "TarCreateMTRService", &S::TarCreateMTRService,
+     &S::OnTarCreateMTRService},
+    {kStartService, kStartServiceReply, Header::kSize, StartServiceRecord::kSize, false, tReplyMatch::Service,
+     StartServiceRecord::kTime, "TarStartService", &S::TarStartService, &S::OnTarStartService},
+    {kFixService, kFixServiceReply, Header::kSize, FixServiceRecord::kSize, false, tReplyMatch::Service,
+     FixServiceRecord::kTime, "TarFixService", &S::TarFixService, &S::OnTarFixService},
+    {kCloseService, kCloseServiceReply, Header::kSize, CloseServiceRecord::kSize, false, tReplyMatch::Service,
+     CloseServiceRecord::kTime, "TarCloseService", &S::TarCloseService, &S::OnTarCloseService},
+    {kCloseSession, kCloseSessionReply, Header::kSize, CloseSessionRecord::kSize, true, tReplyMatch::TarSession,
+     CloseSessionRecord::kTime, "TarCloseSession", &S::TarCloseSession, &S::OnTarCloseSession},
     {kRequest04, 0, Header::kSize, 0, true, tReplyMatch::TarSession, 0, "TarRequest04", &S::TarRequest04, nullptr},
-    {kRequest64, kReply64, Request64Record::kMinSize, 0, true, tReplyMatch::TarSession, 0, "TarRequest64", &S::TarRequest64,
-     &S::OnTarReply64},
+    {kRequest64, kReply64, Request64Record::kMinSize, 0, true, tReplyMatch::TarSession, 0, "TarRequest64",
+     &S::TarRequest64, &S::OnTarReply64},
     {kRequest03, 0, Header::kSize, 0, true, tReplyMatch::TarSession, 0, "TarRequest03", &S::TarRequest03, nullptr},
-    {kRequest1B, kReply1B, Request1BRecord::kMinSize, Request1BRecord::kMinSize, true, tReplyMatch::TarSession, 0, "TarRequest1B", &S::TarRequest1B,
-     &S::OnTarReply1B},
+    {kRequest1B, kReply1B, Request1BRecord::kMinSize, Request1BRecord::kMinSize, true, tReplyMatch::TarSession, 0,
+     "TarRequest1B", &S::TarRequest1B, &S::OnTarReply1B},
 };
 
 // Every request of family 0x2004 once, its reply (when it has one) the same
@@ -254,7 +255,9 @@ int32_t tAutoScenarioSession::OnTarOpenSession(void* r, int32_t* e) {
 int32_t tAutoScenarioSession::OnTarConvertNumber(void* r, int32_t* e) {
   return CheckRecordSize(r, ConvertNumberRecord::kSize, e);
 }
-int32_t tAutoScenarioSession::OnTarReply1A(void* r, int32_t* e) { return CheckRecordSize(r, Reply1ARecord::kMinSize, e); }
+int32_t tAutoScenarioSession::OnTarReply1A(void* r, int32_t* e) {
+  return CheckRecordSize(r, Reply1ARecord::kMinSize, e);
+}
 int32_t tAutoScenarioSession::OnTarGetAccountInfo(void* r, int32_t* e) {
   return CheckRecordSize(r, GetAccountInfoRecord::kSize, e);
 }

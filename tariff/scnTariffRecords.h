@@ -51,8 +51,7 @@ constexpr uint32_t kZero48 = 48, kBalance = 52, kCurrency = 60, kKind = 64, kLas
 
 namespace ConvertNumberRecord {
 constexpr uint32_t kSize = 401;
-constexpr uint32_t kAccountId = 48, kNumber = 56, kPrefix = 125, kDialReplacement = 194,
-                   kTariffReplacement = 263;
+constexpr uint32_t kAccountId = 48, kNumber = 56, kPrefix = 125, kDialReplacement = 194, kTariffReplacement = 263;
 }  // namespace ConvertNumberRecord
 
 namespace AuthorizeRecord {
@@ -77,8 +76,8 @@ constexpr uint32_t kServiceId = 48, kTime = 52, kOutNode = 60, kZero64 = 64, kSt
 
 namespace FixServiceRecord {
 constexpr uint32_t kSize = 1146;
-constexpr uint32_t kServiceId = 48, kSeconds = 52, kTime = 56, kFlag = 64, kNow = 65, kTermTime = 1110,
-                   kMaxDur = 1118, kZero1138 = 1138;
+constexpr uint32_t kServiceId = 48, kSeconds = 52, kTime = 56, kFlag = 64, kNow = 65, kTermTime = 1110, kMaxDur = 1118,
+                   kZero1138 = 1138;
 }  // namespace FixServiceRecord
 
 namespace CloseServiceRecord {

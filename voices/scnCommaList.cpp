@@ -47,6 +47,8 @@ bool ParseReal(std::string_view s, double& value) {
   return ec == std::errc() && p == s.data() + n;
 }
 
-bool GetListFloat(std::string_view list, int index, double& value) { return ParseReal(GetListItem(list, index), value); }
+bool GetListFloat(std::string_view list, int index, double& value) {
+  return ParseReal(GetListItem(list, index), value);
+}
 
 }  // namespace phrase

@@ -54,11 +54,12 @@ class tVoiceIniFile {
   // The section table of one language, built once per file and language.
   struct Table {
     std::vector<std::pair<std::string, tVoiceSection>> sections;  // upper-case name, in file order
-    std::unordered_map<std::string, std::size_t> first;          // upper-case name to its first entry
+    std::unordered_map<std::string, std::size_t> first;           // upper-case name to its first entry
     tParamList languages;
     bool failed = false;
   };
-  std::shared_ptr<const Table> TableFor(int language, std::shared_ptr<const Table> (*build)(const tVoiceIniFile&, int)) const;
+  std::shared_ptr<const Table> TableFor(int language,
+                                        std::shared_ptr<const Table> (*build)(const tVoiceIniFile&, int)) const;
 
   const std::string& Content() const { return fContent; }
 

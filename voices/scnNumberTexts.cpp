@@ -28,7 +28,8 @@ std::string LocaleFixed(double value, int digits, bool grouped, const platform::
   auto point = s.find('.');
   std::string whole = s.substr(0, point), frac = point == std::string::npos ? "" : s.substr(point + 1);
   if (grouped && sep.thousands != 0)
-    for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3) whole.insert(static_cast<std::size_t>(i), 1, sep.thousands);
+    for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3)
+      whole.insert(static_cast<std::size_t>(i), 1, sep.thousands);
   std::string out = sign + whole;
   if (!frac.empty()) {
     out += sep.decimal;
@@ -63,8 +64,8 @@ std::string FloatToText(double value, int format, int precision, int digits) {
   if (magnitude >= 1 && std::floor(std::log10(magnitude)) + 1 > precision) {
     constexpr std::size_t kScientificRoom = 64;
     char buf[kScientificRoom];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
-                                   precision > 1 ? precision - 1 : 0);
+    auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, precision > 1 ? precision - 1 : 0);
     return ec == std::errc() ? std::string(buf, end) : "0";
   }
   return NormalizeNumberText(LocaleFixed(value, digits, format == kFormatNumber, sep));
@@ -75,7 +76,7 @@ std::string CurrencyToText(double value, int format, int digits) {
   // and sums beyond it are no amount and give an empty text, which the
   // voices do not speak.
   constexpr double kUnitsPerAmount = 10000.0, kUnitsRange = 9223372036854775808.0;  // 2^63
-  constexpr int kUnitsDigits = 19;  // of the largest count
+  constexpr int kUnitsDigits = 19;                                                  // of the largest count
   const double units = std::round(value * kUnitsPerAmount);
   if (!(std::fabs(units) < kUnitsRange)) return {};
   const double amount = units / kUnitsPerAmount;

@@ -13,7 +13,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHex(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 bool IsWordChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
 
-
 // An item ends at the end of the text or at one of its terminators, which
 // goes with it.
 bool Terminated(std::string_view s, std::size_t i, bool parenToo, std::size_t& consumed) {
@@ -102,7 +101,8 @@ std::string RebaseInteger(int32_t base, std::string_view text) {
   int32_t v;
   if (!inttext::TryParseInt32(text, v) || v == -1) return {};
   char buf[sizeof "$FFFFFFFF"];
-  std::snprintf(buf, sizeof buf, "$%04X", static_cast<unsigned>(static_cast<uint32_t>(v) + static_cast<uint32_t>(base)));
+  std::snprintf(buf, sizeof buf, "$%04X",
+                static_cast<unsigned>(static_cast<uint32_t>(v) + static_cast<uint32_t>(base)));
   return buf;
 }
 

@@ -41,7 +41,8 @@ std::string tAutoVoiceHolder::ExpandPhrase(int32_t base, std::string_view text, 
 }
 
 std::string tAutoVoiceHolder::ApplyMacro(std::string_view name, const std::string& args) const {
-  return WithBudget([&] { return Apply(name, args, 0); }, [&] { return Opening(std::string(name) + "(" + args + ")"); });
+  return WithBudget([&] { return Apply(name, args, 0); },
+                    [&] { return Opening(std::string(name) + "(" + args + ")"); });
 }
 
 std::string tAutoVoiceHolder::Expand(int32_t base, std::string_view text, const tParamList& variables,
@@ -101,7 +102,9 @@ namespace phrase {
 std::string MacroWorks::Currency(const tAutoVoiceHolder& h, const std::string& args, int depth) {
   return h.Currency(args, depth);
 }
-std::string MacroWorks::Date(const tAutoVoiceHolder& h, const std::string& args, int depth) { return h.Date(args, depth); }
+std::string MacroWorks::Date(const tAutoVoiceHolder& h, const std::string& args, int depth) {
+  return h.Date(args, depth);
+}
 std::string MacroWorks::Duration(const tAutoVoiceHolder& h, const std::string& args, int depth) {
   return h.Duration(args, depth);
 }
@@ -113,7 +116,9 @@ std::string MacroWorks::AsIs(const tAutoVoiceHolder&, const std::string& args, i
 std::string MacroWorks::If(const tAutoVoiceHolder&, const std::string& args, int) {
   return IsTrue(GetListItem(args, 0)) ? DeleteListItem(args, 0) : std::string();
 }
-std::string MacroWorks::Empty(const tAutoVoiceHolder&, const std::string& args, int) { return args.empty() ? "T" : "F"; }
+std::string MacroWorks::Empty(const tAutoVoiceHolder&, const std::string& args, int) {
+  return args.empty() ? "T" : "F";
+}
 std::string MacroWorks::Not(const tAutoVoiceHolder&, const std::string& args, int) {
   return IsTrue(GetListItem(args, 0)) ? "F" : "T";
 }

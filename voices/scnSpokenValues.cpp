@@ -133,12 +133,15 @@ std::string tAutoVoiceHolder::Number(const std::string& args, int depth) const {
     n %= kThousand;
   }
   if (n >= kHundred) {
-    if (!counted("h", kHundred, kTen)) Append(out, n % kHundred != 0 ? inAmount(std::to_string(n / kHundred * kHundred)) : inKind(std::to_string(n / kHundred * kHundred)));
+    if (!counted("h", kHundred, kTen))
+      Append(out, n % kHundred != 0 ? inAmount(std::to_string(n / kHundred * kHundred))
+                                    : inKind(std::to_string(n / kHundred * kHundred)));
     n %= kHundred;
   }
   const bool tensCounted = !Trimmed(ValueUnder(ks, "d.s")).empty();
   if (n >= kTwenty || (n >= kTen && tensCounted)) {
-    if (!counted("d", kTen, kTen)) Append(out, n % kTen != 0 ? inAmount(std::to_string(n / kTen * kTen)) : inKind(std::to_string(n / kTen * kTen)));
+    if (!counted("d", kTen, kTen))
+      Append(out, n % kTen != 0 ? inAmount(std::to_string(n / kTen * kTen)) : inKind(std::to_string(n / kTen * kTen)));
     n %= kTen;
   }
   if (n > 0) Append(out, formed(n));

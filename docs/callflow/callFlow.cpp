@@ -28,7 +28,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 struct State {
-  std::string id;    // ssCall
+  std::string id;  // ssCall
   int32_t code;
   std::string name;  // display name, UTF-8
 };
@@ -89,7 +89,8 @@ const Conditions& EdgeConditions() {
       {{"ssTalk", "ssTalkLogging"}, {{"tick", "talk limit"}, {"key *", "**"}}},
       {{"ssTalkLogging", "ssWaitChoice"}, {{"TarCloseService OK", "TarCloseService OK,\\nback to the menu"}}},
       {{"ssTalkLogging", "ssCloseOnHangupA"}, {{"TarCloseService OK", "TarCloseService OK,\\nthe caller hung up"}}},
-      {{"ssTalkLogging", "ssEmergencyClose"}, {{"TarCloseService OK", "TarCloseService OK,\\nthe host closed the call"}}},
+      {{"ssTalkLogging", "ssEmergencyClose"},
+       {{"TarCloseService OK", "TarCloseService OK,\\nthe host closed the call"}}},
   };
   return c;
 }
@@ -174,16 +175,20 @@ std::string Describe(const Sources& sources, std::vector<std::string>& problems)
     uint32_t timers = 0;
     auto change = [&](Session& s, const std::string& to) {
       std::string label;
-      if (WaitsForTariff(to)) label = s.changes == 0 ? s.event
-                                      : s.stretch.size() > 1 ? s.stretch.front()
-                                      : !s.previous.empty() ? s.previous.back()
-                                                            : "at once";
-      else label = !s.stretch.empty() ? s.stretch.back()
-                   : s.changes > 0 && !s.previous.empty() ? s.previous.back()
-                   : s.changes == 0 ? s.event
-                                    : "at once";
+      if (WaitsForTariff(to))
+        label = s.changes == 0         ? s.event
+                : s.stretch.size() > 1 ? s.stretch.front()
+                : !s.previous.empty()  ? s.previous.back()
+                                       : "at once";
+      else
+        label = !s.stretch.empty()                     ? s.stretch.back()
+                : s.changes > 0 && !s.previous.empty() ? s.previous.back()
+                : s.changes == 0                       ? s.event
+                                                       : "at once";
       edges[{s.state, to}].insert(label);
-      if (std::getenv("PINCALL_CALL_FLOW_DEBUG")) std::fprintf(stderr, "%s: %s -> %s [%s]\n", path.filename().string().c_str(), s.state.c_str(), to.c_str(), label.c_str());
+      if (std::getenv("PINCALL_CALL_FLOW_DEBUG"))
+        std::fprintf(stderr, "%s: %s -> %s [%s]\n", path.filename().string().c_str(), s.state.c_str(), to.c_str(),
+                     label.c_str());
       seen.insert(s.state);
       seen.insert(to);
       s.previous = s.stretch;
@@ -202,8 +207,8 @@ std::string Describe(const Sources& sources, std::vector<std::string>& problems)
     std::set<uint32_t> periodicIds;
     for (std::size_t i = 0, count = 0; i < steps.size(); ++i) {
       if (steps[i].kind == hs::TraceStep::Event) lastEvent = i;
-      if (steps[i].kind == hs::TraceStep::Command && steps[i].code == 0x20020001 && steps[i].result == 0 &&
-          ++count && steps[i].fields.find("periodic") != std::string::npos)
+      if (steps[i].kind == hs::TraceStep::Command && steps[i].code == 0x20020001 && steps[i].result == 0 && ++count &&
+          steps[i].fields.find("periodic") != std::string::npos)
         periodicIds.insert(static_cast<uint32_t>(count));
     }
     std::size_t shutdown = lastEvent + 1;
@@ -233,7 +238,8 @@ std::string Describe(const Sources& sources, std::vector<std::string>& problems)
           // that is not an outgoing one is the caller's.
           const int32_t node = hs::TraceField(step.fields, "node");
           if (s.callNode < 0 && node >= 0 && !s.outNodes.count(node)) s.callNode = node;
-          const bool tick = step.code == 0x10020001 && periodic.count(static_cast<uint32_t>(hs::TraceField(step.fields, "id")));
+          const bool tick =
+              step.code == 0x10020001 && periodic.count(static_cast<uint32_t>(hs::TraceField(step.fields, "id")));
           // A play that led to no change belongs to the state it was played in.
           for (int e : s.playedBefore) plays[s.state].insert(e);
           s.playedBefore.clear();
@@ -249,13 +255,16 @@ std::string Describe(const Sources& sources, std::vector<std::string>& problems)
             if (step.fields.find("periodic") != std::string::npos) periodic.insert(timers);
           } else if (step.code == 0x20030004) {
             const auto items = step.fields.find("items="), end = step.fields.find(' ', items);
-            auto e = items == std::string::npos ? eventOf.end()
-                                                : eventOf.find(step.fields.substr(items + 6, end == std::string::npos ? end : end - items - 6));
+            auto e =
+                items == std::string::npos
+                    ? eventOf.end()
+                    : eventOf.find(step.fields.substr(items + 6, end == std::string::npos ? end : end - items - 6));
             if (e != eventOf.end() && hs::TraceField(step.fields, "node") == s.callNode) {
               if (s.changes == 0) s.playedBefore.push_back(e->second);
               else plays[s.state].insert(e->second);
             }
-          } else if ((step.code & 0xFFFF0000u) == 0x20040000u && step.result == 0 && !hs::TariffName(step.code).empty()) {
+          } else if ((step.code & 0xFFFF0000u) == 0x20040000u && step.result == 0 &&
+                     !hs::TariffName(step.code).empty()) {
             s.stretch.push_back(hs::EventLabel(step, -1, false));
           }
           break;
@@ -312,9 +321,10 @@ std::string Describe(const Sources& sources, std::vector<std::string>& problems)
     out += "  " + s.id + " [label=" + Quote(s.id + " (" + std::to_string(s.code) + ")\\n" + s.name + played) +
            (seen.count(s.id) ? "" : ", style=\"rounded,dashed\"") + "];\n";
   }
-  out += "  shutdown [shape=note, label=\"host shuts down, in any state:\\nthe session closes its tariff session\\n"
-         "(ssCloseTarSession) and ends\"];\n"
-         "  shutdown -> ssCloseTarSession [style=dashed, arrowhead=none];\n";
+  out +=
+      "  shutdown [shape=note, label=\"host shuts down, in any state:\\nthe session closes its tariff session\\n"
+      "(ssCloseTarSession) and ends\"];\n"
+      "  shutdown -> ssCloseTarSession [style=dashed, arrowhead=none];\n";
   for (const auto& [from_to, labels] : edges)
     out += "  " + from_to.first + " -> " + from_to.second + " [label=" + Quote(EdgeLabel(labels)) + "];\n";
   return out + "}\n";

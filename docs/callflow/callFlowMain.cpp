@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string docs = std::string(argv[2]) + "/";
-  callflow::Sources sources{PINCALL_SOURCE_DIR, std::string(PINCALL_SOURCE_DIR) + "/examples/", platform::ProgramDirectory()};
+  callflow::Sources sources{PINCALL_SOURCE_DIR, std::string(PINCALL_SOURCE_DIR) + "/examples/",
+                            platform::ProgramDirectory()};
   std::vector<std::string> problems;
   const std::string dot = callflow::Describe(sources, problems);
   for (const auto& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
     status = 1;
   }
   if (callflow::WithoutGenerator(read(docs + "call-flow.svg")) != callflow::WithoutGenerator(svg)) {
-    std::fprintf(stderr, "docs/call-flow.svg was not drawn from docs/call-flow.dot; run pincall_call_flow --write docs\n");
+    std::fprintf(stderr,
+                 "docs/call-flow.svg was not drawn from docs/call-flow.dot; run pincall_call_flow --write docs\n");
     status = 1;
   }
   if (status == 0) std::printf("docs/call-flow.dot and .svg match the transitions of the example scripts\n");

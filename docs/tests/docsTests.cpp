@@ -116,7 +116,8 @@ TEST(OperatorGuide, EveryStateNameIsListed) {
   for (auto it = std::sregex_iterator(header.begin(), header.end(), row); it != std::sregex_iterator(); ++it) {
     if (!IsScenarioState(std::stoi((*it)[2]))) continue;  // ssNone: no state
     ++states;
-    const std::string line = "| " + std::string((*it)[1]) + " | `" + host::FromCp1251(StateDisplayName(std::stoi((*it)[2]))) + "` |";
+    const std::string line =
+        "| " + std::string((*it)[1]) + " | `" + host::FromCp1251(StateDisplayName(std::stoi((*it)[2]))) + "` |";
     EXPECT_NE(Guide().find(line), std::string::npos) << line;
   }
   EXPECT_EQ(states, 24);
@@ -215,7 +216,8 @@ TEST(OperatorGuide, EveryVoiceEventIsKnown) {
   }
   int count = 0;
   const vcs::VoiceEvent* all = vcs::VoiceEvents(count);
-  for (int i = 0; i < count; ++i) EXPECT_TRUE(played.count(all[i].number)) << "vcstool knows event " << all[i].number << " the scenario never plays";
+  for (int i = 0; i < count; ++i)
+    EXPECT_TRUE(played.count(all[i].number)) << "vcstool knows event " << all[i].number << " the scenario never plays";
 }
 
 TEST(OperatorGuide, TheSampleCallIsDrawnAsHostsimDrawsIt) {

@@ -50,7 +50,7 @@ void PluginHandOff(benchmark::State& state) {
   }
   uint8_t record[12] = {12, 0, 0, 0, 1, 0, 0, 0};
   uint8_t sleep[8] = {8, 0, 0, 0, 30, 0, 0, 0};  // long enough to queue a batch
-  std::size_t seen = rec.Commands().size();  // opening asked the host for parameter 7
+  std::size_t seen = rec.Commands().size();      // opening asked the host for parameter 7
   int next = 0;
   for (auto _ : state) {
     plugin->autoProcessMessage(1, kProbeSleep, sleep, 0, -1, nullptr);

@@ -63,7 +63,8 @@ void WholeCalls(benchmark::State& state, bool batch, bool onHostThread) {
     const int64_t instants = kSpreadMs / kGridMs;
     for (int64_t k = 0; k < instants; ++k) {
       std::vector<std::string> names;
-      for (int i = static_cast<int>(k); i < calls; i += static_cast<int>(instants)) names.push_back("c" + std::to_string(i));
+      for (int i = static_cast<int>(k); i < calls; i += static_cast<int>(instants))
+        names.push_back("c" + std::to_string(i));
       if (names.empty()) continue;
       // The calls of one instant arrive in one action of the host, and so do their callers' hang-ups.
       h.At(k * kGridMs, [&h, names, &params] {
@@ -113,9 +114,33 @@ void Batch(benchmark::State& state) { WholeCalls(state, true, false); }
 void MessageByMessage(benchmark::State& state) { WholeCalls(state, false, false); }
 void OnHostThread(benchmark::State& state) { WholeCalls(state, true, true); }
 
-BENCHMARK(MessageByMessage)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(Batch)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(OnHostThread)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(MessageByMessage)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(Batch)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(OnHostThread)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

@@ -44,8 +44,8 @@ void Row(const char* what, std::vector<int64_t> ns, double unit, const char* uni
   }
   const double p50 = Percentile(ns, 0.50), p99 = Percentile(ns, 0.99);
   const double max = static_cast<double>(*std::max_element(ns.begin(), ns.end()));
-  std::printf("  %-34s p50 %9.3f  p99 %9.3f  max %9.3f %s  n=%zu\n", what, p50 / unit, p99 / unit, max / unit,
-              unitName, ns.size());
+  std::printf("  %-34s p50 %9.3f  p99 %9.3f  max %9.3f %s  n=%zu\n", what, p50 / unit, p99 / unit, max / unit, unitName,
+              ns.size());
 }
 
 // Processor seconds of the threads at one moment.
@@ -71,8 +71,8 @@ int RunOnce(const Options& o, int calls) {
   mainClock.BindToThisThread();
   host.BeginWindow();
   const long commandsAtBegin = host.Commands();
-  const Clocks begin{lat::NowNs(), host.WorkerSeconds(), host.HostThreadSeconds(), mainClock.Seconds(),
-                     lat::Host::Ticks(), host.CallbackTicks()};
+  const Clocks begin{lat::NowNs(),        host.WorkerSeconds(), host.HostThreadSeconds(),
+                     mainClock.Seconds(), lat::Host::Ticks(),   host.CallbackTicks()};
   uint32_t queueMax = 0;
   const int64_t end = begin.wallNs + static_cast<int64_t>(o.seconds) * 1000000000;
   while (lat::NowNs() < end) {
@@ -80,8 +80,8 @@ int RunOnce(const Options& o, int calls) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   host.EndWindow();
-  const Clocks over{lat::NowNs(), host.WorkerSeconds(), host.HostThreadSeconds(), mainClock.Seconds(),
-                    lat::Host::Ticks(), host.CallbackTicks()};
+  const Clocks over{lat::NowNs(),        host.WorkerSeconds(), host.HostThreadSeconds(),
+                    mainClock.Seconds(), lat::Host::Ticks(),   host.CallbackTicks()};
   const long commandsInWindow = host.Commands();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // answers to the window's last events
   const int talking = host.Talking(), dialogue = host.InDialogue();
@@ -118,9 +118,10 @@ int RunOnce(const Options& o, int calls) {
 
   std::printf("%d calls: %d talking, %d in the dialogue%s; ready after %.1f s, measured %d s\n", calls, talking,
               dialogue, ready ? "" : " (NOT ALL READY)", warm, o.seconds);
-  std::printf("  messages to the export %zu (%.0f/s), %zu answered with a command, %ld commands in all; "
-              "queue length max %u\n",
-              sent.size(), static_cast<double>(sent.size()) / o.seconds, all.size(), host.Commands(), queueMax);
+  std::printf(
+      "  messages to the export %zu (%.0f/s), %zu answered with a command, %ld commands in all; "
+      "queue length max %u\n",
+      sent.size(), static_cast<double>(sent.size()) / o.seconds, all.size(), host.Commands(), queueMax);
   Row("event -> command, all events", all, 1e3, "us");
   for (int kind = 0; kind < static_cast<int>(lat::Kind::Count); ++kind) {
     if (byKind[kind].empty()) continue;

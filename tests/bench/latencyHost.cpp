@@ -506,8 +506,7 @@ int32_t Host::OnCommand(int32_t session, int32_t code, void* rec, int32_t* err) 
       if (code == cmd::kQueueLeave) call.queued = false;
       return kOk;
     }
-    default:
-      return kOk;  // the log, debug data, answer and the rest: taken
+    default: return kOk;  // the log, debug data, answer and the rest: taken
   }
 }
 
@@ -559,8 +558,7 @@ int32_t Host::OnTariff(Call& call, int32_t code, void* rec) {
       SetI64(rec, tar::kClosePayment, 0);
       SetI32(rec, tar::kCloseCurrency, 643);
       return kOk;
-    default:
-      return kOk;  // authorisation, number conversion, closing the session
+    default: return kOk;  // authorisation, number conversion, closing the session
   }
 }
 

@@ -23,13 +23,13 @@ namespace lat {
 struct LoadConfig {
   std::string pluginPath;
   int calls = 1000;
-  double talkShare = 0.5;   // the rest stay in the dialogue
-  int itemMs = 500;         // length of one voice item
-  int ringMs = 2000;        // the called party answers after this
-  int digitGapMs = 200;     // between the keys of one entry
-  int thinkMinMs = 200, thinkMaxMs = 1500;  // a caller's pause after a prompt
+  double talkShare = 0.5;                    // the rest stay in the dialogue
+  int itemMs = 500;                          // length of one voice item
+  int ringMs = 2000;                         // the called party answers after this
+  int digitGapMs = 200;                      // between the keys of one entry
+  int thinkMinMs = 200, thinkMaxMs = 1500;   // a caller's pause after a prompt
   int pressMinMs = 1000, pressMaxMs = 5000;  // between keys of a caller in the dialogue
-  int arrivalMs = 5000;     // the calls arrive spread over this time
+  int arrivalMs = 5000;                      // the calls arrive spread over this time
   unsigned seed = 1;
   bool tickMarkers = true;
 };
@@ -113,7 +113,18 @@ class Host {
   int Closed() const { return fClosed.load(); }
 
  private:
-  enum class Act : uint8_t { Arrive, Digit, Held, Timer, PromptEnd, MakeCallDone, Dialing, OutAnswer, Connection, RandomKey };
+  enum class Act : uint8_t {
+    Arrive,
+    Digit,
+    Held,
+    Timer,
+    PromptEnd,
+    MakeCallDone,
+    Dialing,
+    OutAnswer,
+    Connection,
+    RandomKey
+  };
   struct Action {
     int64_t due;
     uint64_t order;
@@ -156,14 +167,14 @@ class Host {
     uint8_t record[172] = {};
   };
 
-  static int32_t HOST_STDCALL Callback(uint32_t handle, int32_t session, int32_t code, void* record,
-                                       int32_t context, int32_t tag, int32_t* errOut);
+  static int32_t HOST_STDCALL Callback(uint32_t handle, int32_t session, int32_t code, void* record, int32_t context,
+                                       int32_t tag, int32_t* errOut);
   int32_t OnCommand(int32_t session, int32_t code, void* record, int32_t* errOut);
   int32_t OnTariff(Call& call, int32_t code, void* record);
   void Schedule(int64_t due, Act act, int32_t a, int32_t b = 0, uint32_t c = 0);  // fModel held
-  bool Prepare(const Action& action, Delivery& d);                                 // fModel held
-  void Press(int32_t call, const std::string& digits, int64_t at);                 // fModel held
-  void Settle(Call& call, int32_t index);                                          // fModel held
+  bool Prepare(const Action& action, Delivery& d);                                // fModel held
+  void Press(int32_t call, const std::string& digits, int64_t at);                // fModel held
+  void Settle(Call& call, int32_t index);                                         // fModel held
   void HostLoop();
   void Submit(Delivery& d);
   Node* NodeOf(int32_t id);

@@ -57,8 +57,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using namespace hs;
 
-constexpr int kSessions = 4;            // session numbers 1..4
-constexpr int32_t kBaseDay = 45000;     // 15 March 2023
+constexpr int kSessions = 4;         // session numbers 1..4
+constexpr int32_t kBaseDay = 45000;  // 15 March 2023
 constexpr int64_t kStartMs = 10 * 3600 * 1000;
 constexpr unsigned kIdleTimeoutMs = 20000;
 constexpr int kMaxDeliveriesPerStep = 400;
@@ -99,8 +99,8 @@ class Tape {
 };
 
 struct Session {
-  bool open = false;    // autoOpenSession answered OK
-  bool ended = false;   // the closing notice arrived
+  bool open = false;          // autoOpenSession answered OK
+  bool ended = false;         // the closing notice arrived
   bool timerRefused = false;  // the host refused one of its timers: it may wait for ever
   bool closedByHost = false;
   int32_t callNode = -1, outNode = -1;
@@ -139,14 +139,17 @@ void Honest(Bytes& r) {
   if (claim > r.size()) r.resize(claim);
 }
 
-const char* const kScenarioNames[] = {"Default Scenario", "DEFAULT SCENARIO", "default scenario", "", "No Such Scenario"};
+const char* const kScenarioNames[] = {"Default Scenario", "DEFAULT SCENARIO", "default scenario", "",
+                                      "No Such Scenario"};
 
 // Parameter texts the operator might configure; the input adds lines.
 const char* const kParamTemplates[] = {
-    "DBIndex=0\r\nLanguage=-1\r\nAutoServ0=0\r\nRepeatCount=2\r\nMaxPINErrors=3\r\nMaratory=0\r\nDefaultTO=30\r\n"
-    "FirstPINTO=30\r\nEnterPINTO=30\r\nNumberTO=30\r\nExtRedirOnWrongPIN=0\r\nExtRedirOnPinTO=0\r\nExtRedirectionTO=60\r\n",
-    "DBIndex=1\nLanguage=1\nAutoServ0=1\nRepeatCount=1\nMaxPINErrors=1\nDefaultTO=5\nFirstPINTO=5\nEnterPINTO=5\n"
-    "NumberTO=5\nExtRedirOnWrongPIN=1\nExtRedirOnPinTO=1\nExtRedirectionTO=5\n",
+    // One text each, written over lines (the parentheses say so to the compiler).
+    ("DBIndex=0\r\nLanguage=-1\r\nAutoServ0=0\r\nRepeatCount=2\r\nMaxPINErrors=3\r\nMaratory=0\r\nDefaultTO=30\r\n"
+     "FirstPINTO=30\r\nEnterPINTO=30\r\nNumberTO=30\r\nExtRedirOnWrongPIN=0\r\nExtRedirOnPinTO=0\r\n"
+     "ExtRedirectionTO=60\r\n"),
+    ("DBIndex=1\nLanguage=1\nAutoServ0=1\nRepeatCount=1\nMaxPINErrors=1\nDefaultTO=5\nFirstPINTO=5\nEnterPINTO=5\n"
+     "NumberTO=5\nExtRedirOnWrongPIN=1\nExtRedirOnPinTO=1\nExtRedirectionTO=5\n"),
     "Language=2\nMaratory=150\nConOnDigit=1\nUser.Greeting=1\nSystem.Line=7\n",
     "",
 };
@@ -160,8 +163,8 @@ class Host {
 
   void Run();
 
-  static int32_t HOST_STDCALL Callback(uint32_t handle, int32_t session, int32_t code, void* record,
-                                       int32_t context, int32_t tag, int32_t* errOut) {
+  static int32_t HOST_STDCALL Callback(uint32_t handle, int32_t session, int32_t code, void* record, int32_t context,
+                                       int32_t tag, int32_t* errOut) {
     return gCurrent->Command(handle, session, code, record, errOut);
   }
 
@@ -197,7 +200,10 @@ class Host {
     return -1;
   }
   void Input(const Bytes& b) { fInputs.append(reinterpret_cast<const char*>(b.data()), b.size()); }
-  void Input(const std::string& s) { fInputs += s; fInputs += '\n'; }
+  void Input(const std::string& s) {
+    fInputs += s;
+    fInputs += '\n';
+  }
   const char* PageEndText(const std::string& s, int slot);
 
   Tape& fTape;
@@ -225,8 +231,8 @@ class Host {
   std::map<int64_t, int> fTarSessionCloses;  // sessions the host opened -> closes accepted
   std::map<uint32_t, int> fServiceCloses;    // services the host created -> closes accepted
   std::set<std::string> fPins;
-  std::string fDigits;   // every key pressed, in order
-  std::string fInputs;   // every byte the input supplied other than digits
+  std::string fDigits;  // every key pressed, in order
+  std::string fInputs;  // every byte the input supplied other than digits
   std::vector<std::string> fOutputs;
 };
 
@@ -269,7 +275,8 @@ void Host::WaitIdle() {
 void Host::Submit(int32_t number, int32_t code, const Bytes* record) {
   int32_t err = -1;
   SetClock();
-  if (Tracing()) std::fprintf(stderr, "%9.3f event  %d %08X size %zu\n", fNow / 1000.0, number, code, record ? record->size() : 0);
+  if (Tracing())
+    std::fprintf(stderr, "%9.3f event  %d %08X size %zu\n", fNow / 1000.0, number, code, record ? record->size() : 0);
   autoProcessMessage(number, code, record ? const_cast<uint8_t*>(record->data()) : nullptr, 0, 0, &err);
   WaitIdle();
 }
@@ -527,7 +534,7 @@ int32_t Host::SoundAnswer(Session* s, int32_t number, int32_t code, uint8_t* r, 
           break;
         }
         case Callee::NoAnswer: break;  // the scenario's time-out ends it
-        case Callee::Refused:           // refused above
+        case Callee::Refused:          // refused above
         case Callee::Count: break;
       }
       Schedule(500, number, evt::kDialing, std::move(line));
@@ -564,8 +571,9 @@ int32_t Host::SoundAnswer(Session* s, int32_t number, int32_t code, uint8_t* r, 
 int32_t Host::Command(uint32_t handle, int32_t number, int32_t code, void* record, int32_t* errOut) {
   (void)handle;
   Session* s = Find(number);
-  if (s == nullptr) Broken("a command " + std::to_string(code) + " for session number " + std::to_string(number) +
-                           " the host never opened");
+  if (s == nullptr)
+    Broken("a command " + std::to_string(code) + " for session number " + std::to_string(number) +
+           " the host never opened");
   if (number != fOpening && (!s->open || s->ended))
     Broken("command " + std::to_string(code) + " from session " + std::to_string(number) + " after its end");
   auto* r = static_cast<uint8_t*>(record);
@@ -576,7 +584,8 @@ int32_t Host::Command(uint32_t handle, int32_t number, int32_t code, void* recor
   if (code == cmd::kClosed) {
     if (s->ended) Broken("session " + std::to_string(number) + " sent its closing notice twice");
     s->ended = true;
-    for (auto it = fTimers.begin(); it != fTimers.end();) it = it->second.session == number ? fTimers.erase(it) : std::next(it);
+    for (auto it = fTimers.begin(); it != fTimers.end();)
+      it = it->second.session == number ? fTimers.erase(it) : std::next(it);
     return kOk;
   }
 
@@ -594,8 +603,8 @@ int32_t Host::Command(uint32_t handle, int32_t number, int32_t code, void* recor
   };
   bool schedulable = false;
   int32_t result = SoundAnswer(s, number, code, r, size, errOut, schedulable);
-  static const int32_t kErrors[] = {kErrNone, kErrBusy, kErrNoFreeLines, kErrBadNumber,
-                                    kErrNotInQueue, kErrNotAnswered, kErrException, 0x7FFFFFFF};
+  static const int32_t kErrors[] = {kErrNone,       kErrBusy,        kErrNoFreeLines, kErrBadNumber,
+                                    kErrNotInQueue, kErrNotAnswered, kErrException,   0x7FFFFFFF};
   switch (how & 7) {
     case 0: break;
     case 1: result = kOk; break;
@@ -619,7 +628,8 @@ int32_t Host::Command(uint32_t handle, int32_t number, int32_t code, void* recor
   if (code == cmd::kSetTimer && result != kOk) s->timerRefused = true;
   if (Tracing()) {
     std::fprintf(stderr, "%9.3f  cmd   %d %08X size %u -> %d", fNow / 1000.0, number, code, size, result);
-    if (code == cmd::kLog && size > kLogLine) std::fprintf(stderr, " %.*s", static_cast<int>(size - kLogLine), r + kLogLine);
+    if (code == cmd::kLog && size > kLogLine)
+      std::fprintf(stderr, " %.*s", static_cast<int>(size - kLogLine), r + kLogLine);
     std::fprintf(stderr, "\n");
   }
 
@@ -671,7 +681,8 @@ void Host::Open(int32_t number, const std::string& name, const std::string& para
     if (handle != 0) Broken("a failed open left a handle");
     s = Session{};
     // A session that did not start is not the host's: forget its timers.
-    for (auto it = fTimers.begin(); it != fTimers.end();) it = it->second.session == number ? fTimers.erase(it) : std::next(it);
+    for (auto it = fTimers.begin(); it != fTimers.end();)
+      it = it->second.session == number ? fTimers.erase(it) : std::next(it);
   }
   WaitIdle();
 }
@@ -766,16 +777,38 @@ void Host::Step() {
       break;
     }
     case 3: {  // an event with any fields: session, code, node choice, size choice, bytes
-      static const int32_t kCodes[] = {
-          evt::kClose, evt::kRedirectList, evt::kRedirectConfirm, evt::kRedirectInit, evt::kInfoRequest,
-          evt::kShutdown, evt::kTimer, evt::kCallDetected, evt::kDigit, evt::kHeld, evt::kLine04, evt::kOffLine,
-          evt::kAon, evt::kDialing, evt::kBusy, evt::kLine09, evt::kAnswer, evt::kConnection, evt::kNodeError,
-          evt::kMakeCallDone, evt::kNoTransit, 0x1001000B, 0x10060001,
-          tar::kOpenSession - tar::kReplyOffset, tar::kAuthorize - tar::kReplyOffset,
-          tar::kAccountInfo - tar::kReplyOffset, tar::kConvertNumber - tar::kReplyOffset,
-          tar::kCreateMTRService - tar::kReplyOffset, tar::kStartService - tar::kReplyOffset,
-          tar::kFixService - tar::kReplyOffset, tar::kCloseService - tar::kReplyOffset,
-          tar::kCloseSession - tar::kReplyOffset};
+      static const int32_t kCodes[] = {evt::kClose,
+                                       evt::kRedirectList,
+                                       evt::kRedirectConfirm,
+                                       evt::kRedirectInit,
+                                       evt::kInfoRequest,
+                                       evt::kShutdown,
+                                       evt::kTimer,
+                                       evt::kCallDetected,
+                                       evt::kDigit,
+                                       evt::kHeld,
+                                       evt::kLine04,
+                                       evt::kOffLine,
+                                       evt::kAon,
+                                       evt::kDialing,
+                                       evt::kBusy,
+                                       evt::kLine09,
+                                       evt::kAnswer,
+                                       evt::kConnection,
+                                       evt::kNodeError,
+                                       evt::kMakeCallDone,
+                                       evt::kNoTransit,
+                                       0x1001000B,
+                                       0x10060001,
+                                       tar::kOpenSession - tar::kReplyOffset,
+                                       tar::kAuthorize - tar::kReplyOffset,
+                                       tar::kAccountInfo - tar::kReplyOffset,
+                                       tar::kConvertNumber - tar::kReplyOffset,
+                                       tar::kCreateMTRService - tar::kReplyOffset,
+                                       tar::kStartService - tar::kReplyOffset,
+                                       tar::kFixService - tar::kReplyOffset,
+                                       tar::kCloseService - tar::kReplyOffset,
+                                       tar::kCloseSession - tar::kReplyOffset};
       constexpr std::size_t kCount = sizeof kCodes / sizeof kCodes[0];
       const int32_t number = NumberOf(fTape.U8());
       const uint8_t c = fTape.U8();
@@ -786,7 +819,10 @@ void Host::Step() {
       const Bytes body = fTape.Take(fTape.U8());
       std::copy_n(body.begin(), std::min(body.size(), r.size() - 4), r.begin() + 4);
       // The size field tells the truth, or any value the input gives.
-      SetU32(r.data(), 0, (shape & 3) == 0 ? static_cast<uint32_t>(r.size()) : (shape & 3) == 1 ? fTape.U32() : length / 2);
+      SetU32(r.data(), 0,
+             (shape & 3) == 0   ? static_cast<uint32_t>(r.size())
+             : (shape & 3) == 1 ? fTape.U32()
+                                : length / 2);
       Session* s = Find(number);
       if (r.size() >= 8 && (shape & 0x0C) != 0x0C) SetI32(r.data(), kLineNode, (shape & 4) ? s->outNode : s->callNode);
       Honest(r);
@@ -796,7 +832,7 @@ void Host::Step() {
       break;
     }
     case 4: Advance(100 * static_cast<int64_t>(fTape.U16() % 1500)); break;  // up to 150 s
-    case 5: {  // answers of the next commands
+    case 5: {                                                                // answers of the next commands
       const Bytes b = fTape.Take(fTape.U8() % 64);
       fAnswers.insert(fAnswers.end(), b.begin(), b.end());
       Input(b);

@@ -118,8 +118,7 @@ void Numbers(std::string_view text, uint8_t arg) {
   (void)numtext::FloatToText(d, format, (arg >> 1) % 20, (arg >> 3) % 20);
   (void)numtext::CurrencyToText(d, format, (arg >> 2) % 8);
   const std::string digits = numtext::DigitCodesToText(text);
-  Require(digits.size() == text.size() || text.find('\0') != std::string_view::npos,
-          "one key per digit code");
+  Require(digits.size() == text.size() || text.find('\0') != std::string_view::npos, "one key per digit code");
   for (char c : text) {
     const int code = numtext::DigitCodeOf(c);
     Require(code >= -1 && code <= 15, "a key's code lies in the table");

@@ -37,10 +37,12 @@ TEST(Agenda, AtOneInstantByWindowThenByOrderWithinTheWindow) {
   const Case cases[] = {
       {"outside every window: in the order put", {{-1, "a"}, {-1, "b"}, {-1, "c"}}, {"a", "b", "c"}},
       {"one window: in the order put", {{0, "a"}, {0, "b"}, {0, "c"}}, {"a", "b", "c"}},
-      {"the earlier window first, though it scheduled last", {{1, "late-1"}, {1, "late-2"}, {0, "early"}},
+      {"the earlier window first, though it scheduled last",
+       {{1, "late-1"}, {1, "late-2"}, {0, "early"}},
        {"early", "late-1", "late-2"}},
       {"windows interleaved", {{2, "c1"}, {0, "a1"}, {1, "b1"}, {0, "a2"}, {2, "c2"}}, {"a1", "a2", "b1", "c1", "c2"}},
-      {"outside every window: after every window opened so far", {{-1, "outside"}, {1, "b"}, {0, "a"}},
+      {"outside every window: after every window opened so far",
+       {{-1, "outside"}, {1, "b"}, {0, "a"}},
        {"a", "b", "outside"}},
   };
   for (const Case& c : cases) {

@@ -22,20 +22,22 @@ TEST(OutOfTurn, AReplyNamesItsIdsWhereItsRequestHoldsThemAndKeepsTheRest) {
     std::size_t service;
   };
   const std::vector<Want> wants = {
-      {"TarOpenSession", 0x20040002, 271, 0},         {"TarAuthorize", 0x20040014, 133, 0},
-      {"TarGetAccountInfo", 0x20040015, 109, 0},      {"TarConvertNumber", 0x20040019, 401, 0},
+      {"TarOpenSession", 0x20040002, 271, 0},          {"TarAuthorize", 0x20040014, 133, 0},
+      {"TarGetAccountInfo", 0x20040015, 109, 0},       {"TarConvertNumber", 0x20040019, 401, 0},
       {"TarCreateMTRService", 0x2004001E, 1328, 1166}, {"TarStartService", 0x20040028, 1194, 48},
-      {"TarFixService", 0x20040032, 1146, 48},        {"TarCloseService", 0x2004003C, 1270, 48},
+      {"TarFixService", 0x20040032, 1146, 48},         {"TarCloseService", 0x2004003C, 1270, 48},
       {"TarCloseSession", 0x20040063, 1093, 0}};
   ASSERT_EQ(TariffReplyKinds().size(), wants.size());
   for (const auto& w : wants) {
     const TariffReplyKind* k = FindTariffReplyKind(w.name);
     ASSERT_NE(k, nullptr) << w.name;
-    EXPECT_EQ(k, FindTariffReplyKind("0x" + [&] {
-                std::ostringstream h;
-                h << std::hex << std::uppercase << w.request;
-                return h.str();
-              }())) << w.name;
+    EXPECT_EQ(k, FindTariffReplyKind("0x" +
+                                     [&] {
+                                       std::ostringstream h;
+                                       h << std::hex << std::uppercase << w.request;
+                                       return h.str();
+                                     }()))
+        << w.name;
     EXPECT_EQ(k->request, w.request) << w.name;
     EXPECT_EQ(k->service, w.service) << w.name;
     // Without a reply before: a zeroed record of the full size.
@@ -162,12 +164,13 @@ TEST(OutOfTurn, InACallTheHostFillsInTheIdsTheSessionHolds) {
   const auto d = r.output.find("MakeCall done failed=0 error=0 out=");
   ASSERT_NE(d, std::string::npos);
   const std::string leg = r.output.substr(d + 35, r.output.find('\n', d) - d - 35);
-  EXPECT_EQ(EventAfter(r.output, "TarCreateMTRService reply unasked", "0x1004001E"),
-            "event 0x1004001E to session 1 (1328 bytes): tariff session=" + ids + " result=0 failed=0 service=" + service);
+  EXPECT_EQ(
+      EventAfter(r.output, "TarCreateMTRService reply unasked", "0x1004001E"),
+      "event 0x1004001E to session 1 (1328 bytes): tariff session=" + ids + " result=0 failed=0 service=" + service);
   const std::string other = EventAfter(r.output, "TarCreateMTRService reply other", "0x1004001E");
   EXPECT_EQ(other, "event 0x1004001E to session 1 (1328 bytes): tariff session=" +
-                       std::to_string(OtherTariffSession(std::stoll(ids))) + " result=0 failed=0 service=" +
-                       std::to_string(OtherService(std::stoi(service))));
+                       std::to_string(OtherTariffSession(std::stoll(ids))) +
+                       " result=0 failed=0 service=" + std::to_string(OtherService(std::stoi(service))));
   EXPECT_EQ(EventAfter(r.output, "MakeCall completion unasked", "0x1003000D"),
             "event 0x1003000D to session 1 (172 bytes): MakeCall done failed=0 error=0 out=" + leg);
   // A leg of its own that the host seized unasked: none the host gave before.

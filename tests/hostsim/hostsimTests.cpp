@@ -103,9 +103,9 @@ TEST(HostModel, RedirectReachesTheTargetAndItsConfirmationTheSender) {
   Host h(c);
   h.SetTrace(true);
   h.At(0, [&] { h.OpenCall("a", "100", "Probe Scenario", ""); });
-  h.At(100, [&] { h.SendEvent("a", host::kProbeRun, ProbeOp(32, {})); });                   // list
+  h.At(100, [&] { h.SendEvent("a", host::kProbeRun, ProbeOp(32, {})); });                  // list
   h.At(200, [&] { h.SendEvent("a", host::kProbeRun, ProbeOp(33, {1, 7, 1, 0, 0, 1})); });  // redirect
-  h.At(300, [&] { h.SendEvent("a>2", host::kProbeRun, ProbeOp(34, {1, 1})); });             // confirm id 1
+  h.At(300, [&] { h.SendEvent("a>2", host::kProbeRun, ProbeOp(34, {1, 1})); });            // confirm id 1
   h.RunUntil(1000);
   EXPECT_EQ(Count(h, "event 0x10010002 to session 1"), 1);
   EXPECT_EQ(Count(h, "event 0x10010004 to session 2"), 1);
@@ -123,7 +123,8 @@ TEST(HostModel, QueueAdmitsUpToItsCapacity) {
     h.OpenCall("b", "101", "Probe Scenario", "");
     h.OpenCall("c", "102", "Probe Scenario", "");
   });
-  for (const char* name : {"a", "b", "c"}) h.At(10, [&h, name] { h.SendEvent(name, host::kProbeRun, ProbeOp(25, {10, 1})); });
+  for (const char* name : {"a", "b", "c"})
+    h.At(10, [&h, name] { h.SendEvent(name, host::kProbeRun, ProbeOp(25, {10, 1})); });
   h.At(20, [&] { h.SendEvent("a", host::kProbeRun, ProbeOp(27, {10, 1})); });  // a leaves
   h.At(30, [&] { h.SendEvent("c", host::kProbeRun, ProbeOp(26, {10})); });
   h.RunUntil(100);
@@ -165,7 +166,7 @@ TEST(HostModel, SessionInfoThroughTheExport) {
 TEST(TariffStandIn, GrantFixCloseAndTheBalanceNeverBelowZero) {
   TariffService t;
   t.AddAccount(Account{"1234", 15000});  // 1.5000
-  t.AddRate(Rate{"7", 6000, 30});         // 0.6000 a minute
+  t.AddRate(Rate{"7", 6000, 30});        // 0.6000 a minute
   Bytes open = Record(271);
   t.Answer(tar::kOpenSession, open, 0);
   const int64_t session = I64(open.data(), tar::kSession);
@@ -320,7 +321,8 @@ TEST(Leaks, EveryLegAndTimerLeftBehindIsAFailure) {
   r = RunProbeScript(call + "at 2\nprobe a 23 1\nprobe a 23 2\nhangup a\nat 5\nclose a\nrun 10\n");
   EXPECT_TRUE(r.failures.empty()) << r.failures[0];
   // A known leak a script names must be there.
-  r = RunProbeScript(call + "at 5\nclose a\nrun 10\nexpect leak \"timer 1 \"\nexpect leak \"timer 2 \"\n"
+  r = RunProbeScript(call +
+                     "at 5\nclose a\nrun 10\nexpect leak \"timer 1 \"\nexpect leak \"timer 2 \"\n"
                      "expect leak \"call leg 1\"\nexpect leak \"out leg\"\n");
   ASSERT_EQ(r.failures.size(), 1u);
   EXPECT_NE(r.failures[0].find("no leak holds \"out leg\""), std::string::npos) << r.failures[0];
@@ -343,7 +345,8 @@ TEST(HostModel, ASessionCannotEndTheLegOfAnother) {
 TEST(Scripts, ANewCallUnderTheNumberOfOneThatEnded) {
   const auto r = RunProbeScript(
       "trace on\nat 0\ncall a from 100\nat 1\nprobe a 2 1\nclose a\nat 2\ncall b from 200 session 1\n"
-      "at 3\nprobe b 2 2\nrun 5\nexpect ended a\nexpect open b\nexpect trace \"open session 1 of \\\"Probe Scenario\\\" for b\"\n"
+      "at 3\nprobe b 2 2\nrun 5\nexpect ended a\nexpect open b\nexpect trace \"open session 1 of \\\"Probe "
+      "Scenario\\\" for b\"\n"
       "expect trace \"Release node=2\"\n");
   EXPECT_TRUE(r.failures.empty()) << r.failures[0];
 }
@@ -386,7 +389,8 @@ TEST(Scripts, HostParametersByNameOrNumber) {
   std::vector<std::string> outputs;
   for (const char* given : {"param FixPeriod 45\n", "param 11 45\n"}) {
     const auto r =
-        RunProbeScript(std::string(given) + "trace on\nat 0\ncall a from 100\nat 1\nprobe a 38 11 4\nprobe a 2 1\nat 5\nclose a\nrun 10\n");
+        RunProbeScript(std::string(given) +
+                       "trace on\nat 0\ncall a from 100\nat 1\nprobe a 38 11 4\nprobe a 2 1\nat 5\nclose a\nrun 10\n");
     EXPECT_TRUE(r.failures.empty()) << given;
     outputs.push_back(r.output);
   }
@@ -417,9 +421,11 @@ ScriptResult RunSampleScript(const std::string& body) {
   ScriptOptions o;
   o.pluginDir = platform::ProgramDirectory();
   o.examplesDir = Examples();
-  return RunScript("catalog voices.catalog\naccount 7391 10\nat 0\n"
-                   "call c from 4950000000 params \"Language=1\"\n" + body,
-                   o);
+  return RunScript(
+      "catalog voices.catalog\naccount 7391 10\nat 0\n"
+      "call c from 4950000000 params \"Language=1\"\n" +
+          body,
+      o);
 }
 
 // A script is read as an operator writes it: "#" after press is the key,
@@ -427,8 +433,9 @@ ScriptResult RunSampleScript(const std::string& body) {
 // error of its line, not a silent no-op.
 TEST(Scripts, PressTakesHashAndRefusesWhatCannotBeMeant) {
   // The PIN and then its "#" alone: the PIN is checked.
-  const auto hash = RunSampleScript("at 2\npress c 7391 # the PIN\nat 4\npress c #\nafter-prompt c press #\nrun 20\n"
-                                    "expect log \"TarAuthorize()->OK\"\n");
+  const auto hash = RunSampleScript(
+      "at 2\npress c 7391 # the PIN\nat 4\npress c #\nafter-prompt c press #\nrun 20\n"
+      "expect log \"TarAuthorize()->OK\"\n");
   EXPECT_TRUE(hash.parsed);
   EXPECT_TRUE(hash.failures.empty()) << (hash.failures.empty() ? "" : hash.failures[0]);
   const struct {
@@ -493,7 +500,8 @@ TEST(Scripts, HostParameterNamesAreThePluginsSettingsRows) {
       EXPECT_EQ(named.at(number), key) << "parameter " << number;
     }
   }
-  for (const auto& [number, name] : named) EXPECT_TRUE(asked.count(number)) << name << " is no parameter the plug-in asks for";
+  for (const auto& [number, name] : named)
+    EXPECT_TRUE(asked.count(number)) << name << " is no parameter the plug-in asks for";
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ int64_t TimeOf(const ScriptResult& r, const std::string& text, int nth = 1) {
   std::istringstream in(r.output);
   std::string line;
   while (std::getline(in, line)) {
-    if (line.find(text) == std::string::npos || line.size() < 14 || line[4] != ':' || line.find(" [1] ") == std::string::npos)
+    if (line.find(text) == std::string::npos || line.size() < 14 || line[4] != ':' ||
+        line.find(" [1] ") == std::string::npos)
       continue;
     if (--nth > 0) continue;
     const int m = std::stoi(line.substr(5, 2)), s = std::stoi(line.substr(8, 2)), ms = std::stoi(line.substr(11, 3));
@@ -93,8 +94,9 @@ const StrayCase kStrays[] = {
 
 TEST(OutOfTurn, AStrayReplyOrEventChangesNothingTheTalkHolds) {
   for (const StrayCase& c : kStrays) {
-    const auto r = RunCall(TalkScript("param 12 30\n", std::string("at 15\n") + c.event +
-                                                       "\nat 70\nhangup a\nrun 100\nexpect billed 74950009999 40\n"));
+    const auto r =
+        RunCall(TalkScript("param 12 30\n", std::string("at 15\n") + c.event +
+                                                "\nat 70\nhangup a\nrun 100\nexpect billed 74950009999 40\n"));
     EXPECT_TRUE(r.failures.empty()) << c.what << ": " << (r.failures.empty() ? "" : r.failures[0]) << "\n" << r.output;
     if (c.logged) {
       EXPECT_TRUE(Has(r, c.logged)) << c.what;
@@ -145,9 +147,10 @@ TEST(OutOfTurn, ABillAnsweredAfterItsWaitIsLoggedAndTheStateStays) {
 // it answers nothing (it carries no time stamp of the request), and the real
 // reply opens the session that is closed at the end.
 TEST(OutOfTurn, AnOpenReplyOfAnotherRequestWhileTheOpenWaits) {
-  const auto r = RunCall("catalog voices.catalog\naccount 2468 10.00\nfault tariff-late 5\ntrace on\nat 0\n"
-                         "call a from 4950000031 params \"DBIndex=0|Language=1|FirstPINTO=30\"\nat 2\n"
-                         "event a 0x10040002 size=271 i64@16=999 i32@186=5\nat 30\nhangup a\nrun 60\n");
+  const auto r = RunCall(
+      "catalog voices.catalog\naccount 2468 10.00\nfault tariff-late 5\ntrace on\nat 0\n"
+      "call a from 4950000031 params \"DBIndex=0|Language=1|FirstPINTO=30\"\nat 2\n"
+      "event a 0x10040002 size=271 i64@16=999 i32@186=5\nat 30\nhangup a\nrun 60\n");
   EXPECT_TRUE(r.failures.empty()) << (r.failures.empty() ? "" : r.failures[0]) << r.output;
   EXPECT_TRUE(Has(r, "TarOpenSession()->Unexpected(tarID=999)"));
   EXPECT_TRUE(Has(r, "[Node=1,Ses=1,tarID=256] TarOpenSession()->OK"));
@@ -160,7 +163,7 @@ TEST(OutOfTurn, AnOpenReplyOfAnotherRequestWhileTheOpenWaits) {
 // sent: the session waits for that reply, not for what was left of the dial wait.
 TEST(SessionEnd, TheTariffCloseWaitsItsFullTimeAfterALateDial) {
   const auto r = RunCall(TalkScript("param 12 30\n", "at 7\nhangup a\nrun 100\n",
-                                "fault delay 0x20030006 2000\nfault delay 0x20040063 30000\n"));
+                                    "fault delay 0x20030006 2000\nfault delay 0x20040063 30000\n"));
   EXPECT_TRUE(r.failures.empty()) << (r.failures.empty() ? "" : r.failures[0]) << r.output;
   EXPECT_FALSE(Has(r, "TarTimeout")) << r.output;
   EXPECT_TRUE(Has(r, "TarCloseSession()->OK"));
@@ -186,9 +189,10 @@ const CloseReplyCase kCloseReplies[] = {
 
 TEST(SessionEnd, ATariffCloseReplyNobodyAskedFor) {
   for (const CloseReplyCase& c : kCloseReplies) {
-    const std::string script = "catalog voices.catalog\naccount 2468 10.00\ntrace on\nat 0\n"
-                               "call a from 4950000031 params \"DBIndex=0|Language=1|FirstPINTO=30\"\nat 5\n" +
-                               std::string(c.event) + "\nrun 20\n" + (c.ends ? "expect ended a\n" : "expect open a\n");
+    const std::string script =
+        "catalog voices.catalog\naccount 2468 10.00\ntrace on\nat 0\n"
+        "call a from 4950000031 params \"DBIndex=0|Language=1|FirstPINTO=30\"\nat 5\n" +
+        std::string(c.event) + "\nrun 20\n" + (c.ends ? "expect ended a\n" : "expect open a\n");
     const auto r = RunCall(script);
     EXPECT_TRUE(r.failures.empty()) << c.what << ": " << (r.failures.empty() ? "" : r.failures[0]) << "\n" << r.output;
     EXPECT_TRUE(Has(r, c.logged)) << c.what << "\n" << r.output;

@@ -187,7 +187,8 @@ TEST_P(TimeoutTable, TimeOutLeadsTo) {
   const std::size_t logs = host->Log().size();
   Wait(700);
   bool found = t.logged.empty();
-  for (std::size_t i = logs; i < host->Log().size(); ++i) found |= host->Log()[i].text.find(t.logged) != std::string::npos;
+  for (std::size_t i = logs; i < host->Log().size(); ++i)
+    found |= host->Log()[i].text.find(t.logged) != std::string::npos;
   EXPECT_TRUE(found) << t.what << ": " << t.logged;
   if (t.after.empty()) {
     EXPECT_TRUE(host->Ended("c")) << t.what;
@@ -196,18 +197,18 @@ TEST_P(TimeoutTable, TimeOutLeadsTo) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, TimeoutTable,
-    ::testing::Values(TimeoutCase{"language_repeats", 4, "DTMFTimeout", kLanguage},
-                      TimeoutCase{"pin_prompt_repeats", 5, "DTMFTimeout", kWaitPin},
-                      TimeoutCase{"pin_entry_submits", 6, "TarAuthorize(PIN empty)->NOT SENT", kWaitPin},
-                      TimeoutCase{"pin_check_waits", 7, "TarTimeout", kOpenPin},
-                      TimeoutCase{"number_prompt_repeats", 20, "DTMFTimeout", kWaitNumber},
-                      TimeoutCase{"announcement_back_to_menu", 50, "", kWaitNumber},
-                      TimeoutCase{"digits_blocked_starts_the_dialogue", 3, "", kLanguage},
-                      TimeoutCase{"farewell_ends", 100, "", ""},
-                      TimeoutCase{"tariff_close_given_up", 103, "TarTimeout", ""}),
-    [](const auto& row) { return std::string(row.param.what); });
+INSTANTIATE_TEST_SUITE_P(States, TimeoutTable,
+                         ::testing::Values(TimeoutCase{"language_repeats", 4, "DTMFTimeout", kLanguage},
+                                           TimeoutCase{"pin_prompt_repeats", 5, "DTMFTimeout", kWaitPin},
+                                           TimeoutCase{"pin_entry_submits", 6, "TarAuthorize(PIN empty)->NOT SENT",
+                                                       kWaitPin},
+                                           TimeoutCase{"pin_check_waits", 7, "TarTimeout", kOpenPin},
+                                           TimeoutCase{"number_prompt_repeats", 20, "DTMFTimeout", kWaitNumber},
+                                           TimeoutCase{"announcement_back_to_menu", 50, "", kWaitNumber},
+                                           TimeoutCase{"digits_blocked_starts_the_dialogue", 3, "", kLanguage},
+                                           TimeoutCase{"farewell_ends", 100, "", ""},
+                                           TimeoutCase{"tariff_close_given_up", 103, "TarTimeout", ""}),
+                         [](const auto& row) { return std::string(row.param.what); });
 
 TEST_F(PinCall, RepeatCounterIsOneForAllPrompts) {
   // Two menu time-outs, then "3": one number time-out is left before the end.
@@ -258,8 +259,8 @@ struct MaratoryCase {
   const char* what;
   int32_t maratory;
   bool numberKnown;
-  int64_t numberAt;     // when the caller number arrives, -1 never
-  int64_t dialogueAt;   // when the language menu starts, from the call node held
+  int64_t numberAt;    // when the caller number arrives, -1 never
+  int64_t dialogueAt;  // when the language menu starts, from the call node held
 };
 
 class Maratory : public ::testing::TestWithParam<MaratoryCase> {};
@@ -292,15 +293,14 @@ TEST_P(Maratory, TheServiceStartsWhenItShould) {
   EXPECT_TRUE(admitted) << m.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Maratory,
-    ::testing::Values(MaratoryCase{"positive_pause_even_with_a_number", 5000, true, 1000, 5000},
-                      MaratoryCase{"negative_waits_for_the_number", -5000, false, 2000, 2000},
-                      MaratoryCase{"negative_at_most_its_length", -5000, false, -1, 5000},
-                      MaratoryCase{"negative_with_the_number_known", -5000, true, -1, 0},
-                      MaratoryCase{"small_positive_no_wait", 100, false, -1, 0},
-                      MaratoryCase{"small_negative_no_wait", -100, false, -1, 0}),
-    [](const auto& row) { return std::string(row.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, Maratory,
+                         ::testing::Values(MaratoryCase{"positive_pause_even_with_a_number", 5000, true, 1000, 5000},
+                                           MaratoryCase{"negative_waits_for_the_number", -5000, false, 2000, 2000},
+                                           MaratoryCase{"negative_at_most_its_length", -5000, false, -1, 5000},
+                                           MaratoryCase{"negative_with_the_number_known", -5000, true, -1, 0},
+                                           MaratoryCase{"small_positive_no_wait", 100, false, -1, 0},
+                                           MaratoryCase{"small_negative_no_wait", -100, false, -1, 0}),
+                         [](const auto& row) { return std::string(row.param.what); });
 
 // A held call released with its tariff session already open blocks digits
 // for the magnitude of a negative Maratory, not for the 49 days its bit
@@ -347,8 +347,10 @@ TEST(PinLimits, ElevenEndsAtTheFirstErrorAndMaxZeroAllowsOneTry) {
     Account blocked{"7391", 10000};
     blocked.refusal = -11;
     h.Tariff().AddAccount(blocked);
-    const std::string params = "DBIndex=0\r\nRepeatCount=2\r\nFirstPINTO=30\r\nEnterPINTO=30\r\nLanguage=1\r\n"
-                               "MaxPINErrors=" + std::to_string(k.maxErrors) + "\r\n";
+    const std::string params =
+        "DBIndex=0\r\nRepeatCount=2\r\nFirstPINTO=30\r\nEnterPINTO=30\r\nLanguage=1\r\n"
+        "MaxPINErrors=" +
+        std::to_string(k.maxErrors) + "\r\n";
     h.At(0, [&] { h.OpenCall("c", "4950000000", "Default Scenario", params); });
     h.At(1000, [&, p = k.pin] { h.Press("c", p + "#"); });
     h.RunUntil(3000);
@@ -459,9 +461,8 @@ TEST_P(MenuRecordings, NameTheKeysTheirStateTakes) {
       << m.what << ": \"" << heard << "\" " << (named.count(key) ? "names" : "does not name") << " the key " << key;
 }
 
-const MenuCase kMenus[] = {{"language_menu", "", 4, "", ""},
-                           {"choice_menu_ru", "1", 8, "123", ""},
-                           {"choice_menu_en", "2", 8, "123", ""}};
+const MenuCase kMenus[] = {
+    {"language_menu", "", 4, "", ""}, {"choice_menu_ru", "1", 8, "123", ""}, {"choice_menu_en", "2", 8, "123", ""}};
 const MenuCase kEntries[] = {{"pin_prompt_ru", "1", 5, "", "7391"},
                              {"pin_prompt_en", "2", 5, "", "7391"},
                              {"number_prompt_ru", "1", 20, "", "5"},
@@ -470,12 +471,15 @@ const MenuCase kEntries[] = {{"pin_prompt_ru", "1", 5, "", "7391"},
 std::string MenuCaseName(const ::testing::TestParamInfo<std::tuple<MenuCase, char>>& info) {
   const char key = std::get<1>(info.param);
   return std::string(std::get<0>(info.param).what) + "_" +
-         (key == '#' ? std::string("hash") : key == '*' ? std::string("star") : std::string(1, key));
+         (key == '#'   ? std::string("hash")
+          : key == '*' ? std::string("star")
+                       : std::string(1, key));
 }
 
 INSTANTIATE_TEST_SUITE_P(Menus, MenuRecordings,
                          ::testing::Combine(::testing::ValuesIn(kMenus),
-                                            ::testing::Values('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '*', '#')),
+                                            ::testing::Values('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '*',
+                                                              '#')),
                          MenuCaseName);
 INSTANTIATE_TEST_SUITE_P(Entries, MenuRecordings,
                          ::testing::Combine(::testing::ValuesIn(kEntries), ::testing::Values('#')), MenuCaseName);

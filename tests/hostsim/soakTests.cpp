@@ -30,8 +30,9 @@ TEST(SoakPlan, FaultFamiliesOutsideTheListAreNotGenerated) {
     all += RenderSoakPlan(GenerateSoakPlan(seed, 0, 20, Faults("all")));
     none += RenderSoakPlan(GenerateSoakPlan(seed, 0, 20, Faults("none")));
   }
-  for (const char* line : {"fault refuse", "fault delay", "fault tariff-stop", "event ", "redirect-target", "#soak shutdown",
-                           "\nreply ", "\nmakecall-done ", "\nredirect-event ", "trace on ids", "param 12 2147483"}) {
+  for (const char* line :
+       {"fault refuse", "fault delay", "fault tariff-stop", "event ", "redirect-target", "#soak shutdown", "\nreply ",
+        "\nmakecall-done ", "\nredirect-event ", "trace on ids", "param 12 2147483"}) {
     EXPECT_NE(all.find(line), std::string::npos) << line;
     EXPECT_EQ(none.find(line), std::string::npos) << line;
   }
@@ -55,7 +56,8 @@ TEST(SoakPlan, TheNewerFamiliesAreLeftOutOfTheDefaultAndLeaveTheOthersAlone) {
       if (line.rfind("reply ", 0) == 0 || line.rfind("makecall-done ", 0) == 0 || line.rfind("redirect-event ", 0) == 0)
         continue;
       if (line == "trace on ids") line = "trace on";
-      if (!kept.empty() && kept.back().rfind("at ", 0) == 0 && (line.rfind("at ", 0) == 0 || line.rfind("run ", 0) == 0))
+      if (!kept.empty() && kept.back().rfind("at ", 0) == 0 &&
+          (line.rfind("at ", 0) == 0 || line.rfind("run ", 0) == 0))
         kept.pop_back();
       kept.push_back(line);
     }
@@ -102,10 +104,12 @@ const std::string kTarClosed = "40.000 command 0x20040063 of session 1: tariff s
 const std::string kMakeCall = "10.000 command 0x20030006 of session 1: MakeCall node=1 number=\"7111\" -> 2";
 const std::string kLegGiven = "10.300 event 0x1003000D to session 1 (172 bytes): MakeCall done failed=0 error=0 out=2";
 const std::string kOutOfTurnOpen = "30.000 out of turn to session 1: TarOpenSession reply other (tariff session=65792)";
-const std::string kOtherOpenReply = "30.000 event 0x10040002 to session 1 (271 bytes): tariff session=65792 result=0 failed=0";
+const std::string kOtherOpenReply =
+    "30.000 event 0x10040002 to session 1 (271 bytes): tariff session=65792 result=0 failed=0";
 const std::string kOwnClose =
     "30.000 out of turn to session 1: TarCloseSession reply unasked (tariff session=256), closed by the tariff service";
-const std::string kOwnCloseReply = "30.000 event 0x10040063 to session 1 (1093 bytes): tariff session=256 result=0 failed=0";
+const std::string kOwnCloseReply =
+    "30.000 event 0x10040063 to session 1 (1093 bytes): tariff session=256 result=0 failed=0";
 const std::string kOutOfTurnService =
     "30.000 out of turn to session 1: TarCreateMTRService reply unasked (tariff session=256 service=1280)";
 const std::string kServiceReply =
@@ -146,138 +150,210 @@ TEST(SoakCheck, EachInvariantFiresOnARunThatBreaksItAndOnlyThen) {
       {"a clean call", {kOpen, kDetected, kTarOpened, kTarClosed, kClose}, {}, nullptr},
       {"still open at the shutdown", {kOpen, kDetected, kTarOpened, kTarClosed}, {}, inv::kSessionEnds},
       {"a command after the end",
-       {kOpen, kDetected, kTarOpened, kTarClosed, kClose, "51.000 command 0x20030004 of session 1: PlayVoice node=1 items=2 mode=0 -> 1"},
-       {}, inv::kNothingAfterEnd},
+       {kOpen, kDetected, kTarOpened, kTarClosed, kClose,
+        "51.000 command 0x20030004 of session 1: PlayVoice node=1 items=2 mode=0 -> 1"},
+       {},
+       inv::kNothingAfterEnd},
       {"a tariff session closed twice",
-       {kOpen, kDetected, kTarOpened, kTarClosed, "41.000 command 0x20040063 of session 1: tariff session=256 result=0 failed=0 -> 2", kClose},
-       {}, inv::kTariffSessionOnce},
+       {kOpen, kDetected, kTarOpened, kTarClosed,
+        "41.000 command 0x20040063 of session 1: tariff session=256 result=0 failed=0 -> 2", kClose},
+       {},
+       inv::kTariffSessionOnce},
       {"the placeholder closed",
-       {kOpen, kDetected, "01.000 command 0x20040063 of session 1: tariff session=4294967295 result=0 failed=0 -> 0", kClose},
-       {}, inv::kTariffCloseOfUnopened},
+       {kOpen, kDetected, "01.000 command 0x20040063 of session 1: tariff session=4294967295 result=0 failed=0 -> 0",
+        kClose},
+       {},
+       inv::kTariffCloseOfUnopened},
       {"a tariff session never closed", {kOpen, kDetected, kTarOpened, kClose}, {}, inv::kTariffSessionOnce},
       {"an open reply learnt late, then closed",
        {kOpen, kDetected, "02.000 event 0x10040002 to session 1 (271 bytes): tariff session=300 result=0 failed=0",
         "03.000 command 0x20040063 of session 1: tariff session=300 result=0 failed=0 -> 2", kClose},
-       {}, nullptr},
+       {},
+       nullptr},
       {"a service closed with none open",
-       {kOpen, kDetected, kTarOpened, "30.000 command 0x2004003C of session 1: tariff session=256 result=0 failed=0 -> 0", kTarClosed, kClose},
-       {}, inv::kServiceOnce},
+       {kOpen, kDetected, kTarOpened,
+        "30.000 command 0x2004003C of session 1: tariff session=256 result=0 failed=0 -> 0", kTarClosed, kClose},
+       {},
+       inv::kServiceOnce},
       {"an out leg never released",
-       {kOpen, kDetected, kTarOpened, kMakeCall, "10.000 dial 7111", kLegGiven, kTarClosed, kClose}, {}, inv::kOutLegReleased},
+       {kOpen, kDetected, kTarOpened, kMakeCall, "10.000 dial 7111", kLegGiven, kTarClosed, kClose},
+       {},
+       inv::kOutLegReleased},
       {"an out leg released",
        {kOpen, kDetected, kTarOpened, kMakeCall, "10.000 dial 7111", kLegGiven,
         "20.000 command 0x20030001 of session 1: Release node=2 -> 0", kTarClosed, kClose},
-       {}, nullptr},
+       {},
+       nullptr},
       {"no leg for a number the host refuses",
        {kOpen, kDetected, kTarOpened, kMakeCall, "10.000 dial 7111",
-        "10.300 event 0x1003000D to session 1 (172 bytes): MakeCall done failed=1 error=67108882 out=-1", kTarClosed, kClose},
-       {}, nullptr},
+        "10.300 event 0x1003000D to session 1 (172 bytes): MakeCall done failed=1 error=67108882 out=-1", kTarClosed,
+        kClose},
+       {},
+       nullptr},
       {"a leg the line refused before a late dial gave one",  // the host's notes of a late MakeCall follow it
        {kOpen, kDetected, kTarOpened, kMakeCall, "10.000 dial 7111: line selection fails",
         "10.300 event 0x1003000D to session 1 (172 bytes): MakeCall done failed=1 error=67109017 out=-1",
         "10.300 command 0x20030006 of session 1: MakeCall node=1 number=\"7111\" -> 2", "10.300 dial 7111",
         "10.600 event 0x1003000D to session 1 (172 bytes): MakeCall done failed=0 error=0 out=3",
         "20.000 command 0x20030001 of session 1: Release node=3 -> 0", kTarClosed, kClose},
-       {}, nullptr},
+       {},
+       nullptr},
       {"a leg given at once, never released",
        {kOpen, kDetected, kTarOpened, "10.000 dial 7111: answered at once with node 2",
         "10.000 command 0x20030006 of session 1: MakeCall node=1 number=\"7111\" -> 0", kTarClosed, kClose},
-       {}, inv::kOutLegReleased},
+       {},
+       inv::kOutLegReleased},
       {"a timer left running",
-       {kOpen, "00.000 command 0x20020001 of session 1: SetTimer interval=1000 periodic -> 0", kDetected, kTarOpened, kTarClosed, kClose},
-       {}, inv::kTimerEnded},
+       {kOpen, "00.000 command 0x20020001 of session 1: SetTimer interval=1000 periodic -> 0", kDetected, kTarOpened,
+        kTarClosed, kClose},
+       {},
+       inv::kTimerEnded},
       {"a one-shot timer that fired",
        {kOpen, "00.000 command 0x20020001 of session 1: SetTimer interval=1000 once -> 0", kDetected,
         "01.000 event 0x10020001 to session 1 (12 bytes): timer id=1", kTarOpened, kTarClosed, kClose},
-       {}, nullptr},
+       {},
+       nullptr},
       {"a refused request logged as a success",
        {kOpen, kDetected, kTarOpened, "02.000 refuse command 0x20040014 of session 1",
         Log("02.000", "[Ses=1] TarAuthorize()->OK //ProcTime=0"), kTarClosed, kClose},
-       {}, inv::kRefusalIsFailure},
+       {},
+       inv::kRefusalIsFailure},
       {"a refused request logged as a failure",
        {kOpen, kDetected, kTarOpened, "02.000 refuse command 0x20040014 of session 1",
         Log("02.000", "[Ses=1] TarAuthorize()->Error(126)"), kTarClosed, kClose},
-       {}, nullptr},
+       {},
+       nullptr},
       {"PIN digits in clear",
-       {kOpen, kDetected, kTarOpened, pinState, Digit("02.100", 9), Digit("02.200", 10), Digit("02.300", 9),
-        kTarClosed, Log("45.000", "[Ses=1] Digits dialed(DTMF=\"909\")"), kClose},
-       {}, inv::kPinHidden},
+       {kOpen, kDetected, kTarOpened, pinState, Digit("02.100", 9), Digit("02.200", 10), Digit("02.300", 9), kTarClosed,
+        Log("45.000", "[Ses=1] Digits dialed(DTMF=\"909\")"), kClose},
+       {},
+       inv::kPinHidden},
       {"PIN digits masked",
-       {kOpen, kDetected, kTarOpened, pinState, Digit("02.100", 9), Digit("02.200", 10), Digit("02.300", 9),
-        kTarClosed, Log("45.000", "[Ses=1] Digits dialed(DTMF=\"***\")"), kClose},
-       {}, nullptr},
+       {kOpen, kDetected, kTarOpened, pinState, Digit("02.100", 9), Digit("02.200", 10), Digit("02.300", 9), kTarClosed,
+        Log("45.000", "[Ses=1] Digits dialed(DTMF=\"***\")"), kClose},
+       {},
+       nullptr},
       {"the same digits typed in the choice menu",
-       {kOpen, kDetected, kTarOpened, choice, Digit("05.100", 9), Digit("05.200", 10), Digit("05.300", 9),
-        kTarClosed, Log("45.000", "[Ses=1] Digits dialed(DTMF=\"909\")"), kClose},
-       {}, nullptr},
+       {kOpen, kDetected, kTarOpened, choice, Digit("05.100", 9), Digit("05.200", 10), Digit("05.300", 9), kTarClosed,
+        Log("45.000", "[Ses=1] Digits dialed(DTMF=\"909\")"), kClose},
+       {},
+       nullptr},
       {"a fix before its period",
-       {kOpen, kDetected, kTarOpened, Log("05.000", "[Ses=1] TarCreateMTRService(Number=\"7111\")->OK(Amount=100,FixPeriod=60)"),
+       {kOpen, kDetected, kTarOpened,
+        Log("05.000", "[Ses=1] TarCreateMTRService(Number=\"7111\")->OK(Amount=100,FixPeriod=60)"),
         Log("06.000", "[Ses=1] Out node()->Answer"), Log("36.000", "[Ses=1] TarFixService(ActualDur=31)->OK"),
         kTarClosed, kClose},
-       {}, inv::kFixPeriod},
+       {},
+       inv::kFixPeriod},
       {"fixes a period apart on the clock, fewer seconds talked",
-       {kOpen, kDetected, kTarOpened, Log("05.000", "[Ses=1] TarCreateMTRService(Number=\"7111\")->OK(Amount=100,FixPeriod=10)"),
+       {kOpen, kDetected, kTarOpened,
+        Log("05.000", "[Ses=1] TarCreateMTRService(Number=\"7111\")->OK(Amount=100,FixPeriod=10)"),
         Log("06.000", "[Ses=1] Out node()->Answer"), Log("36.500", "[Ses=1] TarFixService(ActualDur=21)->OK"),
         Log("39.000", "[Ses=1] TarCloseService(Amount=24)->OK"), kTarClosed, kClose},
-       {}, nullptr},
+       {},
+       nullptr},
       {"billed less than already fixed",
-       {kOpen, kDetected, kTarOpened, Log("05.000", "[Ses=1] TarCreateMTRService(Number=\"7111\")->OK(Amount=100,FixPeriod=10)"),
+       {kOpen, kDetected, kTarOpened,
+        Log("05.000", "[Ses=1] TarCreateMTRService(Number=\"7111\")->OK(Amount=100,FixPeriod=10)"),
         Log("06.000", "[Ses=1] Out node()->Answer"), Log("36.500", "[Ses=1] TarFixService(ActualDur=31)->OK"),
         Log("39.000", "[Ses=1] TarCloseService(Amount=24)->OK"), kTarClosed, kClose},
-       {}, inv::kFixPeriod},
-      {"billed beyond the talk", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
-       {"billing: service 1286 billed 116 s, but its legs were connected 12 s"}, inv::kBilledWithinConnected},
-      {"a leak the host reports", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
-       {"session 1 ended with leg 2 not released"}, inv::kHostCheck},
-      {"a timer the host would not kill", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
-       {"leak: timer 4 of session 1 (120000 ms) still running when its session ended"}, nullptr,
+       {},
+       inv::kFixPeriod},
+      {"billed beyond the talk",
+       {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"billing: service 1286 billed 116 s, but its legs were connected 12 s"},
+       inv::kBilledWithinConnected},
+      {"a leak the host reports",
+       {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"session 1 ended with leg 2 not released"},
+       inv::kHostCheck},
+      {"a timer the host would not kill",
+       {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"leak: timer 4 of session 1 (120000 ms) still running when its session ended"},
+       nullptr,
        "fault refuse 0x20020002\n"},
-      {"a timer leaked while only releases are refused", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
-       {"leak: timer 4 of session 1 (120000 ms) still running when its session ended"}, inv::kHostCheck,
+      {"a timer leaked while only releases are refused",
+       {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"leak: timer 4 of session 1 (120000 ms) still running when its session ended"},
+       inv::kHostCheck,
        "fault refuse 0x20030001\n"},
-      {"a leg the host would not release", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
-       {"leak: out leg 3 (7111) of session 1 never released"}, nullptr, "fault refuse 0x20030005\n"},
-      {"a leg leaked while only kills are refused", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
-       {"leak: out leg 3 (7111) of session 1 never released"}, inv::kHostCheck, "fault refuse 0x20020002\n"},
+      {"a leg the host would not release",
+       {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"leak: out leg 3 (7111) of session 1 never released"},
+       nullptr,
+       "fault refuse 0x20030005\n"},
+      {"a leg leaked while only kills are refused",
+       {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"leak: out leg 3 (7111) of session 1 never released"},
+       inv::kHostCheck,
+       "fault refuse 0x20020002\n"},
       // Replies and events out of turn: what they name was never opened or given.
       {"an open reply out of turn is not a tariff session of the session",
-       {kOpen, kDetected, kTarOpened, kOutOfTurnOpen, kOtherOpenReply, kTarClosed, kClose}, {}, nullptr},
-      {"the same reply in turn is one it never closed",
-       {kOpen, kDetected, kTarOpened, kOtherOpenReply, kTarClosed, kClose}, {}, inv::kTariffSessionOnce},
-      {"the tariff service's own close is the session's close",
-       {kOpen, kDetected, kTarOpened, kOwnClose, kOwnCloseReply, kClose}, {}, nullptr},
-      {"a close after the tariff service's own",
-       {kOpen, kDetected, kTarOpened, kOwnClose, kOwnCloseReply, kTarClosed, kClose}, {}, inv::kTariffSessionOnce},
-      {"a service reply out of turn opens nothing",
-       {kOpen, kDetected, kTarOpened, kOutOfTurnService, kServiceReply, kTarClosed, kClose}, {}, nullptr},
-      {"the same reply in turn opens a service never closed",
-       {kOpen, kDetected, kTarOpened, kServiceReply, kTarClosed, kClose}, {}, inv::kServiceOnce},
-      {"a service closed by its id", {kOpen, kDetected, kTarOpened, kServiceMade, Close(1280), kTarClosed, kClose}, {},
+       {kOpen, kDetected, kTarOpened, kOutOfTurnOpen, kOtherOpenReply, kTarClosed, kClose},
+       {},
        nullptr},
-      {"a close naming another service", {kOpen, kDetected, kTarOpened, kServiceMade, Close(66816), kTarClosed, kClose},
-       {}, inv::kServiceOnce},
-      {"a service forgotten", {kOpen, kDetected, kTarOpened, kServiceMade, Close(-1), kTarClosed, kClose}, {},
+      {"the same reply in turn is one it never closed",
+       {kOpen, kDetected, kTarOpened, kOtherOpenReply, kTarClosed, kClose},
+       {},
+       inv::kTariffSessionOnce},
+      {"the tariff service's own close is the session's close",
+       {kOpen, kDetected, kTarOpened, kOwnClose, kOwnCloseReply, kClose},
+       {},
+       nullptr},
+      {"a close after the tariff service's own",
+       {kOpen, kDetected, kTarOpened, kOwnClose, kOwnCloseReply, kTarClosed, kClose},
+       {},
+       inv::kTariffSessionOnce},
+      {"a service reply out of turn opens nothing",
+       {kOpen, kDetected, kTarOpened, kOutOfTurnService, kServiceReply, kTarClosed, kClose},
+       {},
+       nullptr},
+      {"the same reply in turn opens a service never closed",
+       {kOpen, kDetected, kTarOpened, kServiceReply, kTarClosed, kClose},
+       {},
+       inv::kServiceOnce},
+      {"a service closed by its id",
+       {kOpen, kDetected, kTarOpened, kServiceMade, Close(1280), kTarClosed, kClose},
+       {},
+       nullptr},
+      {"a close naming another service",
+       {kOpen, kDetected, kTarOpened, kServiceMade, Close(66816), kTarClosed, kClose},
+       {},
+       inv::kServiceOnce},
+      {"a service forgotten",
+       {kOpen, kDetected, kTarOpened, kServiceMade, Close(-1), kTarClosed, kClose},
+       {},
        inv::kServiceOnce},
       {"a completion out of turn of a leg released before",
        {kOpen, kDetected, kTarOpened, kMakeCall, "10.000 dial 7111", kLegGiven,
         "20.000 command 0x20030001 of session 1: Release node=2 -> 0",
         "21.000 out of turn to session 1: MakeCall completion repeat (out=2)",
         "21.000 event 0x1003000D to session 1 (172 bytes): MakeCall done failed=0 error=0 out=2", kTarClosed, kClose},
-       {}, nullptr},
+       {},
+       nullptr},
       {"a leg the host seized unasked, never given back",
        {kOpen, kDetected, kTarOpened, "21.000 out of turn to session 1: MakeCall completion other (out=7)",
         "21.000 event 0x1003000D to session 1 (172 bytes): MakeCall done failed=0 error=0 out=7", kTarClosed, kClose},
-       {}, inv::kOutLegReleased},
-      {"billed below the talk", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
-       {"billing: service 1280 billed only 18 s of the 42 s its legs were connected"}, inv::kBilledCoversConnected},
-      {"a talk with no service", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
-       {"billing: out leg 2 of session 1 talked 59 s with no service open"}, inv::kTalkHasService},
-      {"legs the host would not part", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {},
+       inv::kOutLegReleased},
+      {"billed below the talk",
+       {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"billing: service 1280 billed only 18 s of the 42 s its legs were connected"},
+       inv::kBilledCoversConnected},
+      {"a talk with no service",
+       {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"billing: out leg 2 of session 1 talked 59 s with no service open"},
+       inv::kTalkHasService},
+      {"legs the host would not part",
+       {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
        {"billing: out leg 2 of session 1 talked 59 s with no service open",
         "billing: service 1280 billed only 18 s of the 42 s its legs were connected"},
-       nullptr, "fault refuse 0x20030005\n"},
-      {"legs the host would not hold apart", {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
-       {"billing: service 1280 billed only 18 s of the 42 s its legs were connected"}, nullptr,
+       nullptr,
+       "fault refuse 0x20030005\n"},
+      {"legs the host would not hold apart",
+       {kOpen, kDetected, kTarOpened, kTarClosed, kClose},
+       {"billing: service 1280 billed only 18 s of the 42 s its legs were connected"},
+       nullptr,
        "fault refuse 0x20030003\n"},
   };
   SoakPlan plan;
@@ -295,7 +371,8 @@ TEST(SoakCheck, AfterAShutdownMidCallOnlyWhatCannotWaitIsChecked) {
   plan.runMs = 100000;
   plan.shutdownMidCall = true;
   EXPECT_TRUE(CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened})).empty());
-  EXPECT_FALSE(CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened, kTarClosed, kTarClosed, kClose})).empty());
+  EXPECT_FALSE(
+      CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened, kTarClosed, kTarClosed, kClose})).empty());
   // The shutdown came while a MakeCall was pending: its leg never reached the
   // plug-in; one it was given is still its to release.
   const std::vector<std::string> leak = {"leak: out leg 2 (7111) of session 1 never released"};
@@ -306,10 +383,15 @@ TEST(SoakCheck, AfterAShutdownMidCallOnlyWhatCannotWaitIsChecked) {
   // ran out left the leg behind; one that waited it out did not.
   plan.shutdownMidCall = false;
   const std::string closedEarly = "15.000 command 0x20010001 of session 1 -> 0";
-  EXPECT_EQ(Kinds(CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened, kMakeCall, "15.000 command 0x20040063 of "
-                                                   "session 1: tariff session=256 result=0 failed=0 -> 0", closedEarly}, leak))),
+  EXPECT_EQ(Kinds(CheckSoakRun("", plan,
+                               TraceRun({kOpen, kDetected, kTarOpened, kMakeCall,
+                                         "15.000 command 0x20040063 of "
+                                         "session 1: tariff session=256 result=0 failed=0 -> 0",
+                                         closedEarly},
+                                        leak))),
             std::vector<std::string>{inv::kHostCheck});
-  EXPECT_TRUE(CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened, kMakeCall, kTarClosed, kClose}, leak)).empty());
+  EXPECT_TRUE(
+      CheckSoakRun("", plan, TraceRun({kOpen, kDetected, kTarOpened, kMakeCall, kTarClosed, kClose}, leak)).empty());
 }
 
 TEST(SoakShrink, KeepsOnlyTheCallActionAndFaultTheFailureNeeds) {
@@ -337,7 +419,8 @@ TEST(SoakShrink, KeepsOnlyTheCallActionAndFaultTheFailureNeeds) {
 // the shutdown) must not be "shrunk" into a call whose caller never hangs up.
 TEST(SoakShrink, KeepsTheCallersLastHangUp) {
   const SoakPlan plan = GenerateSoakPlan(5, 0, 10, Faults("none"));
-  const SoakPlan small = ShrinkSoakPlan(plan, [](const SoakPlan& p) { return !p.calls.empty(); }, 1000);
+  const SoakPlan small = ShrinkSoakPlan(
+      plan, [](const SoakPlan& p) { return !p.calls.empty(); }, 1000);
   ASSERT_EQ(small.calls.size(), 1u);
   ASSERT_GE(small.calls[0].actions.size(), 2u);
   EXPECT_EQ(small.calls[0].actions.back().line, "hangup " + small.calls[0].name);
@@ -350,7 +433,11 @@ namespace {
 // Each process of a soak in several hands its outcomes over as text:
 // every field and every finding comes back as it went, whatever the detail holds.
 TEST(SoakParts, AnOutcomeComesBackAsItWasWritten) {
-  SoakOutcome a{100, 106, 2, 0xC7854AA2u, {{"pin-in-clear", "log line \"PIN=1234\"\tat 10:00:01\nand a\\backslash"}, {"leak", ""}}};
+  SoakOutcome a{100,
+                106,
+                2,
+                0xC7854AA2u,
+                {{"pin-in-clear", "log line \"PIN=1234\"\tat 10:00:01\nand a\\backslash"}, {"leak", ""}}};
   SoakOutcome b{7, 7, 0, 1u, {}};
   std::ostringstream text;
   WriteSoakOutcome(text, 3, a);

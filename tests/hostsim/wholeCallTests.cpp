@@ -49,8 +49,10 @@ int64_t TimeOf(const std::string& output, const std::string& text, int nth = 1) 
 }
 
 TEST(WholeCall, NumbersBeginningWith810WaitTheirOwnAnswerTime) {
-  for (const auto& [number, seconds] : {std::pair{std::string("8105551234"), 40}, std::pair{std::string("1810555"), 20}}) {
-    const auto r = RunCall(kHeader + "callee * noanswer\n" + Call("a") + "after-prompt a press " + number + "#\nrun 90\n");
+  for (const auto& [number, seconds] :
+       {std::pair{std::string("8105551234"), 40}, std::pair{std::string("1810555"), 20}}) {
+    const auto r =
+        RunCall(kHeader + "callee * noanswer\n" + Call("a") + "after-prompt a press " + number + "#\nrun 90\n");
     ASSERT_TRUE(r.failures.empty()) << r.failures[0];
     const int64_t dialling = TimeOf(r.output, "Out node()->Dialing"), timeout = TimeOf(r.output, "AnswerTimeout");
     ASSERT_GE(dialling, 0) << r.output;
@@ -59,7 +61,8 @@ TEST(WholeCall, NumbersBeginningWith810WaitTheirOwnAnswerTime) {
 }
 
 TEST(WholeCall, PrefixConversion) {
-  auto r = RunCall(kHeader + "convert 8 \"\" 7\ncallee * answers 2\n" + Call("a") + "after-prompt a press 8123#\nrun 20\n");
+  auto r =
+      RunCall(kHeader + "convert 8 \"\" 7\ncallee * answers 2\n" + Call("a") + "after-prompt a press 8123#\nrun 20\n");
   EXPECT_NE(r.output.find("TarCreateMTRService(Number=\"7123\")"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find(UTF8("Выделен исходящий канал(Node=2,Number=\"123\"")), std::string::npos);
   r = RunCall(kHeader + "convert 810 1 2\ncallee * answers 2\n" + Call("a") + "after-prompt a press 8123#\nrun 20\n");
@@ -71,8 +74,9 @@ TEST(WholeCall, PrefixConversion) {
 // connected, whether the scenario connected them or the host did; a fix
 // period below 30 seconds is raised to 30.
 TEST(WholeCall, FirstFixServiceAFixPeriodAfterTheConnection) {
-  const std::string header = "catalog voices.catalog\nparam 11 60\nparam 12 30\nparam 13 120\nparam 14 40\n"
-                             "account 2468 100.00\nrate 7 1.00 fix 10\n";
+  const std::string header =
+      "catalog voices.catalog\nparam 11 60\nparam 12 30\nparam 13 120\nparam 14 40\n"
+      "account 2468 100.00\nrate 7 1.00 fix 10\n";
   // The scenario connects at the answer.
   auto r = RunCall(header + "callee * answers 2\n" + Call("a") + "after-prompt a press 74950000001#\nrun 80\n");
   int64_t connected = TimeOf(r.output, "TarStartService"), fixed = TimeOf(r.output, "TarFixService");
@@ -80,7 +84,8 @@ TEST(WholeCall, FirstFixServiceAFixPeriodAfterTheConnection) {
   EXPECT_GT(fixed - connected, 30000) << r.output;
   EXPECT_LE(fixed - connected, 32000);
   // The host connects the legs by itself while the caller waits for the answer.
-  r = RunCall(header + "callee * noanswer\n" + Call("a") + "after-prompt a press 74950000001#\nat 15\nevent a 0x1003000B 1 2\nrun 80\n");
+  r = RunCall(header + "callee * noanswer\n" + Call("a") +
+              "after-prompt a press 74950000001#\nat 15\nevent a 0x1003000B 1 2\nrun 80\n");
   connected = TimeOf(r.output, "Connection(CallNode=1,OutNode=2)");
   fixed = TimeOf(r.output, "TarFixService");
   ASSERT_GE(connected, 0) << r.output;
@@ -91,10 +96,11 @@ TEST(WholeCall, FirstFixServiceAFixPeriodAfterTheConnection) {
 // Money paid in during the talk moves the limit away far enough for the
 // warning to come again.
 TEST(WholeCall, ALongerLimitFromAFixServiceReplyRearmsTheWarning) {
-  const std::string header = "catalog voices.catalog\nparam 11 60\nparam 12 30\nparam 13 20\nparam 14 40\n"
-                             "account 2468 1.00\nrate 7 0.60 fix 30\n";
+  const std::string header =
+      "catalog voices.catalog\nparam 11 60\nparam 12 30\nparam 13 20\nparam 14 40\n"
+      "account 2468 1.00\nrate 7 0.60 fix 30\n";
   const auto r = RunCall(header + "callee * answers 2\n" + Call("a") + "after-prompt a press 74950000001#\n" +
-                     "at 100\ntopup 2468 1.00\nrun 400\n");
+                         "at 100\ntopup 2468 1.00\nrun 400\n");
   ASSERT_TRUE(r.failures.empty()) << r.failures[0];
   int heard = 0;
   const std::string warning = UTF8("a: Внимание: время разговора заканчивается");
@@ -103,11 +109,12 @@ TEST(WholeCall, ALongerLimitFromAFixServiceReplyRearmsTheWarning) {
 }
 
 TEST(WholeCall, TwoRedirectTargetsTwoRedirects) {
-  const auto r = RunCall(kHeader + "redirect-target 5 1 \"Default Scenario\"\nredirect-target 6 2 \"Default Scenario\"\n" +
-                         "at 0\ncall a from 4950000000 params \"DBIndex=0|Language=1|MaxPINErrors=0|"
-                         "ExtRedirOnWrongPIN=1|FirstPINTO=30|EnterPINTO=30\"\nafter-prompt a none\n"
-                         "after-prompt a press 1111#\nrun 20\n",
-                     true);
+  const auto r =
+      RunCall(kHeader + "redirect-target 5 1 \"Default Scenario\"\nredirect-target 6 2 \"Default Scenario\"\n" +
+                  "at 0\ncall a from 4950000000 params \"DBIndex=0|Language=1|MaxPINErrors=0|"
+                  "ExtRedirOnWrongPIN=1|FirstPINTO=30|EnterPINTO=30\"\nafter-prompt a none\n"
+                  "after-prompt a press 1111#\nrun 20\n",
+              true);
   EXPECT_NE(r.output.find("Redirect node=1 target=5"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("Redirect node=1 target=6"), std::string::npos);
   EXPECT_NE(r.output.find("Redirect complete success"), std::string::npos);
@@ -116,9 +123,10 @@ TEST(WholeCall, TwoRedirectTargetsTwoRedirects) {
 
 TEST(WholeCall, RedirectedCallWithoutANodeIsRefused) {
   // A redirect arrival record: 50 bytes, the tail at 50 of length 0, node -1, no tariff session.
-  const auto r = RunCall(kHeader + "at 0\ncall a from 4950000000 params \"DBIndex=0|Language=1\" silent\n"
-                               "at 1\nevent a 0x10010004 size=50 50 0 -1 -1 -1\nrun 5\n",
-                     true);
+  const auto r = RunCall(kHeader +
+                             "at 0\ncall a from 4950000000 params \"DBIndex=0|Language=1\" silent\n"
+                             "at 1\nevent a 0x10010004 size=50 50 0 -1 -1 -1\nrun 5\n",
+                         true);
   EXPECT_NE(r.output.find("CallRedirected(FAIL)->In node not correct"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("ConfirmRedirect outcome=0"), std::string::npos);
 }

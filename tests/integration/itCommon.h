@@ -17,8 +17,8 @@ namespace it {
 // The test build offers the system's scenario and four probes.
 constexpr uint32_t kTestScenarios = 5;
 
-const host::Exports& Api();    // the test build
-const host::Plugin& Probe();   // the same, for its load problems
+const host::Exports& Api();   // the test build
+const host::Plugin& Probe();  // the same, for its load problems
 
 // One operation for the probe to run: its number, arguments and texts.
 struct ProbeRun {

@@ -11,8 +11,8 @@ namespace it {
 namespace {
 
 // Display names in Windows-1251, written as bytes.
-const std::string kCall = "\xC2\xFB\xE7\xEE\xE2";                                   // Вызов
-const std::string kEnterPin = "\xC2\xE2\xEE\xE4 \xCF\xC8\xCD";                     // Ввод ПИН
+const std::string kCall = "\xC2\xFB\xE7\xEE\xE2";                                             // Вызов
+const std::string kEnterPin = "\xC2\xE2\xEE\xE4 \xCF\xC8\xCD";                                // Ввод ПИН
 const std::string kWaitNumber = "\xCE\xE6\xE8\xE4\xE0\xED\xE8\xE5 \xED\xEE\xEC\xE5\xF0\xE0";  // Ожидание номера
 
 constexpr int32_t kCmdLog = 0x20010003, kCmdSetTimer = 0x20020001, kCmdKillTimer = 0x20020002,
@@ -89,25 +89,25 @@ TEST_P(Settings, AnsweredOrAskedOfTheHost) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&res[kPinTypeAhead]), c.bytes.size()), c.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Settings,
-    ::testing::Values(SettingCase{"timeout_zero", "DefaultTO=0", 1, 4, Le(30000)},
-                      SettingCase{"timeout_negative", "DefaultTO=-5", 1, 4, Le(30000)},
-                      SettingCase{"timeout_text", "NumberTO=abc", 3, 4, Le(30000)},
-                      SettingCase{"timeout_seconds", "FirstPINTO=45", 2, 4, Le(45000)},
-                      SettingCase{"timeout_leading_blanks", "EnterPINTO=  7", 4, 4, Le(7000)},
-                      SettingCase{"timeout_blank_asks_host", "DefaultTO=  ", 1, 0, ""},
-                      SettingCase{"timeout_missing_asks_host", "", 1, 0, ""},
-                      SettingCase{"flag_256_is_byte_0", "ExtRedirOnWrongPIN=256", 32, 1, std::string(1, '\0')},
-                      SettingCase{"flag_1", "extredironpinto=1", 33, 1, std::string(1, '\1')},
-                      SettingCase{"db_index_missing_is_minus_one", "", 7, 4, Le(-1)},
-                      SettingCase{"db_index_text_is_minus_one", "DBIndex=x", 7, 4, Le(-1)},
-                      SettingCase{"language_missing_is_minus_one", "", 9, 4, Le(-1)},
-                      SettingCase{"repeat_count_text_is_zero", "RepeatCount=abc", 17, 4, Le(0)},
-                      SettingCase{"maratory_keeps_its_sign", "Maratory=-5000", 23, 4, Le(-5000)},
-                      SettingCase{"aon_text", "AON=4951234567", 8, 10, "4951234567"},
-                      SettingCase{"host_only_number", "", 11, 0, ""}),
-    [](const auto& row) { return std::string(row.param.what); });
+INSTANTIATE_TEST_SUITE_P(Table, Settings,
+                         ::testing::Values(SettingCase{"timeout_zero", "DefaultTO=0", 1, 4, Le(30000)},
+                                           SettingCase{"timeout_negative", "DefaultTO=-5", 1, 4, Le(30000)},
+                                           SettingCase{"timeout_text", "NumberTO=abc", 3, 4, Le(30000)},
+                                           SettingCase{"timeout_seconds", "FirstPINTO=45", 2, 4, Le(45000)},
+                                           SettingCase{"timeout_leading_blanks", "EnterPINTO=  7", 4, 4, Le(7000)},
+                                           SettingCase{"timeout_blank_asks_host", "DefaultTO=  ", 1, 0, ""},
+                                           SettingCase{"timeout_missing_asks_host", "", 1, 0, ""},
+                                           SettingCase{"flag_256_is_byte_0", "ExtRedirOnWrongPIN=256", 32, 1,
+                                                       std::string(1, '\0')},
+                                           SettingCase{"flag_1", "extredironpinto=1", 33, 1, std::string(1, '\1')},
+                                           SettingCase{"db_index_missing_is_minus_one", "", 7, 4, Le(-1)},
+                                           SettingCase{"db_index_text_is_minus_one", "DBIndex=x", 7, 4, Le(-1)},
+                                           SettingCase{"language_missing_is_minus_one", "", 9, 4, Le(-1)},
+                                           SettingCase{"repeat_count_text_is_zero", "RepeatCount=abc", 17, 4, Le(0)},
+                                           SettingCase{"maratory_keeps_its_sign", "Maratory=-5000", 23, 4, Le(-5000)},
+                                           SettingCase{"aon_text", "AON=4951234567", 8, 10, "4951234567"},
+                                           SettingCase{"host_only_number", "", 11, 0, ""}),
+                         [](const auto& row) { return std::string(row.param.what); });
 
 TEST_F(DefaultScenario, StartLoadsVoicesThenTheTickTimerThenTheSettings) {
   char defaults[512];

@@ -57,11 +57,15 @@ void ExpectAllRefused(const Exports& api) {
   };
   const Call calls[] = {
       {"autoEnumScenarios", [&] { return api.autoEnumScenarios(buf, &count, &err); }},
-      {"autoGetScenarioDefaults", [&] { return api.autoGetScenarioDefaults("Probe Scenario", reinterpret_cast<char*>(buf), &size, &err); }},
-      {"autoGetScenarioDebugData", [&] { return api.autoGetScenarioDebugData("Probe Scenario", reinterpret_cast<char*>(buf), &size, &err); }},
+      {"autoGetScenarioDefaults",
+       [&] { return api.autoGetScenarioDefaults("Probe Scenario", reinterpret_cast<char*>(buf), &size, &err); }},
+      {"autoGetScenarioDebugData",
+       [&] { return api.autoGetScenarioDebugData("Probe Scenario", reinterpret_cast<char*>(buf), &size, &err); }},
       {"autoGetPerformanceInfo", [&] { return api.autoGetPerformanceInfo(buf, &err); }},
-      {"autoOpenSession", [&] { return api.autoOpenSession(&handle, 1, "Probe Scenario", "", &Recorder::Callback, &err); }},
-      {"autoOpenSessionEx", [&] { return api.autoOpenSessionEx(&handle, 1, "Probe Scenario", "", &Recorder::Callback, 0, &err); }},
+      {"autoOpenSession",
+       [&] { return api.autoOpenSession(&handle, 1, "Probe Scenario", "", &Recorder::Callback, &err); }},
+      {"autoOpenSessionEx",
+       [&] { return api.autoOpenSessionEx(&handle, 1, "Probe Scenario", "", &Recorder::Callback, 0, &err); }},
       {"autoProcessMessage", [&] { return api.autoProcessMessage(1, 0x10020001, buf, 0, -1, &err); }},
       {"autoGetSessionInfo", [&] { return api.autoGetSessionInfo(1, reinterpret_cast<char*>(buf), &isize, &err); }},
   };

@@ -61,11 +61,11 @@ std::string DllPath() {
 TEST(ProductDll, IsA32BitDll) {
   PeFile pe(DllPath());
   ASSERT_FALSE(pe.Empty()) << DllPath();
-  EXPECT_EQ(pe.U16(0), 0x5A4D);              // MZ
+  EXPECT_EQ(pe.U16(0), 0x5A4D);               // MZ
   EXPECT_EQ(pe.U32(pe.PeHeader()), 0x4550u);  // PE\0\0
   EXPECT_EQ(pe.Machine(), 0x14C);             // i386
   EXPECT_TRUE(pe.Characteristics() & 0x2000) << "DLL flag";
-  EXPECT_EQ(pe.Magic(), 0x10B);               // PE32
+  EXPECT_EQ(pe.Magic(), 0x10B);  // PE32
 }
 
 TEST(ProductDll, ExportsExactlyTheTenFunctionsAtTheirOrdinals) {

@@ -27,7 +27,9 @@ inline Field I64At(std::size_t off, int64_t v) {
   return f;
 }
 inline Field U8At(std::size_t off, uint8_t v) { return Field{off, {v}}; }
-inline Field BytesAt(std::size_t off, const std::string& s) { return Field{off, std::vector<uint8_t>(s.begin(), s.end())}; }
+inline Field BytesAt(std::size_t off, const std::string& s) {
+  return Field{off, std::vector<uint8_t>(s.begin(), s.end())};
+}
 // A text field as a writer must leave it: the text, then its zero.
 inline Field TextAt(std::size_t off, const std::string& s) {
   Field f = BytesAt(off, s);
@@ -49,8 +51,7 @@ inline std::vector<uint8_t> Image(uint32_t size, const std::vector<Field>& field
 
 // Compares byte by byte; reports the first few differences by offset.
 inline std::string Diff(const std::vector<uint8_t>& want, std::vector<uint8_t> got, const std::vector<Skip>& skip) {
-  if (got.size() != want.size())
-    return "size " + std::to_string(got.size()) + ", want " + std::to_string(want.size());
+  if (got.size() != want.size()) return "size " + std::to_string(got.size()) + ", want " + std::to_string(want.size());
   for (const auto& s : skip)
     for (std::size_t i = s.offset; i < s.offset + s.width && i < got.size(); ++i) got[i] = want[i];
   std::string out;

@@ -197,7 +197,8 @@ TEST_F(Sessions, MessagesQueuedForAnEndedSessionDoNotReachTheNextWithItsNumber) 
   }));
   rec.SetAnswer(nullptr);
   std::vector<int32_t> firstTags, secondTags;
-  for (const auto& r : Reports(40)) (r.handle == first ? firstTags : secondTags).push_back(I32(r.record.data(), kRepTag));
+  for (const auto& r : Reports(40))
+    (r.handle == first ? firstTags : secondTags).push_back(I32(r.record.data(), kRepTag));
   EXPECT_EQ(firstTags, (std::vector<int32_t>{-1, 1})) << "the stall and the close";
   EXPECT_EQ(secondTags, (std::vector<int32_t>{4}));
 }
@@ -319,7 +320,6 @@ TEST_F(Sessions, ConcurrentSubmissionsKeepPerSessionOrder) {
   }
 }
 
-
 // A host thread reads the debug text of a "Default Scenario" session while
 // the worker changes that session's state, message after message, and the
 // host answers the state changes' commands by submitting more messages from
@@ -343,7 +343,8 @@ TEST_F(Sessions, SessionInfoWhileTheSessionHandlesMessages) {
   ASSERT_NE(pinText, numberText) << "the state shows in the debug text";
   ASSERT_NE(pinText.find("State="), std::string::npos) << pinText;
   rec.SetAnswer([](const Command& cmd, void*, int32_t*) {
-    if (cmd.code == kCmdDebugData && cmd.session == 30) Api().autoProcessMessage(31, 0x10030002, nullptr, 0, -1, nullptr);
+    if (cmd.code == kCmdDebugData && cmd.session == 30)
+      Api().autoProcessMessage(31, 0x10030002, nullptr, 0, -1, nullptr);
     return kOk;
   });
   std::atomic<bool> stop{false};

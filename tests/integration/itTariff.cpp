@@ -38,8 +38,8 @@ class Tariff : public PluginTest {
     OpenProbe(1);
   }
   void SetIds(int64_t session, int64_t service, int32_t account) {
-    RunOp(1, ProbeRun{70, {static_cast<int32_t>(service), static_cast<int32_t>(service >> 32), account}, "", "",
-                      session});
+    RunOp(1,
+          ProbeRun{70, {static_cast<int32_t>(service), static_cast<int32_t>(service >> 32), account}, "", "", session});
   }
   // Runs a request; returns the commands sent other than parameter queries.
   std::vector<Command> Request(int32_t op, std::vector<int32_t> args, std::vector<uint8_t>* result = nullptr) {
@@ -83,7 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
     Records, TariffRequests,
     ::testing::Values(
         // Parameter 7 answers 0x25: the high half keeps 5; parameter 9 answers 0x17: AND 3 gives 3.
-        TariffCase{"open_session", 50, {1}, 0x20040002, 271,
+        TariffCase{"open_session",
+                   50,
+                   {1},
+                   0x20040002,
+                   271,
                    {I32At(16, -1), I32At(20, 5), I32At(60, -1), TextAt(64, "8888"), I32At(101, 1001), I32At(105, 601),
                     I32At(178, 3), I32At(182, 2901), I32At(263, 501)},
                    {{48, 8}}},
@@ -92,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         TariffCase{"request_1a", 53, {1, 401}, 0x2004001A, 401, {}, {}},
         TariffCase{"authorize", 54, {1}, 0x20040014, 133, {I32At(60, -1), I32At(109, 1)}, {{48, 8}}},
         TariffCase{"create_mtr_service", 55, {1}, 0x2004001E, 1328, {I32At(52, 12), I32At(1162, -1)}, {{56, 8}}},
-        TariffCase{"start_service", 56, {1}, 0x20040028, 1194, {I32At(48, kServiceLow), I32At(60, -1)},
-                   {{52, 8}, {68, 8}}},
+        TariffCase{
+            "start_service", 56, {1}, 0x20040028, 1194, {I32At(48, kServiceLow), I32At(60, -1)}, {{52, 8}, {68, 8}}},
         TariffCase{"fix_service", 57, {1}, 0x20040032, 1146, {I32At(48, kServiceLow)}, {{56, 8}, {65, 8}}},
         TariffCase{"close_service", 58, {1}, 0x2004003C, 1270, {I32At(48, kServiceLow)}, {{56, 8}}},
         TariffCase{"close_session", 59, {1}, 0x20040063, 1093, {}, {{48, 8}}},

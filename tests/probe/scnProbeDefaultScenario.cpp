@@ -77,7 +77,9 @@ class tProbeDefaultScenario : public tAutoDefaultScenario {
       case 108: LogReplyOk(static_cast<uint32_t>(a[0]), LogTextOf(t1), t2, std::string_view("Amount=5")); break;
       case 109: ReenterState(static_cast<tScenarioState>(a[0])); break;
       case 110: PushTypeAhead(t1.empty() ? '?' : t1[0]); break;
-      case 111: result = PlayEvent(static_cast<tVoiceEvent>(a[0]), static_cast<tPlayMode>(a[1])) ? arOk : arFailed; break;
+      case 111:
+        result = PlayEvent(static_cast<tVoiceEvent>(a[0]), static_cast<tPlayMode>(a[1])) ? arOk : arFailed;
+        break;
       case 112: {
         int32_t size = a[1];
         uint8_t buf[128] = {};

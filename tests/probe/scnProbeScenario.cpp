@@ -59,15 +59,15 @@ std::string ParamValue(const std::string& params, const std::string& name) {
   return {};
 }
 
-#define PROBE_LINE(name)                                                         \
-  int32_t name(void* r, int32_t c, int32_t t, int32_t* e) override {              \
-    fHandler = #name;                                                            \
-    return tAutoScenarioSession::name(r, c, t, e);                               \
+#define PROBE_LINE(name)                                             \
+  int32_t name(void* r, int32_t c, int32_t t, int32_t* e) override { \
+    fHandler = #name;                                                \
+    return tAutoScenarioSession::name(r, c, t, e);                   \
   }
-#define PROBE_RECORD(name)                                 \
-  int32_t name(void* r, int32_t* e) override {              \
-    fHandler = #name;                                      \
-    return tAutoScenarioSession::name(r, e);               \
+#define PROBE_RECORD(name)                     \
+  int32_t name(void* r, int32_t* e) override { \
+    fHandler = #name;                          \
+    return tAutoScenarioSession::name(r, e);   \
   }
 
 class tProbeScenario : public tAutoScenarioSession {
@@ -107,8 +107,7 @@ class tProbeScenario : public tAutoScenarioSession {
       case kProbeClose:
         tAutoScenarioSession::Terminate();  // the close request alone, not the probe's handler name
         return arOk;
-      case kProbeThrow:
-        throw std::runtime_error("probe handler");
+      case kProbeThrow: throw std::runtime_error("probe handler");
       case kProbeSleep:
         if (record != nullptr && wire::GetU32(record, 0) >= 8)
           std::this_thread::sleep_for(std::chrono::milliseconds(wire::GetU32(record, 4)));
@@ -117,8 +116,7 @@ class tProbeScenario : public tAutoScenarioSession {
       case kProbeRun:
         if (record != nullptr && wire::GetU32(record, 0) >= RunRecord::kSize) Run(record);
         return arOk;
-      default:
-        break;
+      default: break;
     }
     fHandler = "";
     const int32_t result = tAutoScenarioSession::ProcessMessage(code, record, context, tag, errOut);
@@ -272,13 +270,12 @@ void tProbeScenario::Run(const void* run) {
     case 11: result = LineCommand14(out1, a[0], a[1], static_cast<uint8_t>(a[2]), &err); break;
     case 12:
       out2 = a[1];
-      result = MakeCall(a[0], out2, a[2], a[3], t1, static_cast<uint8_t>(a[4]), static_cast<uint8_t>(a[5]), a[6],
-                        &err);
+      result = MakeCall(a[0], out2, a[2], a[3], t1, static_cast<uint8_t>(a[4]), static_cast<uint8_t>(a[5]), a[6], &err);
       break;
     case 13:
       out2 = a[1];
-      result = MakeCall(a[0], out2, a[2], a[3], t1, static_cast<uint8_t>(a[4]), static_cast<uint8_t>(a[5]), a[6],
-                        t2, &err);
+      result =
+          MakeCall(a[0], out2, a[2], a[3], t1, static_cast<uint8_t>(a[4]), static_cast<uint8_t>(a[5]), a[6], t2, &err);
       break;
     case 14: result = Connect(a[0], a[1], &err); break;
     case 15: result = LineCommand0A(a[0], a[1], a[2], t1, &err); break;
@@ -322,15 +319,24 @@ void tProbeScenario::Run(const void* run) {
       out2 = size;
       break;
     }
-    case 39: out1 = a[0]; result = TarGetProcessingTime(out1, &err); break;
+    case 39:
+      out1 = a[0];
+      result = TarGetProcessingTime(out1, &err);
+      break;
     case 70:
       fTarSessionId = wide;
       fTarServiceId = static_cast<int64_t>(uint64_t(uint32_t(a[0])) | uint64_t(uint32_t(a[1])) << 32);
       fTarAccountId = a[2];
       result = arOk;
       break;
-    case 71: SetFinished(a[0] != 0); result = arOk; break;
-    case 72: fVariables.SetVariable(t1, t2); result = arOk; break;
+    case 71:
+      SetFinished(a[0] != 0);
+      result = arOk;
+      break;
+    case 72:
+      fVariables.SetVariable(t1, t2);
+      result = arOk;
+      break;
     case 73: result = arOk; break;
     default:
       if (op >= 50 && op < 70) result = RunTariff(op, a, &err);
@@ -357,9 +363,7 @@ class tProbeFaultyClass final : public tAutoScenarioClass {
   std::string GetScenarioName() const override { return "Probe Faulty"; }
   std::string GetScenarioDefaults() const override { throw std::runtime_error("defaults"); }
   std::string GetScenarioDebugData() const override { return "Debug=1"; }
-  tAutoScenarioSession* Create(int32_t, const std::string&, tAutoHostCallback) const override {
-    return nullptr;
-  }
+  tAutoScenarioSession* Create(int32_t, const std::string&, tAutoHostCallback) const override { return nullptr; }
 };
 
 class tProbeLongNameClass final : public tAutoScenarioClass {
@@ -367,15 +371,13 @@ class tProbeLongNameClass final : public tAutoScenarioClass {
   std::string GetScenarioName() const override { return "Probe Long " + std::string(290, 'N'); }
   std::string GetScenarioDefaults() const override { return {}; }
   std::string GetScenarioDebugData() const override { return {}; }
-  tAutoScenarioSession* Create(int32_t, const std::string&, tAutoHostCallback) const override {
-    return nullptr;
-  }
+  tAutoScenarioSession* Create(int32_t, const std::string&, tAutoHostCallback) const override { return nullptr; }
 };
 
 const tProbeFaultyClass gFaulty;
 const tProbeLongNameClass gLongName;
-const bool gRegistered = AddScenarioClass(tScenarioClassOf<tProbeScenario>::Instance()) &&
-                         AddScenarioClass(gFaulty) && AddScenarioClass(gLongName) &&
+const bool gRegistered = AddScenarioClass(tScenarioClassOf<tProbeScenario>::Instance()) && AddScenarioClass(gFaulty) &&
+                         AddScenarioClass(gLongName) &&
                          // A second registration under a taken name is silently not offered.
                          AddScenarioClass(tScenarioClassOf<tProbeScenario>::Instance());
 

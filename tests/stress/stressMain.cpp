@@ -49,19 +49,19 @@ constexpr std::size_t kMakeCallError = 16, kMakeCallOutNode = 20;
 constexpr std::size_t kTarSession = 16, kTarResult = 24, kTarFailed = 28;
 
 constexpr int32_t kEvtCallDetected = 0x10030001, kEvtDigit = 0x10030002, kEvtHeld = 0x10030003,
-                  kEvtOffLine = 0x10030005, kEvtAon = 0x10030006, kEvtBusy = 0x10030008,
-                  kEvtAnswer = 0x1003000A, kEvtConnection = 0x1003000B, kEvtNodeError = 0x1003000C,
-                  kEvtMakeCall = 0x1003000D, kEvtTimer = 0x10020001, kEvtRedirectList = 0x10010002,
-                  kEvtRedirectConfirm = 0x10010003, kEvtRedirectInit = 0x10010004, kEvtInfoRequest = 0x10010008;
+                  kEvtOffLine = 0x10030005, kEvtAon = 0x10030006, kEvtBusy = 0x10030008, kEvtAnswer = 0x1003000A,
+                  kEvtConnection = 0x1003000B, kEvtNodeError = 0x1003000C, kEvtMakeCall = 0x1003000D,
+                  kEvtTimer = 0x10020001, kEvtRedirectList = 0x10010002, kEvtRedirectConfirm = 0x10010003,
+                  kEvtRedirectInit = 0x10010004, kEvtInfoRequest = 0x10010008;
 // Tariff replies and the sizes of their records.
 struct Reply {
   int32_t code;
   uint32_t size;
 };
 constexpr Reply kTarOpen{0x10040002, 271}, kTarAuthorize{0x10040014, 133}, kTarAccount{0x10040015, 109},
-    kTarConvert{0x10040019, 401}, kTarCreate{0x1004001E, 1328}, kTarStart{0x10040028, 1194},
-    kTarFix{0x10040032, 1146}, kTarCloseService{0x1004003C, 1270}, kTarCloseSession{0x10040063, 1093},
-    kTarReply1A{0x1004001A, 401}, kTarReply1B{0x1004001B, 125}, kTarReply64{0x10040064, 69};
+    kTarConvert{0x10040019, 401}, kTarCreate{0x1004001E, 1328}, kTarStart{0x10040028, 1194}, kTarFix{0x10040032, 1146},
+    kTarCloseService{0x1004003C, 1270}, kTarCloseSession{0x10040063, 1093}, kTarReply1A{0x1004001A, 401},
+    kTarReply1B{0x1004001B, 125}, kTarReply64{0x10040064, 69};
 // Digit codes: positions in "D1234567890*#ABC".
 int32_t DigitCode(char c) {
   static const char kTable[] = "D1234567890*#ABC";
@@ -77,7 +77,7 @@ int32_t gNextSession = 1000;
 std::vector<std::string> gProblems;
 uint64_t gCommands = 0;
 std::map<int32_t, uint64_t> gCommandCounts;  // code -> how many the plug-in sent
-int32_t gBusySession = -1;  // the session of the latest command
+int32_t gBusySession = -1;                   // the session of the latest command
 uint32_t gSeed = 1;
 // The plug-in's text reader reads on to the end of the text's memory page:
 // with texts in heap blocks that touches other threads' blocks, which the
@@ -285,9 +285,8 @@ class HostThread {
         textArg = fPage + name.size();
       }
     }
-    const int32_t r = Chance(50)
-                          ? fX.autoOpenSession(&handle, number, nameArg, textArg, &Callback, &err)
-                          : fX.autoOpenSessionEx(&handle, number, nameArg, textArg, &Callback, Pick(1000), &err);
+    const int32_t r = Chance(50) ? fX.autoOpenSession(&handle, number, nameArg, textArg, &Callback, &err)
+                                 : fX.autoOpenSessionEx(&handle, number, nameArg, textArg, &Callback, Pick(1000), &err);
     if (r == kOk) {
       if (handle == 0 || err != kErrNone) Problem("open answered arOk with handle 0 or an error code");
       fCalls.push_back(Call{number, 100 + number % 1000, scenario, 0, probe});
@@ -376,16 +375,28 @@ class HostThread {
         Line(c, kEvtHeld);
         Timers(c);
         break;
-      case 2: Tariff(c, kTarOpen, Chance(10)); Timers(c); break;
-      case 3: Digits(c, Chance(50) ? "1" : "2"); Digits(c, Chance(80) ? "12345678#" : "9*#"); break;
-      case 4: Tariff(c, kTarAuthorize, Chance(20)); Timers(c); break;
+      case 2:
+        Tariff(c, kTarOpen, Chance(10));
+        Timers(c);
+        break;
+      case 3:
+        Digits(c, Chance(50) ? "1" : "2");
+        Digits(c, Chance(80) ? "12345678#" : "9*#");
+        break;
+      case 4:
+        Tariff(c, kTarAuthorize, Chance(20));
+        Timers(c);
+        break;
       case 5:
         if (Chance(20)) Tariff(c, kTarAccount);
         Digits(c, Chance(70) ? "1" : "3");
         Digits(c, "74951234567#");
         break;
       case 6: Tariff(c, kTarConvert, Chance(10)); break;
-      case 7: Tariff(c, kTarCreate, Chance(10)); Timers(c); break;
+      case 7:
+        Tariff(c, kTarCreate, Chance(10));
+        Timers(c);
+        break;
       case 8: {
         Record r(SizeFor(172));
         r.I32At(4, c.node);
@@ -473,9 +484,18 @@ class HostThread {
         Submit(c, kProbeSleep, &r);  // the worker is busy while the host goes on
         break;
       }
-      case 1: ProbeRun(c, 1, 0, 0, "stress log line"); ProbeRun(c, 22, 1000, 1, ""); break;
-      case 2: ProbeRun(c, 38, 7, 4, ""); ProbeRun(c, 12, c.node, -1, "74951234567"); break;
-      case 3: ProbeRun(c, 72, 0, 0, "USER.key"); Timers(c); break;
+      case 1:
+        ProbeRun(c, 1, 0, 0, "stress log line");
+        ProbeRun(c, 22, 1000, 1, "");
+        break;
+      case 2:
+        ProbeRun(c, 38, 7, 4, "");
+        ProbeRun(c, 12, c.node, -1, "74951234567");
+        break;
+      case 3:
+        ProbeRun(c, 72, 0, 0, "USER.key");
+        Timers(c);
+        break;
       case 4:
         if (Chance(20)) Submit(c, kProbeThrow, nullptr);
         Submit(c, kProbeReportNow, nullptr);
@@ -591,7 +611,9 @@ std::vector<std::string> Scenarios(const Exports& x) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s PLUGIN [--threads N] [--sessions N] [--rounds N] [--seed N] [--texts-in-own-page]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s PLUGIN [--threads N] [--sessions N] [--rounds N] [--seed N] [--texts-in-own-page]\n",
+                 argv[0]);
     return 2;
   }
   int threads = 4, sessions = 12, rounds = 2;
@@ -658,7 +680,8 @@ int main(int argc, char** argv) {
               threads, sessions, rounds, static_cast<unsigned long long>(gCommands), leftOpen);
   // What the calls reached: every command code the plug-in sent, with its count.
   std::printf("commands:");
-  for (const auto& [code, n] : gCommandCounts) std::printf(" %08X=%llu", static_cast<unsigned>(code), static_cast<unsigned long long>(n));
+  for (const auto& [code, n] : gCommandCounts)
+    std::printf(" %08X=%llu", static_cast<unsigned>(code), static_cast<unsigned long long>(n));
   std::printf("\n");
   for (const auto& p : gProblems) std::printf("PROBLEM: %s\n", p.c_str());
   return gProblems.empty() ? 0 : 1;

@@ -13,15 +13,14 @@ class CommaSplit : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(CommaSplit, GivesItems) { EXPECT_EQ(comma::Split(GetParam().text), GetParam().items); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CommaSplit,
-    ::testing::Values(SplitCase{"", {}}, SplitCase{"a", {"a"}}, SplitCase{"a,b", {"a", "b"}},
-                      SplitCase{"  a  ,  b  ", {"a", "b"}}, SplitCase{"a b", {"a", "b"}},
-                      SplitCase{"a,,b", {"a", "", "b"}}, SplitCase{"a,", {"a", ""}},
-                      SplitCase{",", {"", ""}}, SplitCase{"\"x, y\",z", {"x, y", "z"}},
-                      SplitCase{"\"say \"\"hi\"\"\"", {"say \"hi\""}}, SplitCase{"\"open", {"open"}},
-                      SplitCase{"\t1\r\n2", {"1", "2"}}, SplitCase{"\"\"", {""}},
-                      SplitCase{"A=1,\"B=x y\"", {"A=1", "B=x y"}}));
+INSTANTIATE_TEST_SUITE_P(Cases, CommaSplit,
+                         ::testing::Values(SplitCase{"", {}}, SplitCase{"a", {"a"}}, SplitCase{"a,b", {"a", "b"}},
+                                           SplitCase{"  a  ,  b  ", {"a", "b"}}, SplitCase{"a b", {"a", "b"}},
+                                           SplitCase{"a,,b", {"a", "", "b"}}, SplitCase{"a,", {"a", ""}},
+                                           SplitCase{",", {"", ""}}, SplitCase{"\"x, y\",z", {"x, y", "z"}},
+                                           SplitCase{"\"say \"\"hi\"\"\"", {"say \"hi\""}},
+                                           SplitCase{"\"open", {"open"}}, SplitCase{"\t1\r\n2", {"1", "2"}},
+                                           SplitCase{"\"\"", {""}}, SplitCase{"A=1,\"B=x y\"", {"A=1", "B=x y"}}));
 
 TEST(CommaText, SplitStopsAtZeroByte) {
   EXPECT_EQ(comma::Split(std::string_view("a,b\0c,d", 7)), (std::vector<std::string>{"a", "b"}));

@@ -41,8 +41,9 @@ TEST(HostText, EveryByteOfTheCodePageInUtf8) {
 // The clock text has printf's form, "%02lld:%02lld:%02lld.%03lld" of the
 // hours of the day, minutes, seconds and milliseconds.
 TEST(HostText, ClockTextAsPrintfWroteIt) {
-  const long long cases[] = {0, 1, 999, 1000, 59999, 60000, 3599999, 3600000, 36000000, 45296789, 86399999,
-                             86400000, 90061001, 10LL * 24 * 3600000 + 123, 1LL << 40, -1, -3600001};
+  const long long cases[] = {0,         1,        999,      1000,     59999,    60000,    3599999,
+                             3600000,   36000000, 45296789, 86399999, 86400000, 90061001, 10LL * 24 * 3600000 + 123,
+                             1LL << 40, -1,       -3600001};
   for (long long ms : cases) {
     char b[48];
     std::snprintf(b, sizeof b, "%02lld:%02lld:%02lld.%03lld", ms / 3600000 % 24, ms / 60000 % 60, ms / 1000 % 60,

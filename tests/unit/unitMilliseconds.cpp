@@ -13,8 +13,8 @@ constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeri
 TEST(Milliseconds, SecondsSaturate) {
   const struct {
     int32_t seconds, ms;
-  } cases[] = {{0, 0},          {45, 45000},   {-5, -5000},  {2147483, 2147483000}, {2147484, kMax},
-               {kMax, kMax},    {-2147484, kMin}, {kMin, kMin}};
+  } cases[] = {{0, 0},          {45, 45000},  {-5, -5000},      {2147483, 2147483000},
+               {2147484, kMax}, {kMax, kMax}, {-2147484, kMin}, {kMin, kMin}};
   for (const auto& c : cases) EXPECT_EQ(SecondsToMs(c.seconds), c.ms) << c.seconds;
 }
 

@@ -51,14 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ListCase{"12, 7 ,x,,65535,-1,3", arOk, aeNone, {12, 7, 3}},
                       ListCase{k33.c_str(), arOk, aeListTruncated, First(32)},
                       ListCase{k32x.c_str(), arOk, aeListTruncated, First(32)},
-                      ListCase{k32.c_str(), arOk, aeNone, First(32)},
-                      ListCase{"70000", arOk, aeNone, {4464}},
-                      ListCase{"$1F, $ff", arOk, aeNone, {0x1F, 0xFF}},
-                      ListCase{"-2", arOk, aeNone, {0xFFFE}},
-                      ListCase{"99999999999", arOk, aeNone, {}},
-                      ListCase{"\"5\"", arOk, aeNone, {5}},
-                      ListCase{"", arFailed, aeBadSize, {}},
-                      ListCase{nullptr, arFailed, aeBadSize, {}}));
+                      ListCase{k32.c_str(), arOk, aeNone, First(32)}, ListCase{"70000", arOk, aeNone, {4464}},
+                      ListCase{"$1F, $ff", arOk, aeNone, {0x1F, 0xFF}}, ListCase{"-2", arOk, aeNone, {0xFFFE}},
+                      ListCase{"99999999999", arOk, aeNone, {}}, ListCase{"\"5\"", arOk, aeNone, {5}},
+                      ListCase{"", arFailed, aeBadSize, {}}, ListCase{nullptr, arFailed, aeBadSize, {}}));
 
 }  // namespace
 
@@ -67,8 +63,8 @@ namespace {
 // std::to_string gives, at the edges of 32 and 64 bits too.
 TEST(IntText, WriteDecimalAsToString) {
   for (int64_t v : {int64_t{0}, int64_t{7}, int64_t{-1}, int64_t{10}, int64_t{-10}, int64_t{2147483647},
-                    int64_t{-2147483647} - 1, int64_t{4294967295}, int64_t{4294967296}, int64_t{-4294967296}, int64_t{1000000000000000007},
-                    int64_t{10000000000}, int64_t{4294967296000000001},
+                    int64_t{-2147483647} - 1, int64_t{4294967295}, int64_t{4294967296}, int64_t{-4294967296},
+                    int64_t{1000000000000000007}, int64_t{10000000000}, int64_t{4294967296000000001},
                     int64_t{9223372036854775807}, int64_t{-9223372036854775807} - 1}) {
     char buffer[24];
     char* end = inttext::WriteDecimal(buffer, v);

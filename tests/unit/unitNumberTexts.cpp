@@ -18,7 +18,8 @@ class Locale : public ::testing::Test {
 };
 
 TEST_F(Locale, MoneyIsTheSameWhateverTheLocale) {
-  for (auto [decimal, thousands] : {std::pair{',', ' '}, std::pair{',', '.'}, std::pair{'.', ','}, std::pair{'.', '\0'}}) {
+  for (auto [decimal, thousands] :
+       {std::pair{',', ' '}, std::pair{',', '.'}, std::pair{'.', ','}, std::pair{'.', '\0'}}) {
     Play(decimal, thousands);
     EXPECT_EQ(numtext::CurrencyToText(1234.5, numtext::kFormatNumber, 2), "1234.50") << decimal << thousands;
     EXPECT_EQ(numtext::CurrencyToText(-5, numtext::kFormatNumber, 2), "-5.00");

@@ -41,8 +41,7 @@ class SessionBase : public ::testing::Test {
 };
 
 TEST_F(SessionBase, ContainerLinesLeaveTheSettings) {
-  tAutoScenarioSession s(1, "System.A=1\r\nInCall.B=2\r\nFoo.C=3\r\nD=4\r\nE\r\nsystem.L=x\r\nUser.X.Y=5",
-                         nullptr);
+  tAutoScenarioSession s(1, "System.A=1\r\nInCall.B=2\r\nFoo.C=3\r\nD=4\r\nE\r\nsystem.L=x\r\nUser.X.Y=5", nullptr);
   EXPECT_EQ(s.fVariables.Container(0).Items().Lines(), (std::vector<std::string>{"A=1"}));
   EXPECT_EQ(s.fVariables.Container(1).Items().Lines(), (std::vector<std::string>{"B=2"}));
   EXPECT_EQ(s.fVariables.Container(3).Items().Lines(), (std::vector<std::string>{"X.Y=5"}));

@@ -67,8 +67,8 @@ TEST_P(SetHexText, DecodesPairs) {
 }
 INSTANTIATE_TEST_SUITE_P(Cases, SetHexText,
                          ::testing::Values(HexCase{"413D31", {"A=1"}}, HexCase{"413D313", {"A=1"}},
-                                           HexCase{"413D3", {"A="}}, HexCase{"41003D31", {"A=1"}},
-                                           HexCase{"ZZ", {}}, HexCase{"", {}}, HexCase{"2222", {""}},
+                                           HexCase{"413D3", {"A="}}, HexCase{"41003D31", {"A=1"}}, HexCase{"ZZ", {}},
+                                           HexCase{"", {}}, HexCase{"2222", {""}},
                                            HexCase{"413D312C22423D78207922", {"A=1", "B=x y"}},
                                            HexCase{"613d32", {"a=2"}}));
 
@@ -120,8 +120,8 @@ TEST(VariableContainer, MergeKeepsOwnVariablesAbsentFromTheIncomingText) {
 }
 
 TEST(VariableContainer, HostileTransferTextsNeverCorruptTheContainers) {
-  const char* texts[] = {"garbage",        "System=4",         "System=ZZZZ,Nope=413D31", "\"",
-                         "User=22,Tar=\"", "System=00000000", "=,=,,,", "System=413D31,System=423D32"};
+  const char* texts[] = {"garbage",         "System=4", "System=ZZZZ,Nope=413D31",    "\"", "User=22,Tar=\"",
+                         "System=00000000", "=,=,,,",   "System=413D31,System=423D32"};
   for (const char* t : texts) {
     tVariableContainer v;
     v.SetVariable("InCall.Keep", "me");

@@ -115,9 +115,7 @@ struct Expansion {
 };
 class Macros : public ::testing::TestWithParam<Expansion> {
  protected:
-  static void SetUpTestSuite() {
-    file = std::make_unique<VoiceFile>("[Macro]\nHELLO=1,2\nSELF=@SELF\nA=@B\nB=@A\n");
-  }
+  static void SetUpTestSuite() { file = std::make_unique<VoiceFile>("[Macro]\nHELLO=1,2\nSELF=@SELF\nA=@B\nB=@A\n"); }
   static void TearDownTestSuite() { file.reset(); }
   static std::unique_ptr<VoiceFile> file;
 };
@@ -136,8 +134,8 @@ TEST_P(Macros, Expand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Macros,
-    ::testing::Values(Expansion{"1,IF(T,2,3),4", "$0001,$0002,$0003,$0004"},
-                      Expansion{"1,IF(F,2),4", "$0001,,$0004"}, Expansion{"IF(F,2)", ""}, Expansion{"IF(t,x)", "x"},
+    ::testing::Values(Expansion{"1,IF(T,2,3),4", "$0001,$0002,$0003,$0004"}, Expansion{"1,IF(F,2),4", "$0001,,$0004"},
+                      Expansion{"IF(F,2)", ""}, Expansion{"IF(t,x)", "x"},
                       Expansion{"IFELSE(T,1,2,ELSE,3)", "$0001,$0002"}, Expansion{"IFELSE(F,1,2,ELSE,3)", "$0003"},
                       Expansion{"IFELSE(T,1)", ""}, Expansion{"EMPTY()", "T"},
                       Expansion{"IF(NOT(EMPTY(%Empty)),5)", ""}, Expansion{"IF(NOT(EMPTY(%Seven)),5)", "$0005"},
@@ -206,14 +204,14 @@ TEST_P(ExpansionBound, StopsOnceWithOneNoteAndTheNextPhraseIsWhole) {
 
 std::string Chain(int levels) {
   std::string lines;
-  for (int i = 0; i < levels; ++i) lines += "L" + std::to_string(i) + "=@L" + std::to_string(i + 1) + ",@L" + std::to_string(i + 1) + "\n";
+  for (int i = 0; i < levels; ++i)
+    lines += "L" + std::to_string(i) + "=@L" + std::to_string(i + 1) + ",@L" + std::to_string(i + 1) + "\n";
   return "A=@L0\n" + lines + "L" + std::to_string(levels) + "=5\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExpansionBound,
-    ::testing::Values(FanOut{"itself_twice", "A=@A,@A\n"},
-                      FanOut{"through_calls", "A=ASIS(@A,@A,@A)\n"},
+    ::testing::Values(FanOut{"itself_twice", "A=@A,@A\n"}, FanOut{"through_calls", "A=ASIS(@A,@A,@A)\n"},
                       // 2^20 items: finishes without the bound, but far beyond it.
                       FanOut{"chain_of_twenty", Chain(20)},
                       FanOut{"long_words", "A=@W,@W,@W,@W,@W,@W,@W,@W,@A,@A\nW=" + std::string(100000, 'w') + "\n"},

@@ -30,23 +30,21 @@ const char* kDuration = "DURATION(%V)";
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, RussianSpeech,
-    ::testing::Values(Spoken{kNumber, "0", UTF8("ноль")}, Spoken{kNumber, "1", UTF8("один")},
-                      Spoken{kNumber, "2", UTF8("два")}, Spoken{kNumber, "5", UTF8("пять")},
-                      Spoken{kNumber, "11", UTF8("одиннадцать")}, Spoken{kNumber, "21", UTF8("двадцать один")},
-                      Spoken{kNumber, "100", UTF8("сто")}, Spoken{kNumber, "115", UTF8("сто пятнадцать")},
-                      Spoken{kNumber, "200", UTF8("двести")}, Spoken{kNumber, "1002", UTF8("одна тысяча два")},
-                      Spoken{kNumber, "2000", UTF8("две тысячи")}, Spoken{kNumber, "5000", UTF8("пять тысяч")},
-                      Spoken{kNumber, "21000", UTF8("двадцать одна тысяча")},
-                      Spoken{kNumber, "1000000", UTF8("один миллион")},
-                      Spoken{kNumber, "2000000", UTF8("два миллиона")},
-                      Spoken{kNumber, "1234567",
-                             UTF8("один миллион двести тридцать четыре тысячи пятьсот шестьдесят семь")},
-                      // 65535 is a number like any other for the caller.
-                      Spoken{kNumber, "65535", UTF8("шестьдесят пять тысяч пятьсот тридцать пять")},
-                      Spoken{kNumber, "65534", UTF8("шестьдесят пять тысяч пятьсот тридцать четыре")},
-                      Spoken{kNumber, "-5", ""}, Spoken{kNumber, "x", ""},
-                      // The thousands of millions are lost; a count of 0 millions is spoken.
-                      Spoken{"NUMBER(AMOUNT,%V,f)", "2", UTF8("две")}));
+    ::testing::Values(
+        Spoken{kNumber, "0", UTF8("ноль")}, Spoken{kNumber, "1", UTF8("один")}, Spoken{kNumber, "2", UTF8("два")},
+        Spoken{kNumber, "5", UTF8("пять")}, Spoken{kNumber, "11", UTF8("одиннадцать")},
+        Spoken{kNumber, "21", UTF8("двадцать один")}, Spoken{kNumber, "100", UTF8("сто")},
+        Spoken{kNumber, "115", UTF8("сто пятнадцать")}, Spoken{kNumber, "200", UTF8("двести")},
+        Spoken{kNumber, "1002", UTF8("одна тысяча два")}, Spoken{kNumber, "2000", UTF8("две тысячи")},
+        Spoken{kNumber, "5000", UTF8("пять тысяч")}, Spoken{kNumber, "21000", UTF8("двадцать одна тысяча")},
+        Spoken{kNumber, "1000000", UTF8("один миллион")}, Spoken{kNumber, "2000000", UTF8("два миллиона")},
+        Spoken{kNumber, "1234567", UTF8("один миллион двести тридцать четыре тысячи пятьсот шестьдесят семь")},
+        // 65535 is a number like any other for the caller.
+        Spoken{kNumber, "65535", UTF8("шестьдесят пять тысяч пятьсот тридцать пять")},
+        Spoken{kNumber, "65534", UTF8("шестьдесят пять тысяч пятьсот тридцать четыре")}, Spoken{kNumber, "-5", ""},
+        Spoken{kNumber, "x", ""},
+        // The thousands of millions are lost; a count of 0 millions is spoken.
+        Spoken{"NUMBER(AMOUNT,%V,f)", "2", UTF8("две")}));
 
 INSTANTIATE_TEST_SUITE_P(
     Money, RussianSpeech,

@@ -72,7 +72,8 @@ class SampleVoices : public ::testing::Test {
 class VoiceFile {
  public:
   explicit VoiceFile(const std::string& content, const std::string& name = "fixture.vcs") {
-    fDir = std::filesystem::temp_directory_path() / ("pincall-voices-" + std::to_string(++Counter()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    fDir = std::filesystem::temp_directory_path() /
+           ("pincall-voices-" + std::to_string(++Counter()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
     std::filesystem::create_directories(fDir);
     std::ofstream(fDir / name, std::ios::binary) << content;
   }

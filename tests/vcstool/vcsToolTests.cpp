@@ -86,68 +86,163 @@ struct Case {
 TEST(VcsLint, EachMistakeGivesItsDiagnostic) {
   const std::string clean = CleanFile();
   const std::vector<Case> cases = {
-      {"reading stops", {{"service", "0.1=23,x.y,24"}}, "service", 0, true,
+      {"reading stops",
+       {{"service", "0.1=23,x.y,24"}},
+       "service",
+       0,
+       true,
        "reading stops at \"x.y\" (it is no item of a phrase); \"x.y,24\" is dropped"},
-      {"unclosed parenthesis", {{"service", "0.1=23,NUMBER(AMOUNT,5"}}, "service", 0, true,
+      {"unclosed parenthesis",
+       {{"service", "0.1=23,NUMBER(AMOUNT,5"}},
+       "service",
+       0,
+       true,
        "unbalanced parentheses: 1 \"(\" not closed"},
       {"stray parenthesis", {{"service", "0.1=23),24"}}, "service", 0, true, "a \")\" without its \"(\""},
       {"unbalanced quote", {{"service", "0.1=23,\"24"}}, "service", 0, true, "unbalanced quotes"},
-      {"swallowed character", {{"service", "0.1=IF(T,23)5"}}, "service", 0, true,
+      {"swallowed character",
+       {{"service", "0.1=IF(T,23)5"}},
+       "service",
+       0,
+       true,
        "\"5\" right after the \")\" of IF is swallowed"},
       {"unknown macro", {{"service", "0.1=SPEAK(23)"}}, "service", 0, true, "unknown macro SPEAK: it speaks nothing"},
-      {"too few arguments", {{"service", "0.1=NUMBER(AMOUNT)"}}, "service", 0, true,
+      {"too few arguments",
+       {{"service", "0.1=NUMBER(AMOUNT)"}},
+       "service",
+       0,
+       true,
        "NUMBER takes 2 to 3 arguments, NUMBER(kind, number[, form]); it is given 1"},
       {"too many arguments", {{"service", "0.1=NOT(T,F)"}}, "service", 0, true, "NOT takes 1 arguments"},
-      {"IFELSE without ELSE", {{"service", "0.1=IFELSE(T,23,else,24)"}}, "service", 0, true,
-       "IFELSE has no \",ELSE\""},
+      {"IFELSE without ELSE", {{"service", "0.1=IFELSE(T,23,else,24)"}}, "service", 0, true, "IFELSE has no \",ELSE\""},
       {"unknown named macro", {{"service", "0.1=@NOPE"}}, "service", 0, true, "named macro @NOPE is not in [Macro.1]"},
-      {"macro cycle", {{"macro", "LOOP=1,@LOOP2\nLOOP2=@LOOP"}}, "macro", 0, true,
+      {"macro cycle",
+       {{"macro", "LOOP=1,@LOOP2\nLOOP2=@LOOP"}},
+       "macro",
+       0,
+       true,
        "named macros call each other in a cycle: @LOOP -> @LOOP2 -> @LOOP"},
       {"expansion beyond the bound",
-       {{"macro", "G0=1,1,1,1,1,1,1\nG1=@G0,@G0,@G0,@G0,@G0,@G0,@G0,@G0\nG2=@G1,@G1,@G1,@G1,@G1,@G1,@G1,@G1\n"
-                  "G3=@G2,@G2,@G2,@G2,@G2,@G2,@G2,@G2\nG4=@G3,@G3,@G3,@G3,@G3,@G3,@G3,@G3\n"
-                  "G5=@G4,@G4,@G4,@G4,@G4,@G4,@G4,@G4"}},
-       "macro", 5, true, "@G5 grows to 458751 bytes (its named macros written out), beyond the expansion bound of 262144"},
-      {"section a macro needs is missing", {{"service", "0.1=DURATION(%ACCOUNT.SUMM)"}}, "", 1, true,
+       {{"macro",
+         "G0=1,1,1,1,1,1,1\nG1=@G0,@G0,@G0,@G0,@G0,@G0,@G0,@G0\nG2=@G1,@G1,@G1,@G1,@G1,@G1,@G1,@G1\n"
+         "G3=@G2,@G2,@G2,@G2,@G2,@G2,@G2,@G2\nG4=@G3,@G3,@G3,@G3,@G3,@G3,@G3,@G3\n"
+         "G5=@G4,@G4,@G4,@G4,@G4,@G4,@G4,@G4"}},
+       "macro",
+       5,
+       true,
+       "@G5 grows to 458751 bytes (its named macros written out), beyond the expansion bound of 262144"},
+      {"section a macro needs is missing",
+       {{"service", "0.1=DURATION(%ACCOUNT.SUMM)"}},
+       "",
+       1,
+       true,
        "no [TimeUnits] section for language 1 (RU), which DURATION reads"},
       {"keys a macro needs are missing",
        {{"service", "0.1=DATE(AMOUNT,HHNN,%ACCOUNT.LASTSERVTIME)"}, {"end", "[TimeUnits.1]\nHour.1=240\nMinute.*=245"}},
-       "end", 0, true, "[TimeUnits.1] lacks keys that DATE reads: Hour.4, Hour.*, Minute.1, Minute.4"},
-      {"currency word missing", {{"end", "[Currency.RU]"}}, "end", 0, false,
+       "end",
+       0,
+       true,
+       "[TimeUnits.1] lacks keys that DATE reads: Hour.4, Hour.*, Minute.1, Minute.4"},
+      {"currency word missing",
+       {{"end", "[Currency.RU]"}},
+       "end",
+       0,
+       false,
        "section \"[Currency.RU]\" is never read: [Currency.1] holds the lines of that language"},
-      {"base not an integer", {{"service", "Base=1000x"}}, "service", 0, true,
+      {"base not an integer",
+       {{"service", "Base=1000x"}},
+       "service",
+       0,
+       true,
        "Base \"1000x\" is not an integer (decimal, or hexadecimal after \"$\"): it counts as 0"},
-      {"duplicate key", {{"service", "0.0=24"}}, "service", 0, false,
+      {"duplicate key",
+       {{"service", "0.0=24"}},
+       "service",
+       0,
+       false,
        "duplicate key \"0.0\" in \"[Service.1]\": the first, on line"},
-      {"section nothing reads", {{"end", "[Prompts.1]\n1=5"}}, "end", 0, false,
+      {"section nothing reads",
+       {{"end", "[Prompts.1]\n1=5"}},
+       "end",
+       0,
+       false,
        "nothing reads \"[Prompts.1]\": the scenario reads only"},
-      {"section of no language", {{"end", "[Events.FR]\n1=5"}}, "end", 0, false,
+      {"section of no language",
+       {{"end", "[Events.FR]\n1=5"}},
+       "end",
+       0,
+       false,
        "nothing reads \"[Events.FR]\": \"FR\" is no language number or name of [Languages]"},
-      {"event a language lacks", {{"languages", "2=EN"}}, "", 1, true,
+      {"event a language lacks",
+       {{"languages", "2=EN"}},
+       "",
+       1,
+       true,
        "[Events] of language 2 (EN) lacks event 4, the PIN prompt: callers hear nothing there"},
       {"event of the menu before a language", {{"end", "[Events]\n0=9"}}, "end", 0, false, "appears again"},
-      {"event the scenario never plays", {{"events", "77=5"}}, "events", 0, false,
+      {"event the scenario never plays",
+       {{"events", "77=5"}},
+       "events",
+       0,
+       false,
        "the scenario plays no event \"77\""},
-      {"variable never set", {{"service", "0.1=23,%ACCOUNT.BALANCE"}}, "service", 0, false,
+      {"variable never set",
+       {{"service", "0.1=23,%ACCOUNT.BALANCE"}},
+       "service",
+       0,
+       false,
        "variable %ACCOUNT.BALANCE is never set"},
-      {"literal amount", {{"service", "0.1=CURRENCY(AMOUNT,%ACCOUNT.CURR,5)"}}, "service", 0, false,
+      {"literal amount",
+       {{"service", "0.1=CURRENCY(AMOUNT,%ACCOUNT.CURR,5)"}},
+       "service",
+       0,
+       false,
        "CURRENCY amount 5 is rebased into a voice number"},
-      {"literal number under a base", {{"service", "Base=1000\n0.1=NUMBER(AMOUNT,5)"}}, "service", 1, false,
+      {"literal number under a base",
+       {{"service", "Base=1000\n0.1=NUMBER(AMOUNT,5)"}},
+       "service",
+       1,
+       false,
        "NUMBER number 5 is rebased by Base=1000 and heard as 1005"},
-      {"word for a number", {{"service", "0.1=NUMBER(AMOUNT,abc)"}}, "service", 0, true,
+      {"word for a number",
+       {{"service", "0.1=NUMBER(AMOUNT,abc)"}},
+       "service",
+       0,
+       true,
        "NUMBER number \"abc\" is a word, not a number: it speaks nothing"},
-      {"word for an amount", {{"service", "0.1=CURRENCY(AMOUNT,%ACCOUNT.CURR,abc)"}}, "service", 0, true,
+      {"word for an amount",
+       {{"service", "0.1=CURRENCY(AMOUNT,%ACCOUNT.CURR,abc)"}},
+       "service",
+       0,
+       true,
        "CURRENCY amount \"abc\" is a word, not a number"},
       {"phrase beyond one play",
-       {{"service", "0.1=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,33,34"}},
-       "service", 0, false, "yields 34 voice numbers (with ACCOUNT.SUMM=1234567.89, ACCOUNT.CURR=643); a play command "
-                            "carries at most 32, so the last 2 are not heard"},
-      {"announcement gap", {{"service", "0.2=23"}}, "service", 0, false,
+       {{"service",
+         "0.1=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,33,34"}},
+       "service",
+       0,
+       false,
+       "yields 34 voice numbers (with ACCOUNT.SUMM=1234567.89, ACCOUNT.CURR=643); a play command "
+       "carries at most 32, so the last 2 are not heard"},
+      {"announcement gap",
+       {{"service", "0.2=23"}},
+       "service",
+       0,
+       false,
        "0.2 is never read: the announcement stops at the first missing index, 0.1"},
-      {"words missing in the catalogue", {{"service", "0.1=23,399"}}, "service", 0, true,
-       "voice message 399 (written 399) has no words in the catalogue", true},
+      {"words missing in the catalogue",
+       {{"service", "0.1=23,399"}},
+       "service",
+       0,
+       true,
+       "voice message 399 (written 399) has no words in the catalogue",
+       true},
       {"saved as UTF-8", {{"end", UTF8("; Привет")}}, "end", 0, true, "the file is UTF-8, not Windows-1251"},
-      {"section without its bracket", {{"end", "[TimeUnits.1"}}, "end", 0, true,
+      {"section without its bracket",
+       {{"end", "[TimeUnits.1"}},
+       "end",
+       0,
+       true,
        "section name without its closing \"]\""},
   };
   for (const auto& c : cases) {
@@ -156,8 +251,10 @@ TEST(VcsLint, EachMistakeGivesItsDiagnostic) {
     const int line = (*c.slot ? LineOfSlot(clean, c.slot) : 0) + c.offset;
     const auto ds = Lint(file, c.catalog);
     bool found = false;
-    for (const auto& d : ds) found |= d.line == line && d.error == c.error && d.message.find(c.text) != std::string::npos;
-    EXPECT_TRUE(found) << "wanted on line " << line << (c.error ? " an error: " : " a warning: ") << c.text << "\ngot:\n"
+    for (const auto& d : ds)
+      found |= d.line == line && d.error == c.error && d.message.find(c.text) != std::string::npos;
+    EXPECT_TRUE(found) << "wanted on line " << line << (c.error ? " an error: " : " a warning: ") << c.text
+                       << "\ngot:\n"
                        << Listing(ds);
     EXPECT_EQ(vcs::HasError(ds), c.error) << Listing(ds);
   }
@@ -219,8 +316,9 @@ TEST(VcsTool, SaySpeaksTheSampleFile) {
       << "an event phrase without Base goes out as written";
   EXPECT_EQ(Say({"--language", "2", "--event", "15"}), "items: $03F8\n  1016\tYour talk time is about to end\n")
       << "rebased by the English Base";
-  EXPECT_EQ(Say({"--language", "-1", "--event", "0"}),
-            UTF8("items: 1,1001\n  1\tВыберите язык: для русского языка нажмите один\n  1001\tFor English press two\n"));
+  EXPECT_EQ(
+      Say({"--language", "-1", "--event", "0"}),
+      UTF8("items: 1,1001\n  1\tВыберите язык: для русского языка нажмите один\n  1001\tFor English press two\n"));
   EXPECT_EQ(Say({"--language", "1", "--service", "--var", "ACCOUNT.KIND=0", "--var", "ACCOUNT.CURR=643", "--var",
                  "ACCOUNT.SUMM=1234.56"}),
             UTF8("items: $0017,$0079,$00D2,$00C9,$0082,$0068,$00DD,$0096,$006A,$00E1\n"
@@ -248,8 +346,8 @@ TEST(VcsTool, SaySpeaksTheSampleFile) {
                  "  222\tрублей\n  150\tпятьдесят\n  225\tкопеек\n"))
       << "a debt is said to be one";
   // What one play command carries: 32 numbers, and a line for the rest.
-  const std::string phone = Say({"--language", "1", "--phrase", "PHONE(%N)", "--var",
-                                 "N=1234567890123456789012345678901234"});
+  const std::string phone =
+      Say({"--language", "1", "--phrase", "PHONE(%N)", "--var", "N=1234567890123456789012345678901234"});
   EXPECT_EQ(std::count(phone.begin(), phone.end(), '\n'), 1 + 32 + 1) << phone;
   EXPECT_NE(phone.find("  (cut: 2 more voice numbers not sent; a play command carries at most 32)\n"),
             std::string::npos)
@@ -267,11 +365,20 @@ TEST(VcsLint, TheMacroTableIsWhatTheHolderRuns) {
   tAutoVoiceHolder h;
   ASSERT_EQ(h.LoadVoiceFile(voicetest::ExamplesDir(), "Default Scenario", nullptr), arOk);
   ASSERT_EQ(h.SelectLanguage(1, nullptr), arOk);
-  const std::map<std::string, std::string> sample = {
-      {"CURRENCY", "AMOUNT,643,1.00"}, {"DATE", "AMOUNT,HH,0.5"}, {"DURATION", "$003C"}, {"NUMBER", "AMOUNT,$0005"},
-      {"PHONE", "12"},                 {"ASIS", "x"},             {"IF", "T,x"},         {"EMPTY", ""},
-      {"NOT", "F"},                    {"OR", "T,F"},             {"AND", "T,T"},        {"INRANGE", "1.0"},
-      {"NEGATIVE", "-1"},              {"IFELSE", "T,1,ELSE,2"}};
+  const std::map<std::string, std::string> sample = {{"CURRENCY", "AMOUNT,643,1.00"},
+                                                     {"DATE", "AMOUNT,HH,0.5"},
+                                                     {"DURATION", "$003C"},
+                                                     {"NUMBER", "AMOUNT,$0005"},
+                                                     {"PHONE", "12"},
+                                                     {"ASIS", "x"},
+                                                     {"IF", "T,x"},
+                                                     {"EMPTY", ""},
+                                                     {"NOT", "F"},
+                                                     {"OR", "T,F"},
+                                                     {"AND", "T,T"},
+                                                     {"INRANGE", "1.0"},
+                                                     {"NEGATIVE", "-1"},
+                                                     {"IFELSE", "T,1,ELSE,2"}};
   int count = 0;
   const phrase::MacroInfo* macros = phrase::Macros(count);
   EXPECT_EQ(count, static_cast<int>(sample.size()));

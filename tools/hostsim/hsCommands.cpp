@@ -38,7 +38,8 @@ int32_t Host::OnSystemCommand(int32_t session, int32_t code, const RecordView& r
     }
     case cmd::kDebugData: {
       if (!rec.Holds(kDebugMinSize)) return kFailed;
-      if (fConfig.keepRecords) fSessions[session].debug.assign(rec.TextView(kDebugText, rec.Size() - 4));  // its room kept
+      if (fConfig.keepRecords)
+        fSessions[session].debug.assign(rec.TextView(kDebugText, rec.Size() - 4));  // its room kept
       return kOk;
     }
     case cmd::kParameter: {
@@ -63,12 +64,11 @@ int32_t Host::OnSystemCommand(int32_t session, int32_t code, const RecordView& r
     }
     case host::kProbeResult: {
       if (!rec.Holds(kProbeResultSize)) return kFailed;
-      fProbeResults[session].push_back({rec.I32(host::kResResult), rec.I32(host::kResError), rec.I32(host::kResOut1),
-                                        rec.I32(host::kResOut2)});
+      fProbeResults[session].push_back(
+          {rec.I32(host::kResResult), rec.I32(host::kResError), rec.I32(host::kResOut1), rec.I32(host::kResOut2)});
       return kOk;
     }
-    default:
-      return kOk;
+    default: return kOk;
   }
 }
 
@@ -97,8 +97,7 @@ int32_t Host::OnTimerCommand(int32_t session, int32_t code, const RecordView& re
       EraseTimer(t);
       return kOk;
     }
-    default:
-      return kOk;
+    default: return kOk;
   }
 }
 
@@ -125,8 +124,7 @@ int32_t Host::OnQueueCommand(int32_t session, int32_t code, const RecordView& re
       if (code == cmd::kQueueLeave) members.erase(it);
       return kOk;
     }
-    default:
-      return kOk;
+    default: return kOk;
   }
 }
 
@@ -191,8 +189,7 @@ int32_t Host::OnRedirectCommand(int32_t session, int32_t code, const RecordView&
       DeliverLater(0, redirect->second.from, evt::kRedirectConfirm, std::move(r));
       return kOk;
     }
-    default:
-      return kOk;
+    default: return kOk;
   }
 }
 
@@ -203,7 +200,8 @@ int32_t Host::OnTariff(int32_t session, int32_t code, const RecordView& rec, int
   fChecks.TariffRequest(code, r);
   const int32_t result = fTariff.Answer(code, r, now);
   fChecks.TariffAnswered(session, code, r, result, fNow);
-  if (fTraceOn) Note("tariff " + Hex(code) + " of session " + std::to_string(session) + " -> " + std::to_string(result));
+  if (fTraceOn)
+    Note("tariff " + Hex(code) + " of session " + std::to_string(session) + " -> " + std::to_string(result));
   // Faults: this request answered late, or the service no longer answering.
   const auto late = fConfig.delay.find(code);
   const bool never = fConfig.tariffNever || (fConfig.tariffStopMs >= 0 && fNow >= fConfig.tariffStopMs);

@@ -23,7 +23,8 @@ std::string Hex(int32_t v) {
 std::string Decode(int32_t code, const uint8_t* r, uint32_t size, bool serviceIds) {
   auto i32 = [&](std::size_t off) { return off + 4 <= size ? std::to_string(I32(r, off)) : std::string("?"); };
   auto text = [&](std::size_t off, std::size_t width) {
-    return off < size ? "\"" + FromCp1251(Text(r, off, std::min<std::size_t>(width, size - off))) + "\"" : std::string();
+    return off < size ? "\"" + FromCp1251(Text(r, off, std::min<std::size_t>(width, size - off))) + "\""
+                      : std::string();
   };
   auto items = [&] {
     std::string out;
@@ -38,15 +39,16 @@ std::string Decode(int32_t code, const uint8_t* r, uint32_t size, bool serviceId
   switch (code) {
     case cmd::kLog: return "WriteLog " + text(kLogLine, 265);
     case cmd::kParameter: return "GetParameter id=" + i32(kParId) + " size=" + i32(kParSize);
-    case cmd::kSetTimer: return "SetTimer interval=" + std::to_string(size >= 9 ? U32(r, kTimerInterval) : 0) +
-                                (size > 4 && r[kTimerPeriodic] ? " periodic" : " once");
+    case cmd::kSetTimer:
+      return "SetTimer interval=" + std::to_string(size >= 9 ? U32(r, kTimerInterval) : 0) +
+             (size > 4 && r[kTimerPeriodic] ? " periodic" : " once");
     case cmd::kKillTimer: return "KillTimer id=" + i32(kTimerId);
     case cmd::kRelease: return "Release node=" + i32(kLineNode);
     case cmd::kAnswer: return "Answer node=" + i32(kLineNode);
     case cmd::kHold: return "Hold node=" + i32(kLineNode);
     case cmd::kPlayVoice:
-      return "PlayVoice node=" + i32(kLineNode) + " items=" + items() + " mode=" +
-             std::to_string(size > kLineMode ? r[kLineMode] : 0);
+      return "PlayVoice node=" + i32(kLineNode) + " items=" + items() +
+             " mode=" + std::to_string(size > kLineMode ? r[kLineMode] : 0);
     case cmd::kDisconnect: return "Disconnect node=" + i32(kLineNode) + " other=" + i32(kLineSecond);
     case cmd::kConnect: return "Connect node=" + i32(kLineNode) + " other=" + i32(kLineSecond);
     case cmd::kTransit: return "Transit node=" + i32(kLineNode) + " other=" + i32(kLineSecond);
@@ -55,7 +57,8 @@ std::string Decode(int32_t code, const uint8_t* r, uint32_t size, bool serviceId
     case cmd::kQueueGetPlace: return "QueueGetPlace key=" + i32(kQueueKey);
     case cmd::kQueueLeave: return "QueueLeave key=" + i32(kQueueKey);
     case cmd::kRedirect: return "Redirect node=" + i32(kRdNode) + " target=" + i32(kRdTarget);
-    case cmd::kConfirmRedirect: return "ConfirmRedirect outcome=" + std::to_string(size > kRcOutcome ? r[kRcOutcome] : 0);
+    case cmd::kConfirmRedirect:
+      return "ConfirmRedirect outcome=" + std::to_string(size > kRcOutcome ? r[kRcOutcome] : 0);
     case cmd::kDebugData: return "DebugData";
     // The probe scenario of the test build talks to the host with codes of its own.
     case 0x7E000001: return "probe: message received code=" + std::string(size >= 8 ? Hex(I32(r, 4)) : "?");
@@ -77,8 +80,9 @@ std::string Decode(int32_t code, const uint8_t* r, uint32_t size, bool serviceId
     case evt::kNodeError: return "node error node=" + i32(kLineNode) + " error=" + i32(kLineSecond);
     default:
       if ((code & 0xFFFF0000) == 0x20040000 || (code & 0xFFFF0000) == 0x10040000) {
-        std::string fields = "tariff session=" + (size >= 24 ? std::to_string(I64(r, tar::kSession)) : std::string("?")) +
-                             " result=" + i32(tar::kResult) + " failed=" + i32(tar::kFailed);
+        std::string fields =
+            "tariff session=" + (size >= 24 ? std::to_string(I64(r, tar::kSession)) : std::string("?")) +
+            " result=" + i32(tar::kResult) + " failed=" + i32(tar::kFailed);
         const int32_t request = (code & 0xFFFF0000) == 0x10040000 ? code + tar::kReplyOffset : code;
         const TariffReplyKind* kind = serviceIds ? TariffReplyKindOf(request) : nullptr;
         if (kind && kind->service) fields += " service=" + i32(kind->service);

@@ -98,7 +98,8 @@ std::size_t Host::ApproxBytes() const {
     n += kTreeNode + 40 + prompts.capacity() * sizeof(std::string);
     for (const auto& p : prompts) n += text(p);
   }
-  for (const auto& [name, waiting] : fPromptWaiters) n += kTreeNode + 40 + waiting.capacity() * (sizeof(waiting[0]) + kFunction);
+  for (const auto& [name, waiting] : fPromptWaiters)
+    n += kTreeNode + 40 + waiting.capacity() * (sizeof(waiting[0]) + kFunction);
   n += fLog.capacity() * sizeof(LogLine);
   for (const auto& l : fLog) n += text(l.text);
   n += fRedirects.size() * (kTreeNode + sizeof(Redirect)) + fChecks.ApproxBytes();
@@ -150,7 +151,8 @@ std::string Host::Summary() const {
         << s.secondsBilled << " s, payment " << pay << "\n";
   }
   for (int64_t id : fTariff.Expired())
-    out << "  tariff session " << id << " expired by the tariff service: its opening reply never reached the scenario\n";
+    out << "  tariff session " << id
+        << " expired by the tariff service: its opening reply never reached the scenario\n";
   return out.str();
 }
 

@@ -40,8 +40,8 @@ class Host {
 
   // A caller: a call arriving from a number into a new session.
   // arrives false: the session is opened and no call is detected in it.
-  int OpenCall(const std::string& name, const std::string& from, const std::string& scenario,
-               const std::string& params, int32_t sessionNumber = 0, bool arrives = true);
+  int OpenCall(const std::string& name, const std::string& from, const std::string& scenario, const std::string& params,
+               int32_t sessionNumber = 0, bool arrives = true);
   void Press(const std::string& name, const std::string& digits);
   void HangUp(const std::string& name);
   void SendEvent(const std::string& name, int32_t code, Bytes record);
@@ -185,7 +185,7 @@ class Host {
   void DeliverTo(SessionState* state, int32_t session, int32_t code, Bytes record, bool checkOpen);
   void DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes record);
   void Schedule(int64_t ms, int32_t session, std::function<void()> action);  // fLock held
-  AgendaKey Schedule(Step s);  // fLock held, ms and session set
+  AgendaKey Schedule(Step s);                                                // fLock held, ms and session set
   void DropFiring(const Timer& t);  // fLock held: its next firing, if one is due, will not run
   void SetClock();
   void WaitIdle();
@@ -194,14 +194,14 @@ class Host {
   // Hands the waiting events to the plug-in without waiting (fLock held by `hold`).
   void HandOver(std::unique_lock<HostLock>& hold);
   bool Unanswered() const { return !fOutbox.empty() || !fAnswering.empty(); }
-  bool MustFlushBefore(const Step& next) const;       // fLock held
-  void CommitTrace();                                 // fLock held
-  void Note(const std::string& line);                 // fLock held
-  void SessionEnded(int32_t session);                 // fLock held
-  void GiveBackRedirectedLegs(int32_t session);       // fLock held: the legs it held without taking the call
+  bool MustFlushBefore(const Step& next) const;  // fLock held
+  void CommitTrace();                            // fLock held
+  void Note(const std::string& line);            // fLock held
+  void SessionEnded(int32_t session);            // fLock held
+  void GiveBackRedirectedLegs(int32_t session);  // fLock held: the legs it held without taking the call
   void EraseTimer(std::unordered_map<int32_t, Timer>::iterator t);
   void ScheduleTimer(Timer& t, int32_t id);  // its next firing
-  bool Waiting(int32_t session) const;  // fLock held: events of it wait for the plug-in's answers
+  bool Waiting(int32_t session) const;       // fLock held: events of it wait for the plug-in's answers
   std::string Words(const std::vector<uint16_t>& items) const;
   void StartOutgoing(int32_t session, int32_t outNode, Bytes record);
   void LegWithoutSession(int32_t code, const Bytes& record);  // fLock held: an event its session did not get
@@ -236,7 +236,7 @@ class Host {
   // The actions of the run, and the windows since the last wait for the plug-in.
   Agenda<Scheduled> fAgenda;
   std::vector<Outgoing> fOutbox;
-  uint64_t fRound = 1;  // counts the host's waits for the plug-in (see SessionState::waitingRound)
+  uint64_t fRound = 1;                       // counts the host's waits for the plug-in (see SessionState::waitingRound)
   uint64_t fOutboxFirstWindow = UINT64_MAX;  // the oldest window with an event unanswered
   bool fFlushing = false;
   // While flushing: the events in the plug-in's hands. Each goes with its
@@ -251,7 +251,7 @@ class Host {
   std::map<int32_t, int32_t> fRefusals;
   std::vector<std::pair<int32_t, std::size_t>> fClosedBy;  // while flushing: session, index of the event that closed it
   int64_t fNow = 0;
-  int64_t fClockMs = -1;  // the time last given to the plug-in's clock
+  int64_t fClockMs = -1;   // the time last given to the plug-in's clock
   int64_t fRealStart = 0;  // microseconds of the system's steady clock
   std::unordered_map<int32_t, SessionState> fSessions;
   std::unordered_map<std::string, int32_t> fSessionByName;
@@ -275,9 +275,9 @@ class Host {
   bool fFinished = false;
 };
 
-using host::ClockText;
 using host::AppendClockText;
 using host::AppendFromCp1251;
+using host::ClockText;
 using host::FromCp1251;
 // The catalogue file: number, tab, words.
 std::map<std::string, std::string> LoadCatalog(const std::string& path);

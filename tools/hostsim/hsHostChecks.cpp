@@ -22,7 +22,8 @@ void RunChecks::TariffAnswered(int32_t session, int32_t code, const Bytes& r, in
     if (auto use = fServiceUse.find(I32(r.data(), tar::kStartServiceId)); use != fServiceUse.end())
       use->second.maxDuration = I32(r.data(), code == tar::kStartService ? tar::kStartMaxDur : tar::kFixMaxDur);
   if (code == tar::kCloseService && size >= tar::kCloseServiceId + 4)
-    if (auto use = fServiceUse.find(I32(r.data(), tar::kCloseServiceId)); use != fServiceUse.end() && use->second.closedAt < 0)
+    if (auto use = fServiceUse.find(I32(r.data(), tar::kCloseServiceId));
+        use != fServiceUse.end() && use->second.closedAt < 0)
       use->second.closedAt = now;
 }
 
@@ -44,7 +45,7 @@ std::vector<std::string> RunChecks::Leaks(const Nodes& nodes) const {
     const Node& n = *p;
     const int32_t id = n.id;
     leaks.push_back((n.out ? "out leg " : "call leg ") + std::to_string(id) + " (" + n.caller + ") of session " +
-                      std::to_string(n.session) + " never released");
+                    std::to_string(n.session) + " never released");
   }
   return leaks;
 }
@@ -86,7 +87,8 @@ std::vector<std::string> RunChecks::BillingProblems(const TariffService& tariff,
     const int64_t end = n->endedAt >= 0 ? n->endedAt : now;
     bool covered = false;
     for (const ServiceUse* use : usesOf[n->session])
-      covered |= use->createdAt <= n->connectedAt && (use->closedAt < 0 || use->closedAt >= end - kBillSlackSeconds * 1000);
+      covered |=
+          use->createdAt <= n->connectedAt && (use->closedAt < 0 || use->closedAt >= end - kBillSlackSeconds * 1000);
     if (!covered)
       problems.push_back("out leg " + std::to_string(n->id) + " of session " + std::to_string(n->session) + " talked " +
                          std::to_string((end - n->connectedAt + 999) / 1000) + " s with no service open");

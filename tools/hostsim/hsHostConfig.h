@@ -24,7 +24,7 @@ struct Callee {
 struct HostConfig {
   std::string pluginPath;
   bool virtualTime = true;
-  int32_t baseDay = 46377;  // 2026-12-21
+  int32_t baseDay = 46377;             // 2026-12-21
   int64_t startMs = 10 * 3600 * 1000;  // 10:00 on that day
   int64_t itemMs = 1000;               // length of one voice item
   int64_t digitGapMs = 200;
@@ -33,17 +33,17 @@ struct HostConfig {
   int queueCapacity = 100;
   std::vector<std::pair<int32_t, int32_t>> redirectTargets;  // target, parameter
   std::map<int32_t, std::string> redirectScenario;           // target -> scenario name
-  std::map<std::string, Callee> callees;                      // by dialled number; "*" for any
+  std::map<std::string, Callee> callees;                     // by dialled number; "*" for any
   bool tariffAsync = false;
   int64_t tariffDelayMs = 50;
   // Fault injection.
-  std::set<int32_t> refuse;      // command codes the host answers arFailed
+  std::set<int32_t> refuse;                // command codes the host answers arFailed
   std::map<int32_t, int32_t> refuseTimes;  // of those, the ones refused only so many times, then answered
-  bool tariffNever = false;      // tariff requests accepted, never answered
-  int64_t tariffLateMs = 0;      // extra delay of every tariff reply
-  std::map<int32_t, int64_t> delay;  // command code -> completion (and, for MakeCall, the line) so much later
-  int64_t tariffStopMs = -1;     // from then on tariff requests are accepted and never answered
-  bool makeCallAtOnce = false;   // MakeCall answered at once with a leg: arOk, or arFailed with the error below
+  bool tariffNever = false;                // tariff requests accepted, never answered
+  int64_t tariffLateMs = 0;                // extra delay of every tariff reply
+  std::map<int32_t, int64_t> delay;        // command code -> completion (and, for MakeCall, the line) so much later
+  int64_t tariffStopMs = -1;               // from then on tariff requests are accepted and never answered
+  bool makeCallAtOnce = false;  // MakeCall answered at once with a leg: arOk, or arFailed with the error below
   int32_t makeCallAtOnceError = 0;
   // In virtual time: every event due at one instant goes to the plug-in
   // before the host waits once for its answers; off, the host waits after

@@ -16,9 +16,7 @@ constexpr uint32_t kStrayRedirectIds = 0x40000000;
 
 }  // namespace
 
-void Host::RememberReply(int32_t session, int32_t code, const Bytes& record) {
-  fLastReplies[session][code] = record;
-}
+void Host::RememberReply(int32_t session, int32_t code, const Bytes& record) { fLastReplies[session][code] = record; }
 
 void Host::RememberWhenDelivered(int64_t afterMs, int32_t session, int32_t code, const Bytes& record) {
   if (!fConfig.keepReplies) return;
@@ -51,16 +49,15 @@ void Host::SendReply(const std::string& name, int32_t request, OutOfTurn how) {
   auto s = fSessionByName.find(name);
   if (!kind || s == fSessionByName.end()) return;
   const int32_t session = s->second, code = request - tar::kReplyOffset;
-  const std::string to = "out of turn to session " + std::to_string(session) + ": " + kind->name + " reply " +
-                         OutOfTurnName(how);
+  const std::string to =
+      "out of turn to session " + std::to_string(session) + ": " + kind->name + " reply " + OutOfTurnName(how);
   const Bytes* last = LastReply(session, code);
   // The session's own ids: those of the replies that opened its tariff
   // session and its service.
   const Bytes* opened = LastReply(session, tar::kOpenSession - tar::kReplyOffset);
   const Bytes* created = LastReply(session, tar::kCreateMTRService - tar::kReplyOffset);
   const int64_t ownSession = Succeeded(opened, tar::kSession + 8) ? I64(opened->data(), tar::kSession) : -1;
-  const int32_t ownService =
-      Succeeded(created, tar::kMtrServiceId + 4) ? I32(created->data(), tar::kMtrServiceId) : -1;
+  const int32_t ownService = Succeeded(created, tar::kMtrServiceId + 4) ? I32(created->data(), tar::kMtrServiceId) : -1;
   Bytes r;
   if (how == OutOfTurn::Repeat) {
     if (!last) {
@@ -92,8 +89,8 @@ void Host::SendCompletion(const std::string& name, OutOfTurn how) {
   auto s = fSessionByName.find(name);
   if (s == fSessionByName.end()) return;
   const int32_t session = s->second;
-  const std::string to = "out of turn to session " + std::to_string(session) + ": MakeCall completion " +
-                         OutOfTurnName(how);
+  const std::string to =
+      "out of turn to session " + std::to_string(session) + ": MakeCall completion " + OutOfTurnName(how);
   // While a MakeCall of the session is outstanding, any completion answers it: none is out of turn.
   if (fMakeCallsOutstanding[session] > 0) {
     Note(to + ": a MakeCall is outstanding");
@@ -138,7 +135,8 @@ void Host::SendRedirectEvent(const std::string& name, const std::string& kind) {
     int32_t callNode = -1;
     for (const auto& [id, n] : fNodes)
       if (!n.out && n.session == session && !n.released) callNode = id;
-    const auto target = fConfig.redirectTargets.empty() ? std::pair<int32_t, int32_t>{0, 0} : fConfig.redirectTargets[0];
+    const auto target =
+        fConfig.redirectTargets.empty() ? std::pair<int32_t, int32_t>{0, 0} : fConfig.redirectTargets[0];
     Note(to + " (node=" + std::to_string(callNode) + ")");
     Deliver(session, evt::kRedirectInit, StrayRedirectArrival(callNode, target.first, target.second, strayId));
   } else if (kind == "confirm") {

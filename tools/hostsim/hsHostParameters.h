@@ -25,7 +25,8 @@ inline const std::vector<HostParameterName>& HostParameterNames() {
     std::vector<HostParameterName> v;
     for (const auto& s : kSettingNames)
       if (s.asksHost) v.push_back({s.name, s.number});
-    std::sort(v.begin(), v.end(), [](const HostParameterName& a, const HostParameterName& b) { return a.number < b.number; });
+    std::sort(v.begin(), v.end(),
+              [](const HostParameterName& a, const HostParameterName& b) { return a.number < b.number; });
     return v;
   }();
   return names;

@@ -20,8 +20,7 @@ int32_t Host::OnLineCommand(int32_t session, int32_t code, const RecordView& rec
     case cmd::kPlayVoice: return OnPlayVoice(rec);
     case cmd::kConnect: return OnConnect(session, rec);
     case cmd::kMakeCall: return OnMakeCall(session, code, rec, err);
-    default:
-      return kOk;
+    default: return kOk;
   }
 }
 
@@ -126,9 +125,9 @@ int32_t Host::OnMakeCall(int32_t session, int32_t code, const RecordView& rec, i
   Bytes copy = rec.Copy(kMakeCallSize);
   if (fConfig.keepReplies) ++fMakeCallsOutstanding[session];
   if (auto late = fConfig.delay.find(code); late != fConfig.delay.end())  // fault: the line answers late
-    Schedule(fNow + late->second, session, [this, session, out, copy]() mutable { StartOutgoing(session, out, std::move(copy)); });
-  else
-    StartOutgoing(session, out, std::move(copy));
+    Schedule(fNow + late->second, session,
+             [this, session, out, copy]() mutable { StartOutgoing(session, out, std::move(copy)); });
+  else StartOutgoing(session, out, std::move(copy));
   return kPending;
 }
 

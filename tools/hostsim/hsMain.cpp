@@ -72,7 +72,8 @@ int CheckFolder(const std::string& dir, const hs::ScriptOptions& options, bool u
 }
 constexpr const char* kUsage =
     "usage: hostsim --script-reference\n"
-    "       hostsim [--trace] [--progress] [--message-by-message] [--worker | --one-processor] [--examples DIR/] [--plugins DIR/] "
+    "       hostsim [--trace] [--progress] [--message-by-message] [--worker | --one-processor] [--examples DIR/] "
+    "[--plugins DIR/] "
     "[--sequence FILE.md] SCRIPT | --check DIR [--update]\n"
     "       hostsim [--plugins DIR/] --soak CALLS [--seed S] [--faults LIST] [--soak-batch N] [--soak-jobs N]\n"
     "               [--soak-out DIR/] [--soak-tolerate INVARIANTS] | --soak-replay SCRIPT\n"
@@ -117,8 +118,7 @@ int main(int argc, char** argv) {
       const auto slash = k.find('/');
       soak.part = std::stoi(k.substr(0, slash));
       soak.parts = slash == std::string::npos ? 0 : std::stoi(k.substr(slash + 1));
-    }
-    else if (a == "--soak-out" && i + 1 < argc) soak.outDir = argv[++i];
+    } else if (a == "--soak-out" && i + 1 < argc) soak.outDir = argv[++i];
     else if (a == "--soak-tolerate" && i + 1 < argc) soak.tolerated = list(argv[++i]);
     else if (a == "--soak-replay" && i + 1 < argc) replay = argv[++i];
     else if (a == "--script-reference") {

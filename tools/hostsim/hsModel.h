@@ -17,7 +17,7 @@ struct Node {
   bool out = false;
   bool released = false;
   bool offLine = false;
-  int32_t peer = -1;  // the leg it is connected to
+  int32_t peer = -1;                       // the leg it is connected to
   int64_t connectedAt = -1, endedAt = -1;  // an out leg's talk, as the host saw it
   // The time an out leg was joined to another, holds left out.
   int64_t joinedAt = -1, joinedMs = 0;
@@ -39,7 +39,7 @@ struct SessionState {
   std::string scenario;
   uint32_t handle = 0;
   bool open = true;
-  std::string debug;  // as the plug-in sent it (Windows-1251)
+  std::string debug;            // as the plug-in sent it (Windows-1251)
   std::vector<int32_t> timers;  // its running timers
   uint64_t waitingRound = 0;    // == the host's round: events of it wait for the plug-in's answers
 };

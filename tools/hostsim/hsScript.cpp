@@ -78,8 +78,7 @@ void ParseFault(const std::vector<std::string>& w, HostConfig& config) {
   if (kind == "refuse") {
     config.refuse.insert(Int(arg(2)));
     if (!arg(3).empty()) config.refuseTimes[Int(arg(2))] = Int(arg(3));
-  }
-  else if (kind == "tariff-never") config.tariffNever = true;
+  } else if (kind == "tariff-never") config.tariffNever = true;
   else if (kind == "tariff-late") config.tariffLateMs = Ms(arg(2));
   else if (kind == "delay") config.delay[Int(arg(2))] = Int(arg(3));
   else if (kind == "tariff-stop") config.tariffStopMs = Ms(arg(2));
@@ -328,15 +327,13 @@ void ReadExpect(Reader& r) {
       if (!acc || acc->balance != Money(a3))
         f.push_back(where("balance of the account is " + (acc ? MoneyText(acc->balance) : "unknown") + ", not " + a3));
     });
-  else if (what == "leak")
-    r.knownLeaks.push_back({r.lineNo, a2});
+  else if (what == "leak") r.knownLeaks.push_back({r.lineNo, a2});
   else if (what == "services")
     checks.push_back([=](Host& h, std::vector<std::string>& f) {
       if (static_cast<int>(h.Tariff().Services().size()) != Int(a2))
         f.push_back(where(std::to_string(h.Tariff().Services().size()) + " services, not " + a2));
     });
-  else
-    throw std::runtime_error("unknown expectation " + what);
+  else throw std::runtime_error("unknown expectation " + what);
 }
 
 // The script's keywords: each with its arguments, its meaning (the script
@@ -360,13 +357,15 @@ const Keyword kKeywords[] = {
     {"item-ms", "`item-ms N`", "length of one voice item (default 1000), for the whole run",
      [](Reader& r) { r.config.itemMs = Int(r.arg(1)); }},
     {"param", "`param N VALUE` / `param N \"TEXT\"` / `param NAME VALUE`",
-     "a numbered host parameter, for the whole run (whatever `at` it follows); a name stands for the number the PIN scenario asks for (table below)",
+     "a numbered host parameter, for the whole run (whatever `at` it follows); a name stands for the number the PIN "
+     "scenario asks for (table below)",
      [](Reader& r) {
        const int32_t id = HostParameterNumber(r.arg(1));
        if (r.line.find('"') != std::string::npos) r.config.textParameters[id] = r.arg(2);
        else r.config.intParameters[id] = Int(r.arg(2));
      }},
-    {"queue-capacity", "`queue-capacity N`", "calls admitted by the call-hold queue before others wait, for the whole run",
+    {"queue-capacity", "`queue-capacity N`",
+     "calls admitted by the call-hold queue before others wait, for the whole run",
      [](Reader& r) { r.config.queueCapacity = Int(r.arg(1)); }},
     {"redirect-target", "`redirect-target T P [\"SCENARIO\"]`",
      "an entry of the redirect list and the scenario that receives it",
@@ -382,19 +381,27 @@ const Keyword kKeywords[] = {
      "failing with an unexpected error before it answers; `*` stands for any number",
      ReadCallee},
     {"account", "`account PIN BALANCE [currency C] [kind K] [refuse CODE] [wrong N] [last DAY PAYMENT]`",
-     "a tariff account, there from the start of the run; BALANCE with up to four decimals, below zero a debt; `refuse` answers every authorisation with that code, "
+     "a tariff account, there from the start of the run; BALANCE with up to four decimals, below zero a debt; `refuse` "
+     "answers every authorisation with that code, "
      "`wrong` answers the first N as a wrong PIN, `last` gives a last service",
      ReadAccount},
-    {"rate", "`rate PREFIX PRICE [fix SECONDS]`", "price per minute for numbers with that prefix, and the fix period, for the whole run",
-     [](Reader& r) { r.rates.push_back({r.arg(1), Money(r.arg(2)), r.arg(3) == "fix" ? Int(r.arg(4)) : 60}); }},
+    {"rate", "`rate PREFIX PRICE [fix SECONDS]`",
+     "price per minute for numbers with that prefix, and the fix period, for the whole run",
+     [](Reader& r) {
+       r.rates.push_back({r.arg(1), Money(r.arg(2)), r.arg(3) == "fix" ? Int(r.arg(4)) : 60});
+     }},
     {"convert", "`convert PREFIX DIAL TARIFF`", "number conversion: the prefix and its replacements, for the whole run",
-     [](Reader& r) { r.conversions.push_back({r.arg(1), r.arg(2), r.arg(3)}); }},
-    {"tariff", "`tariff sync` / `tariff async MS`", "how the tariff service answers: at once or MS later, for the whole run",
+     [](Reader& r) {
+       r.conversions.push_back({r.arg(1), r.arg(2), r.arg(3)});
+     }},
+    {"tariff", "`tariff sync` / `tariff async MS`",
+     "how the tariff service answers: at once or MS later, for the whole run",
      [](Reader& r) {
        r.config.tariffAsync = r.arg(1) == "async";
        if (!r.arg(2).empty()) r.config.tariffDelayMs = Int(r.arg(2));
      }},
-    {"processing-time", "`processing-time MS`", "the processing time the tariff service reports, for the whole run (whatever `at` it follows)",
+    {"processing-time", "`processing-time MS`",
+     "the processing time the tariff service reports, for the whole run (whatever `at` it follows)",
      [](Reader& r) { r.processingTime = Int(r.arg(1)); }},
     {"fault",
      "`fault refuse CODE [TIMES]` / `fault tariff-never` / `fault tariff-late SECONDS` / `fault delay CODE MS` / "
@@ -541,15 +548,17 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
   for (const auto& [line, name] : r.pressers)
     if (!r.callers.count(name)) {
       result.parsed = false;
-      result.failures.push_back("line " + std::to_string(line) + ": press for " + name + ", whom no call line of the script opens");
+      result.failures.push_back("line " + std::to_string(line) + ": press for " + name +
+                                ", whom no call line of the script opens");
     }
   if (!result.parsed) return result;
   HostConfig& config = r.config;
   const std::string& plugin = r.plugin;
 
-  config.pluginPath = options.pluginDir + (plugin == "test" ? host::TestPluginPath().substr(platform::ProgramDirectory().size())
-                                            : plugin == "product" ? host::ProductPluginPath().substr(platform::ProgramDirectory().size())
-                                                                  : plugin);
+  config.pluginPath =
+      options.pluginDir + (plugin == "test"      ? host::TestPluginPath().substr(platform::ProgramDirectory().size())
+                           : plugin == "product" ? host::ProductPluginPath().substr(platform::ProgramDirectory().size())
+                                                 : plugin);
   config.batchDelivery = !options.messageByMessage;
   config.oneProcessor = options.oneProcessor;
   config.onHostThread = options.onHostThread;

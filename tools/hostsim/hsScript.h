@@ -14,7 +14,7 @@ struct ScriptResult {
   bool parsed = true;
   std::vector<std::string> failures;  // broken assertions and parse errors
   std::string output;                 // what a person reads
-  std::string collected;              // with ScriptOptions::collect: every text the host collected (log, trace, debug data)
+  std::string collected;  // with ScriptOptions::collect: every text the host collected (log, trace, debug data)
 };
 
 struct ScriptOptions {

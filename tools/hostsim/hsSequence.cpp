@@ -69,7 +69,7 @@ std::string SequenceDiagram(const std::string& output) {
   std::map<int32_t, std::string> callerOf;  // session -> caller name
   std::map<int32_t, int32_t> callNode;      // session -> the caller's node
   std::map<int32_t, std::set<int32_t>> outNodes;
-  std::set<uint32_t> periodic;              // timer ids of periodic timers
+  std::set<uint32_t> periodic;  // timer ids of periodic timers
   uint32_t timers = 0;
   for (const auto& s : steps)
     if (s.kind == TraceStep::Open && !s.who.empty() &&
@@ -145,7 +145,8 @@ std::string SequenceDiagram(const std::string& output) {
           line(s.time, Id(s.who) + "->>H: calls");
           line(s.time, "H->>P: opens a \"" + Escape(s.text) + "\" session (" + std::to_string(s.session) + ")");
         } else {
-          line(s.time, "H->>P: opens a \"" + Escape(s.text) + "\" session (" + std::to_string(s.session) + ") for a redirected call");
+          line(s.time, "H->>P: opens a \"" + Escape(s.text) + "\" session (" + std::to_string(s.session) +
+                           ") for a redirected call");
         }
         break;
       case TraceStep::Event: {
@@ -155,7 +156,8 @@ std::string SequenceDiagram(const std::string& output) {
         // that is not an outgoing one is the caller's.
         const int32_t node = TraceField(s.fields, "node");
         if (!callNode.count(s.session) && node >= 0 && !outNodes[s.session].count(node)) callNode[s.session] = node;
-        const bool isPeriodic = s.code == 0x10020001 && periodic.count(static_cast<uint32_t>(TraceField(s.fields, "id")));
+        const bool isPeriodic =
+            s.code == 0x10020001 && periodic.count(static_cast<uint32_t>(TraceField(s.fields, "id")));
         if (isPeriodic) break;  // the one-second ticks
         const std::string label = EventLabel(s, callNode.count(s.session) ? callNode[s.session] : -1, false);
         showEvent();
@@ -168,7 +170,8 @@ std::string SequenceDiagram(const std::string& output) {
         }
         pendingEventTime = s.time;
         pendingEventSession = s.session;
-        pendingEvent = ((s.code & 0xFFFF0000u) == 0x10040000u ? "T-->>P: " : "H->>P: ") + tag(s.session) + Escape(label);
+        pendingEvent =
+            ((s.code & 0xFFFF0000u) == 0x10040000u ? "T-->>P: " : "H->>P: ") + tag(s.session) + Escape(label);
         break;
       }
       case TraceStep::Command: {
@@ -203,8 +206,7 @@ std::string SequenceDiagram(const std::string& output) {
         outside(sessionOf(s.who));
         if (std::find(callers.begin(), callers.end(), s.who) != callers.end())
           line(s.time, "H->>" + Id(s.who) + ": plays \"" + Escape(s.text) + "\"");
-        else
-          line(s.time, "Note over H: plays \"" + Escape(s.text) + "\" to " + Escape(s.who));
+        else line(s.time, "Note over H: plays \"" + Escape(s.text) + "\" to " + Escape(s.who));
         break;
       case TraceStep::HangUp:
         outside(sessionOf(s.who));

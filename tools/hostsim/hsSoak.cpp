@@ -368,8 +368,7 @@ int RunSoak(const SoakOptions& options, std::ostream& out) {
       if (it == first.end()) {
         first[f.invariant] = First{done, batch, f.detail, 1};
         newHere.insert(f.invariant);
-        out << "FINDING " << f.invariant << " after " << done << " calls (batch " << batch << "): " << f.detail
-            << "\n";
+        out << "FINDING " << f.invariant << " after " << done << " calls (batch " << batch << "): " << f.detail << "\n";
       } else {
         ++it->second.count;
       }
@@ -378,12 +377,10 @@ int RunSoak(const SoakOptions& options, std::ostream& out) {
     for (const auto& invariant : newHere) {
       if (options.tolerated.count(invariant)) continue;
       const SoakPlan small = ShrinkSoakPlan(
-          plan, [&](const SoakPlan& p) { return Has(RunPlan(p, script).findings, invariant); },
-          options.shrinkRuns);
+          plan, [&](const SoakPlan& p) { return Has(RunPlan(p, script).findings, invariant); }, options.shrinkRuns);
       const std::string title = "soak finding " + invariant + ": seed " + std::to_string(options.seed) + ", batch " +
                                 std::to_string(batch) + "\n# replay: hostsim --soak-replay THIS.call";
-      const std::string path =
-          options.outDir + "soak-" + invariant + "-" + std::to_string(options.seed) + ".call";
+      const std::string path = options.outDir + "soak-" + invariant + "-" + std::to_string(options.seed) + ".call";
       std::ofstream(path, std::ios::binary) << RenderSoakPlan(small, title);
       written.push_back(path);
       out << "  minimal script: " << path << " (" << small.calls.size() << " call(s), " << ActionCount(small)
@@ -391,8 +388,7 @@ int RunSoak(const SoakOptions& options, std::ostream& out) {
     }
     out.flush();
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::fprintf(stderr, "soak: %lld calls in %.1f s, %.0f calls per second\n", static_cast<long long>(done), seconds,
                seconds > 0 ? static_cast<double>(done) / seconds : 0.0);
   int failing = 0;
@@ -418,8 +414,7 @@ int ReplaySoak(const std::string& scriptText, const ScriptOptions& options, std:
   std::vector<SoakFinding> findings;
   if (!result.parsed)
     for (const auto& f : result.failures) findings.push_back({inv::kHostCheck, "script: " + f});
-  else
-    findings = CheckSoakRun(scriptText, plan, result);
+  else findings = CheckSoakRun(scriptText, plan, result);
   std::set<std::string> kinds;
   for (const auto& f : findings) {
     out << "FINDING " << f.invariant << ": " << f.detail << "\n";

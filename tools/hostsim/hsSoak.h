@@ -22,9 +22,9 @@ struct SoakOptions {
   uint64_t seed = 0;
   std::string faults = "default";
   int batchCalls = 100;
-  std::string outDir;              // where minimal scripts go ("" = the working folder)
+  std::string outDir;               // where minimal scripts go ("" = the working folder)
   std::set<std::string> tolerated;  // invariants reported without failing the run
-  int shrinkRuns = 200;            // at most so many runs to shrink one finding
+  int shrinkRuns = 200;             // at most so many runs to shrink one finding
   ScriptOptions script;
   // Batches run in so many processes at once, each its own host and plug-in;
   // what is printed is the same for any number.
@@ -49,7 +49,7 @@ void WriteSoakOutcome(std::ostream& out, int64_t batch, const SoakOutcome& outco
 // Takes the lines WriteSoakOutcome wrote, one at a time.
 class SoakOutcomeReader {
  public:
-  bool Line(const std::string& line);  // false: not a line of an outcome
+  bool Line(const std::string& line);               // false: not a line of an outcome
   bool Take(int64_t& batch, SoakOutcome& outcome);  // once an outcome's last line is in
 
  private:

@@ -17,17 +17,17 @@ namespace {
 
 constexpr int32_t kTarOpen = 0x20040002, kTarCloseSession = 0x20040063, kTarCreateService = 0x2004001E,
                   kTarCloseService = 0x2004003C, kMakeCall = 0x20030006, kRelease = 0x20030001,
-                  kDisconnect = 0x20030005, kHold = 0x20030003, kSetTimer = 0x20020001, kKillTimer = 0x20020002, kTimerEvent = 0x10020001,
-                  kMakeCallDone = 0x1003000D, kDigitEvent = 0x10030002, kLog = 0x20010003,
+                  kDisconnect = 0x20030005, kHold = 0x20030003, kSetTimer = 0x20020001, kKillTimer = 0x20020002,
+                  kTimerEvent = 0x10020001, kMakeCallDone = 0x1003000D, kDigitEvent = 0x10030002, kLog = 0x20010003,
                   kClosed = 0x20010001;
 constexpr int32_t kReply = 0x10000000;
 constexpr int64_t kDialWaitMs = 10000;  // how long the scenario waits for a MakeCall to complete
 
 const std::map<int32_t, std::string>& TariffNames() {
   static const std::map<int32_t, std::string> names = {
-      {0x20040002, "TarOpenSession"},   {0x20040014, "TarAuthorize"},     {0x20040015, "TarGetAccountInfo"},
+      {0x20040002, "TarOpenSession"},   {0x20040014, "TarAuthorize"},        {0x20040015, "TarGetAccountInfo"},
       {0x20040019, "TarConvertNumber"}, {0x2004001E, "TarCreateMTRService"}, {0x20040028, "TarStartService"},
-      {0x20040032, "TarFixService"},    {0x2004003C, "TarCloseService"},  {0x20040063, "TarCloseSession"}};
+      {0x20040032, "TarFixService"},    {0x2004003C, "TarCloseService"},     {0x20040063, "TarCloseSession"}};
   return names;
 }
 
@@ -194,7 +194,8 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
     const int32_t outOfTurn = outOfTurnTo;
     outOfTurnTo = -1;
     // A note that ends in what was missing sent nothing ("no reply to repeat").
-    const bool sentNothing = t.find(": no ") != std::string::npos || t.find(": a MakeCall is outstanding") != std::string::npos;
+    const bool sentNothing =
+        t.find(": no ") != std::string::npos || t.find(": a MakeCall is outstanding") != std::string::npos;
     if (t.rfind("out of turn to session ", 0) == 0 && !sentNothing) {
       outOfTurnTo = sessionAfter("out of turn to session ");
       // The tariff service's own close of a session: as if the session had closed it.
@@ -307,7 +308,8 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
           i->lastFix = 0;
           i->lastFixMs = -1;
         }
-        if ((text.find("Out node()->Answer") != std::string::npos || text.find("TarStartService(") != std::string::npos) &&
+        if ((text.find("Out node()->Answer") != std::string::npos ||
+             text.find("TarStartService(") != std::string::npos) &&
             i->lastFixMs < 0)
           i->lastFixMs = ms;
         if (text.find("TarFixService(ActualDur=") != std::string::npos) {
@@ -367,16 +369,16 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
       if (!i.tarLearnt.count(id))
         report(inv::kTariffCloseOfUnopened, who + " closed tariff session " + std::to_string(id) + " it never opened");
       else if (n > 1)
-        report(inv::kTariffSessionOnce, who + " closed tariff session " + std::to_string(id) + " " +
-                                            std::to_string(n) + " times");
+        report(inv::kTariffSessionOnce,
+               who + " closed tariff session " + std::to_string(id) + " " + std::to_string(n) + " times");
     }
     if (!shutdown && ended) {
       int unclosed = 0;
       for (long long id : i.tarLearnt)
         if (!i.tarCloses.count(id)) ++unclosed;
       if (unclosed > i.unknownCloses)
-        report(inv::kTariffSessionOnce, who + " ended with " + std::to_string(unclosed - i.unknownCloses) +
-                                            " tariff session(s) never closed");
+        report(inv::kTariffSessionOnce,
+               who + " ended with " + std::to_string(unclosed - i.unknownCloses) + " tariff session(s) never closed");
       if (i.openServices > 0 || !i.services.empty())
         report(inv::kServiceOnce, who + " ended with a service never closed");
     }
@@ -391,7 +393,9 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
         const auto dtmf = text.find("DTMF=\"");
         if (dtmf == std::string::npos) {
           // Elsewhere a PIN stands as a digit string of its own.
-          auto digit = [&](std::size_t k) { return k < text.size() && std::isdigit(static_cast<unsigned char>(text[k])); };
+          auto digit = [&](std::size_t k) {
+            return k < text.size() && std::isdigit(static_cast<unsigned char>(text[k]));
+          };
           if (!(at > 0 && digit(at - 1)) && !digit(at + secret.size()))
             report(inv::kPinHidden, who + " logged a PIN in clear: " + text);
           continue;
@@ -404,8 +408,8 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
             const Digit& d = i.digits[k];
             // A digit typed ahead counts as a PIN digit when the state the
             // session goes to next takes the PIN.
-            asPin = PinState(d.state) ||
-                    (WaitingState(d.state) && d.next < i.states.size() && PinState(i.states[d.next]));
+            asPin =
+                PinState(d.state) || (WaitingState(d.state) && d.next < i.states.size() && PinState(i.states[d.next]));
           }
           if (asPin) report(inv::kPinHidden, who + " logged PIN digits in clear: " + text);
         }
@@ -423,7 +427,8 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
       if (i.closedAt < 0 || timer.killed) continue;
       if (!timer.periodic && timer.firedAt >= 0 && timer.firedAt <= i.closedAt) continue;
       report(inv::kTimerEnded, "timer " + std::to_string(id) + (timer.periodic ? " (periodic)" : "") + " of session " +
-                                   std::to_string(i.number) + " (" + i.caller + ") was neither killed nor fired when it ended");
+                                   std::to_string(i.number) + " (" + i.caller +
+                                   ") was neither killed nor fired when it ended");
     }
 
   // What the run itself reported.
@@ -432,7 +437,8 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
     // The host's own leak check, where the host refused the kill or the release.
     if (killsRefused && f.rfind("leak: timer ", 0) == 0) continue;
     if (releasesRefused && f.rfind("leak: ", 0) == 0 && f.find(" leg ") != std::string::npos) continue;
-    if (partingRefused && (f.find(" billed only ") != std::string::npos || f.find(" with no service open") != std::string::npos))
+    if (partingRefused &&
+        (f.find(" billed only ") != std::string::npos || f.find(" with no service open") != std::string::npos))
       continue;
     // The shutdown stops the host before a pending MakeCall completes: a leg
     // the plug-in was never given is the host's to drop.

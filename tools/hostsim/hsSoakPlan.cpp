@@ -49,10 +49,9 @@ constexpr const char* kPinDigits = "09";
 
 // Commands a host may refuse; the log and the closing report stay, the
 // soak reads them.
-const std::vector<int32_t> kHostCommands = {0x20030002, 0x20030003, 0x20030004, 0x20030005, 0x20030006,
-                                            0x20030007, 0x20030001, 0x20020001, 0x20020002, 0x20050001,
-                                            0x20050002, 0x20050003, 0x20010005, 0x20010006, 0x20010007,
-                                            0x20010004, 0x2003000B};
+const std::vector<int32_t> kHostCommands = {0x20030002, 0x20030003, 0x20030004, 0x20030005, 0x20030006, 0x20030007,
+                                            0x20030001, 0x20020001, 0x20020002, 0x20050001, 0x20050002, 0x20050003,
+                                            0x20010005, 0x20010006, 0x20010007, 0x20010004, 0x2003000B};
 const std::vector<int32_t> kTariffRequests = {0x20040002, 0x20040014, 0x20040015, 0x20040019, 0x2004001E,
                                               0x20040028, 0x20040032, 0x2004003C, 0x20040063, 0x2004FFFF};
 // Events a host may send with a short record or to a foreign node.
@@ -82,8 +81,9 @@ std::string SessionParams(SoakRandom& r, const SoakFaults& f) {
   put("Language", 90, Setting(r, f, {"1", "1", "1", "1", "0", "-1", "2"}, odd));
   put("RepeatCount", 80, Setting(r, f, {"2", "2", "0", "1", "3"}, odd));
   put("MaxPINErrors", 80, Setting(r, f, {"3", "3", "0", "1", "2"}, odd));
-  put("Maratory", 60, Setting(r, f, {"0", "0", "0", "0", "500", "2000", "-800", "-3000"},
-                                   extreme ? std::vector<std::string>{"-2147483648", "2147483647", "q"} : odd));
+  put("Maratory", 60,
+      Setting(r, f, {"0", "0", "0", "0", "500", "2000", "-800", "-3000"},
+              extreme ? std::vector<std::string>{"-2147483648", "2147483647", "q"} : odd));
   for (const char* key : {"DefaultTO", "FirstPINTO", "EnterPINTO", "NumberTO"})
     put(key, 85, Setting(r, f, {"30", "30", "30", "10", "5", "45", "20"}, {"0", "-5", "abc", "", "1"}));
   if (f.Has("redirect")) {
@@ -98,7 +98,8 @@ std::string SessionParams(SoakRandom& r, const SoakFaults& f) {
   put("ConOnDigit", 10, Setting(r, f, {"0", "1"}, odd));
   if (r.Chance(1)) put("VCSFileName", 100, "no such voices.vcs");
   // The keys in any order, as an operator may write them.
-  for (std::size_t i = kv.size(); i > 1; --i) std::swap(kv[i - 1], kv[static_cast<std::size_t>(r.Range(0, static_cast<int>(i) - 1))]);
+  for (std::size_t i = kv.size(); i > 1; --i)
+    std::swap(kv[i - 1], kv[static_cast<std::size_t>(r.Range(0, static_cast<int>(i) - 1))]);
   std::string text;
   for (const auto& [k, v] : kv) text += (text.empty() ? "" : "|") + k + "=" + v;
   return text;
@@ -114,8 +115,11 @@ std::string CalleeLine(SoakRandom& r, const std::string& number) {
     case 4: return "callee " + number + " badnumber";
     case 5: return "callee " + number + " lineerror " + ring;
     case 6: return "callee " + number + " flaky " + std::to_string(r.Range(1, 3)) + " " + ring;
-    case 7: case 8: case 9: case 10: case 11:
-      return "callee " + number + " answers " + ring + " talk " + Seconds(r.Range(500, 240000));
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11: return "callee " + number + " answers " + ring + " talk " + Seconds(r.Range(500, 240000));
     default: return "callee " + number + " answers " + ring;
   }
 }
@@ -277,7 +281,8 @@ SoakPlan GenerateSoakPlan(uint64_t seed, int firstCall, int calls, const SoakFau
   const bool tariffFaults = faults.Has("tariff");
   const int tariffKind = tariffFaults ? r.Range(0, 9) : 0;
   if (tariffKind <= 2) h.push_back("tariff sync");
-  else if (tariffKind <= 6) h.push_back("tariff async " + std::to_string(r.Pick(std::vector<int>{10, 50, 300, 1500, 5000})));
+  else if (tariffKind <= 6)
+    h.push_back("tariff async " + std::to_string(r.Pick(std::vector<int>{10, 50, 300, 1500, 5000})));
   else if (tariffKind == 7) {
     h.push_back("tariff async 50");
     plan.faults.push_back("fault tariff-late " + std::to_string(r.Range(2, 150)));
@@ -330,9 +335,10 @@ SoakPlan GenerateSoakPlan(uint64_t seed, int firstCall, int calls, const SoakFau
     const std::string& pin = r.Pick(pins);
     std::string typedPin;  // what the caller types as his PIN
     switch (r.Range(0, 19)) {
-      case 0: typedPin = ""; break;                                  // only "#"
-      case 1: typedPin = pin + pin + pin + "0990"; break;             // too long
-      case 2: case 3: typedPin = "9" + r.Digits(static_cast<int>(pin.size()) - 1, kPinDigits) + "9"; break;  // wrong
+      case 0: typedPin = ""; break;                        // only "#"
+      case 1: typedPin = pin + pin + pin + "0990"; break;  // too long
+      case 2:
+      case 3: typedPin = "9" + r.Digits(static_cast<int>(pin.size()) - 1, kPinDigits) + "9"; break;  // wrong
       default: typedPin = pin;
     }
     if (!typedPin.empty() && typedPin != pin) plan.secrets.push_back(typedPin);
@@ -378,7 +384,8 @@ SoakPlan GenerateSoakPlan(uint64_t seed, int firstCall, int calls, const SoakFau
       const int n = r.Range(1, 3);
       for (int i = 0; i < n; ++i) at(t0 + r.Range(0, 120000), RawEvent(r, name, 2 * calls + 2));
     }
-    if (r.Chance(5)) at(t0 + r.Range(0, 200000), "topup " + pin + " " + r.Pick(std::vector<std::string>{"0.50", "5.00"}));
+    if (r.Chance(5))
+      at(t0 + r.Range(0, 200000), "topup " + pin + " " + r.Pick(std::vector<std::string>{"0.50", "5.00"}));
     if (faults.Has("out-of-turn") && side.Chance(40)) {
       const int n = side.Range(1, 3);
       for (int i = 0; i < n; ++i) at(t0 + side.Range(1000, 150000), OutOfTurnLine(side, name));

@@ -17,7 +17,9 @@ class SoakRandom {
   int Range(int lo, int hi);  // lo..hi, both included
   bool Chance(int percent) { return Range(0, 99) < percent; }
   template <class T>
-  const T& Pick(const std::vector<T>& v) { return v[static_cast<std::size_t>(Range(0, static_cast<int>(v.size()) - 1))]; }
+  const T& Pick(const std::vector<T>& v) {
+    return v[static_cast<std::size_t>(Range(0, static_cast<int>(v.size()) - 1))];
+  }
   std::string Digits(int n, const char* alphabet);
 
  private:
@@ -41,18 +43,18 @@ struct SoakAction {
 
 struct SoakCall {
   std::string name;
-  std::vector<std::string> setup;    // its called parties
-  std::vector<SoakAction> actions;   // in the order they were made
+  std::vector<std::string> setup;   // its called parties
+  std::vector<SoakAction> actions;  // in the order they were made
 };
 
 struct SoakPlan {
-  std::vector<std::string> header;   // parameters, accounts, rates, tariff mode
-  std::vector<std::string> faults;   // the batch's host and tariff faults
+  std::vector<std::string> header;  // parameters, accounts, rates, tariff mode
+  std::vector<std::string> faults;  // the batch's host and tariff faults
   std::vector<SoakCall> calls;
   std::vector<std::string> secrets;  // digit strings typed as PINs: they must stay hidden
   int64_t runMs = 0;
-  bool shutdownMidCall = false;      // the run stops while calls are still going on
-  bool traceIds = false;             // the trace names the services (replies come out of turn)
+  bool shutdownMidCall = false;  // the run stops while calls are still going on
+  bool traceIds = false;         // the trace names the services (replies come out of turn)
 };
 
 // What a batch leaves after its last action for its sessions to end on

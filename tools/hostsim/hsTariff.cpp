@@ -47,7 +47,8 @@ const Rate* TariffService::RateFor(const std::string& number) const {
 BilledService* TariffService::Service(int32_t id) {
   // Services are numbered in the order they were created.
   const int64_t index = static_cast<int64_t>(id) - kFirstService;
-  if (index >= 0 && index < static_cast<int64_t>(fServices.size()) && fServices[static_cast<std::size_t>(index)].serviceId == id)
+  if (index >= 0 && index < static_cast<int64_t>(fServices.size()) &&
+      fServices[static_cast<std::size_t>(index)].serviceId == id)
     return &fServices[static_cast<std::size_t>(index)];
   for (auto& s : fServices)
     if (s.serviceId == id) return &s;
@@ -238,8 +239,7 @@ int32_t TariffService::Answer(int32_t code, Bytes& r, double now) {
       it->second.open = false;
       return 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -304,6 +304,5 @@ std::vector<std::string> TariffService::CheckInvariants(const std::map<int32_t, 
     if (a.balance < a.floor) broken.push_back("account " + a.pin.substr(0, 0) + std::to_string(a.id) + " below zero");
   return broken;
 }
-
 
 }  // namespace hs

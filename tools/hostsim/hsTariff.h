@@ -44,7 +44,7 @@ struct BilledService {
   int32_t grantedSeconds = 0;
   int32_t secondsBilled = 0;  // at close
   int64_t payment = 0;
-  int closes = 0;             // TarCloseService requests for it
+  int closes = 0;  // TarCloseService requests for it
   bool started = false;
 };
 

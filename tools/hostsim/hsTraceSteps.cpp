@@ -37,7 +37,7 @@ std::string WithoutTrace(const std::string& output) {
 
 int32_t TraceField(const std::string& fields, const std::string& name) {
   const auto at = fields.find(" " + name + "=");
-  const std::size_t start = at != std::string::npos ? at + name.size() + 2
+  const std::size_t start = at != std::string::npos          ? at + name.size() + 2
                             : StartsWith(fields, name + "=") ? name.size() + 1
                                                              : std::string::npos;
   if (start == std::string::npos) return -1;

@@ -25,8 +25,8 @@ struct TraceStep {
   } kind = Command;
   std::string time;  // HH:MM:SS.mmm
   int32_t session = 0;
-  uint32_t code = 0;   // event or command code
-  std::string fields;  // the trace's decoded fields
+  uint32_t code = 0;    // event or command code
+  std::string fields;   // the trace's decoded fields
   int32_t result = -1;  // a command's result
   std::string who;      // caller name, listener, dialled number
   std::string text;     // state display name, words heard

@@ -28,11 +28,13 @@ void PrintVoiceFileLint(const std::string& script, std::ostream& out) {
     if (to == std::string::npos) to = script.size();
     const std::string line = script.substr(from, to - from);
     from = to + 1;
-    if (line.compare(line.find_first_not_of(" \t") == std::string::npos ? 0 : line.find_first_not_of(" \t"), 5, "call ") != 0)
+    if (line.compare(line.find_first_not_of(" \t") == std::string::npos ? 0 : line.find_first_not_of(" \t"), 5,
+                     "call ") != 0)
       continue;
     const auto at = line.find("VCSFileName=");
-    files.insert(at == std::string::npos ? std::string("Default Scenario.vcs")
-                                         : VoiceFile(line.substr(at + 12, line.find_first_of("|\"\r", at + 12) - at - 12)));
+    files.insert(at == std::string::npos
+                     ? std::string("Default Scenario.vcs")
+                     : VoiceFile(line.substr(at + 12, line.find_first_of("|\"\r", at + 12) - at - 12)));
   }
   for (const auto& name : files) {
     const std::string path = platform::ExecutableDirectory() + name;

@@ -4,10 +4,11 @@ namespace host {
 
 const std::vector<ExportName>& ExportTable() {
   static const std::vector<ExportName> table = {
-      {"autoInitialize", 10},         {"autoFinalize", 9},          {"autoEnumScenarios", 8},
-      {"autoGetScenarioDefaults", 7}, {"autoGetScenarioDebugData", 1}, {"autoGetPerformanceInfo", 6},
-      {"autoOpenSession", 5},         {"autoOpenSessionEx", 4},     {"autoProcessMessage", 3},
-      {"autoGetSessionInfo", 2},
+      {"autoInitialize", 10},          {"autoFinalize", 9},
+      {"autoEnumScenarios", 8},        {"autoGetScenarioDefaults", 7},
+      {"autoGetScenarioDebugData", 1}, {"autoGetPerformanceInfo", 6},
+      {"autoOpenSession", 5},          {"autoOpenSessionEx", 4},
+      {"autoProcessMessage", 3},       {"autoGetSessionInfo", 2},
   };
   return table;
 }
@@ -25,8 +26,7 @@ Plugin::Plugin(const std::string& path) : fModule(path) {
     if (platform::Module::HasOrdinals()) {
       void* byOrdinal = fModule.Ordinal(table[i].ordinal);
       if (byOrdinal != byName)
-        fProblems.push_back(std::string("ordinal ") + std::to_string(table[i].ordinal) + " is not " +
-                            table[i].name);
+        fProblems.push_back(std::string("ordinal ") + std::to_string(table[i].ordinal) + " is not " + table[i].name);
     }
     slots[i] = byName;
   }

@@ -18,13 +18,12 @@ struct Exports {
   int32_t(HOST_STDCALL* autoGetScenarioDefaults)(const char* name, char* buf, uint32_t* size, int32_t* err);
   int32_t(HOST_STDCALL* autoGetScenarioDebugData)(const char* name, char* buf, uint32_t* size, int32_t* err);
   int32_t(HOST_STDCALL* autoGetPerformanceInfo)(void* record, int32_t* err);
-  int32_t(HOST_STDCALL* autoOpenSession)(uint32_t* session, int32_t number, const char* name,
-                                         const char* params, hs::CommandCallback cb, int32_t* err);
-  int32_t(HOST_STDCALL* autoOpenSessionEx)(uint32_t* session, int32_t number, const char* name,
-                                           const char* params, hs::CommandCallback cb, int32_t reserved,
-                                           int32_t* err);
-  int32_t(HOST_STDCALL* autoProcessMessage)(int32_t number, int32_t code, void* record, int32_t context,
-                                            int32_t tag, int32_t* err);
+  int32_t(HOST_STDCALL* autoOpenSession)(uint32_t* session, int32_t number, const char* name, const char* params,
+                                         hs::CommandCallback cb, int32_t* err);
+  int32_t(HOST_STDCALL* autoOpenSessionEx)(uint32_t* session, int32_t number, const char* name, const char* params,
+                                           hs::CommandCallback cb, int32_t reserved, int32_t* err);
+  int32_t(HOST_STDCALL* autoProcessMessage)(int32_t number, int32_t code, void* record, int32_t context, int32_t tag,
+                                            int32_t* err);
   int32_t(HOST_STDCALL* autoGetSessionInfo)(int32_t number, char* buf, int32_t* size, int32_t* err);
 };
 

@@ -11,10 +11,18 @@ Recorder& Recorder::Instance() {
   return r;
 }
 
-int32_t HOST_STDCALL Recorder::Callback(uint32_t handle, int32_t session, int32_t code, void* record,
-                                        int32_t context, int32_t tag, int32_t* errOut) {
+int32_t HOST_STDCALL Recorder::Callback(uint32_t handle, int32_t session, int32_t code, void* record, int32_t context,
+                                        int32_t tag, int32_t* errOut) {
   Recorder& r = Instance();
-  Command c{handle, session, code, {}, record != nullptr, context, tag, errOut != nullptr, -1,
+  Command c{handle,
+            session,
+            code,
+            {},
+            record != nullptr,
+            context,
+            tag,
+            errOut != nullptr,
+            -1,
             std::chrono::steady_clock::now()};
   if (record != nullptr) {
     uint32_t size = hs::U32(record, 0);

@@ -30,8 +30,8 @@ struct Command {
 class Recorder {
  public:
   static Recorder& Instance();
-  static int32_t HOST_STDCALL Callback(uint32_t handle, int32_t session, int32_t code, void* record,
-                                       int32_t context, int32_t tag, int32_t* errOut);
+  static int32_t HOST_STDCALL Callback(uint32_t handle, int32_t session, int32_t code, void* record, int32_t context,
+                                       int32_t tag, int32_t* errOut);
 
   void Clear();
   std::vector<Command> Commands();
@@ -50,7 +50,6 @@ class Recorder {
   Answer fAnswer;
 
  public:
-
  private:
   std::mutex fMutex;
   std::condition_variable fChanged;

@@ -54,9 +54,10 @@ int RunVcsTool(const std::vector<std::string>& a, std::string& out, std::string&
       // A number, or a name of [Languages] such as RU.
       if (!Int(a[i + 1], say.language)) say.languageName = a[i + 1];
       ++i, language = true;
-    }
-    else if (a[0] == "say" && a[i] == "--event" && more && Int(a[i + 1], say.event)) ++i, what = true, say.what = vcs::SayRequest::Event;
-    else if (a[0] == "say" && a[i] == "--phrase" && more) say.phrase = a[++i], what = true, say.what = vcs::SayRequest::Phrase;
+    } else if (a[0] == "say" && a[i] == "--event" && more && Int(a[i + 1], say.event))
+      ++i, what = true, say.what = vcs::SayRequest::Event;
+    else if (a[0] == "say" && a[i] == "--phrase" && more)
+      say.phrase = a[++i], what = true, say.what = vcs::SayRequest::Phrase;
     else if (a[0] == "say" && a[i] == "--service") what = true, say.what = vcs::SayRequest::Service;
     else if (a[0] == "say" && a[i] == "--section" && more) say.section = a[++i];
     else if (a[0] == "say" && a[i] == "--var" && more && a[i + 1].find('=') != std::string::npos) {

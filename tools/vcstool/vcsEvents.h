@@ -8,7 +8,7 @@ namespace vcs {
 
 struct VoiceEvent {
   int number;
-  bool optional;  // the scenario goes on without it (no warning, no ringback, nothing to the called party)
+  bool optional;        // the scenario goes on without it (no warning, no ringback, nothing to the called party)
   bool beforeLanguage;  // may play before the caller has a language: needed in the sections without suffix
   const char* purpose;
 };

@@ -82,12 +82,12 @@ struct Section {
 
 // What the phrases of one language ask for.
 struct Uses {
-  bool numbers = false;  // anything that reads Numbers(Amount)
+  bool numbers = false;            // anything that reads Numbers(Amount)
   std::set<std::string> kinds;     // NUMBER kinds (upper case), besides AMOUNT
   std::set<std::string> dayKinds;  // kinds that speak only the day of a date
   bool anyKind = false;            // a kind taken from a variable
   bool currency = false, currencyAmount = false;
-  std::set<std::string> currencies;                // literal currency arguments
+  std::set<std::string> currencies;                 // literal currency arguments
   std::map<std::string, std::set<char>> timeUnits;  // variant (upper case) -> D/M/H/N/S, '*' = all units
   bool anyVariant = false;
   bool macros = false;
@@ -95,7 +95,7 @@ struct Uses {
 
 struct Context {
   int language = -1;
-  std::string label;  // for messages
+  std::string label;                   // for messages
   std::map<std::string, int> visible;  // upper-case name -> section index
   int Find(const std::string& upper) const {
     auto it = visible.find(upper);
@@ -139,9 +139,10 @@ class Linter {
   // A phrase of more voice numbers than one play command carries.
   void TooLong(int numbers, int line, const std::string& where, const std::string& with) {
     if (numbers > kNumberListEntries)
-      Add(line, false, where + " yields " + std::to_string(numbers) + " voice numbers" + with +
-                           "; a play command carries at most " + std::to_string(kNumberListEntries) +
-                           ", so the last " + std::to_string(numbers - kNumberListEntries) + " are not heard");
+      Add(line, false,
+          where + " yields " + std::to_string(numbers) + " voice numbers" + with + "; a play command carries at most " +
+              std::to_string(kNumberListEntries) + ", so the last " + std::to_string(numbers - kNumberListEntries) +
+              " are not heard");
   }
 
   const Section* SectionOf(const Context& c, const std::string& upper) const {
@@ -227,7 +228,8 @@ bool Linter::CheckEncoding(const std::string& bytes) {
     i += more;
   }
   if (utf8 && firstWide != 0) {
-    Add(firstWide, true, "the file is UTF-8, not Windows-1251 (the first such letters are on this line); save it in Windows-1251");
+    Add(firstWide, true,
+        "the file is UTF-8, not Windows-1251 (the first such letters are on this line); save it in Windows-1251");
     return false;
   }
   return true;
@@ -268,7 +270,8 @@ void Linter::ReadModel(const std::string& bytes) {
       }
       break;
     }
-  if (fLanguagesLine == 0) Add(1, true, "no [Languages] section: no language can be chosen and every call ends at the language choice");
+  if (fLanguagesLine == 0)
+    Add(1, true, "no [Languages] section: no language can be chosen and every call ends at the language choice");
 }
 
 // Keys and bases inside each section; sections that appear twice.
@@ -285,12 +288,14 @@ void Linter::CheckSections() {
     for (const auto& e : s.entries) {
       auto [k, freshKey] = firstKey.emplace(Upper(e.key), e.line);
       if (!freshKey)
-        Add(e.line, false, "duplicate key " + Q(e.key) + " in " + Q("[" + s.name + "]") + ": the first, on line " +
-                               std::to_string(k->second) + ", counts");
+        Add(e.line, false,
+            "duplicate key " + Q(e.key) + " in " + Q("[" + s.name + "]") + ": the first, on line " +
+                std::to_string(k->second) + ", counts");
       if (text1251::SameText(e.key, "Base") && freshKey) {
         int32_t v;
         if (!e.value.empty() && !inttext::TryParseInt32(e.value, v))
-          Add(e.line, true, "Base " + Q(e.value) + " is not an integer (decimal, or hexadecimal after \"$\"): it counts as 0");
+          Add(e.line, true,
+              "Base " + Q(e.value) + " is not an integer (decimal, or hexadecimal after \"$\"): it counts as 0");
       }
     }
   }
@@ -400,21 +405,21 @@ void Linter::EventPhrase(std::string_view text, int line, const std::string& whe
       if (inttext::TryParseInt32(item.value, v))
         fProduced.push_back({static_cast<uint32_t>(v) + static_cast<uint32_t>(base), line, item.value, base});
     } else if (item.kind != ItemKind::Empty) {
-      const std::string shown = item.kind == ItemKind::Call ? item.value + "(" + item.args + ")"
-                                : item.kind == ItemKind::Variable ? "%" + item.value
+      const std::string shown = item.kind == ItemKind::Call         ? item.value + "(" + item.args + ")"
+                                : item.kind == ItemKind::Variable   ? "%" + item.value
                                 : item.kind == ItemKind::NamedMacro ? "@" + item.value
-                                                                     : item.value;
-      Add(line, false, where + ": " + Q(shown) + " is no voice message number; event phrases are not expanded, so the host skips it");
+                                                                    : item.value;
+      Add(line, false,
+          where + ": " + Q(shown) +
+              " is no voice message number; event phrases are not expanded, so the host skips it");
     }
   }
   TooLong(numbers, line, where, "");
   const std::string_view left = TrimView(rest);
   if (!left.empty()) {
     const std::string bad(left.substr(0, left.find_first_of(", ")));
-    if (base != 0)
-      Add(line, true, where + ": reading stops at " + Q(bad) + "; " + Q(left) + " is dropped");
-    else
-      Add(line, false, where + ": " + Q(bad) + " is no voice message number; the host skips it");
+    if (base != 0) Add(line, true, where + ": reading stops at " + Q(bad) + "; " + Q(left) + " is dropped");
+    else Add(line, false, where + ": " + Q(bad) + " is no voice message number; the host skips it");
   }
 }
 
@@ -430,7 +435,9 @@ void Linter::Balance(std::string_view text, int line, const std::string& where) 
     }
   }
   if (depth > 0)
-    Add(line, true, where + ": unbalanced parentheses: " + std::to_string(depth) + " \"(\" not closed, so the call takes the rest of the phrase");
+    Add(line, true,
+        where + ": unbalanced parentheses: " + std::to_string(depth) +
+            " \"(\" not closed, so the call takes the rest of the phrase");
   if (quotes % 2 != 0) Add(line, true, where + ": unbalanced quotes");
   else if (quotes > 0) Add(line, true, where + ": a phrase cannot hold quotes; reading stops at the first one");
 }
@@ -452,9 +459,10 @@ void Linter::Phrase(std::string_view text, int line, const std::string& where, i
       }
       case ItemKind::Variable:
         if (service && !IsServiceVariable(item.value))
-          Add(line, false, where + ": variable %" + U(item.value) +
-                               " is never set (the account announcement has ACCOUNT.KIND, ACCOUNT.CURR, ACCOUNT.SUMM, "
-                               "ACCOUNT.LASTSERVTIME, ACCOUNT.LASTSERVCURR, ACCOUNT.LASTSERVPAY): it is empty");
+          Add(line, false,
+              where + ": variable %" + U(item.value) +
+                  " is never set (the account announcement has ACCOUNT.KIND, ACCOUNT.CURR, ACCOUNT.SUMM, "
+                  "ACCOUNT.LASTSERVTIME, ACCOUNT.LASTSERVCURR, ACCOUNT.LASTSERVPAY): it is empty");
         break;
       case ItemKind::NamedMacro: {
         uses.macros = true;
@@ -462,9 +470,9 @@ void Linter::Phrase(std::string_view text, int line, const std::string& where, i
         const Section* macros = SectionOf(c, "MACRO");
         const tParamList* list = SectionLines(fHolder, "Macro");
         if (list == nullptr || list->Value(item.value).empty())
-          Add(line, true, where + ": named macro @" + U(item.value) + " is not in " +
-                              (macros ? "[" + U(macros->name) + "]" : "a [Macro] section of " + c.label) +
-                              ": it speaks nothing");
+          Add(line, true,
+              where + ": named macro @" + U(item.value) + " is not in " +
+                  (macros ? "[" + U(macros->name) + "]" : "a [Macro] section of " + c.label) + ": it speaks nothing");
         break;
       }
       case ItemKind::Call: {
@@ -474,8 +482,9 @@ void Linter::Phrase(std::string_view text, int line, const std::string& where, i
         if (before.size() > length && before[length - 1] == ')') {
           const char next = before[length];
           if (next != ',' && next != ' ')
-            Add(line, true, where + ": " + Q(std::string(1, next)) + " right after the \")\" of " + U(item.value) +
-                                " is swallowed with the call");
+            Add(line, true,
+                where + ": " + Q(std::string(1, next)) + " right after the \")\" of " + U(item.value) +
+                    " is swallowed with the call");
         }
         break;
       }
@@ -489,7 +498,8 @@ void Linter::Phrase(std::string_view text, int line, const std::string& where, i
   const std::string_view left = TrimView(rest);
   if (!left.empty()) {
     const std::string bad(left.substr(0, left.find_first_of(", ")));
-    Add(line, true, where + ": reading stops at " + Q(bad) + " (it is no item of a phrase); " + Q(left) + " is dropped");
+    Add(line, true,
+        where + ": reading stops at " + Q(bad) + " (it is no item of a phrase); " + Q(left) + " is dropped");
   }
 }
 
@@ -510,7 +520,8 @@ void Linter::Call(const PhraseItem& item, int line, const std::string& where, in
       PhraseItem a = phrase::NextPhraseItem(rest);
       if (a.kind == ItemKind::End) break;
       if (first && a.kind == ItemKind::Empty && macro != nullptr)
-        Add(line, false, where + ": the empty first argument of " + name + " vanishes; the arguments after it move up one place");
+        Add(line, false,
+            where + ": the empty first argument of " + name + " vanishes; the arguments after it move up one place");
       else args.push_back(a);
       if (a.kind == ItemKind::NamedMacro || a.kind == ItemKind::Variable) variable = true;
       if (a.kind == ItemKind::NamedMacro) variable = true;
@@ -524,11 +535,13 @@ void Linter::Call(const PhraseItem& item, int line, const std::string& where, in
   for (const auto& a : args) named |= a.kind == ItemKind::NamedMacro;
   const std::string shape = name + "(" + macro->arguments + ")";
   if (!named && (count < macro->minArgs || (macro->maxArgs >= 0 && count > macro->maxArgs)))
-    Add(line, true, where + ": " + name + " takes " +
-                        (macro->maxArgs < 0 ? "at least " + std::to_string(macro->minArgs)
-                         : macro->minArgs == macro->maxArgs ? std::to_string(macro->minArgs)
-                                                            : std::to_string(macro->minArgs) + " to " + std::to_string(macro->maxArgs)) +
-                        " arguments, " + shape + "; it is given " + std::to_string(count));
+    Add(line, true,
+        where + ": " + name + " takes " +
+            (macro->maxArgs < 0 ? "at least " + std::to_string(macro->minArgs)
+             : macro->minArgs == macro->maxArgs
+                 ? std::to_string(macro->minArgs)
+                 : std::to_string(macro->minArgs) + " to " + std::to_string(macro->maxArgs)) +
+            " arguments, " + shape + "; it is given " + std::to_string(count));
   auto arg = [&](int i) { return i < count ? args[i] : PhraseItem{}; };
   auto literalKind = [&](int i) -> std::string {
     const PhraseItem a = arg(i);
@@ -538,30 +551,33 @@ void Linter::Call(const PhraseItem& item, int line, const std::string& where, in
   };
   auto rebased = [&](int i, const char* what) {
     if (arg(i).kind == ItemKind::Integer)
-      Add(line, false, where + ": " + name + " " + what + " " + U(arg(i).value) +
-                           " is rebased into a voice number and no longer reads as a real number; write it with a point (" +
-                           U(arg(i).value) + ".0) or take it from a variable");
+      Add(line, false,
+          where + ": " + name + " " + what + " " + U(arg(i).value) +
+              " is rebased into a voice number and no longer reads as a real number; write it with a point (" +
+              U(arg(i).value) + ".0) or take it from a variable");
   };
   // A word where the macro reads a number: it does not read, so nothing is said.
   auto notANumber = [&](int i, const char* what) {
     if (arg(i).kind == ItemKind::Word)
-      Add(line, true, where + ": " + name + " " + what + " " + Q(arg(i).value) +
-                          " is a word, not a number: it speaks nothing; write a number or take it from a variable");
+      Add(line, true,
+          where + ": " + name + " " + what + " " + Q(arg(i).value) +
+              " is a word, not a number: it speaks nothing; write a number or take it from a variable");
   };
   // A literal integer is rebased with the section's Base before the macro reads it.
   auto underBase = [&](int i, const char* what) {
     int32_t v;
     if (base != 0 && arg(i).kind == ItemKind::Integer && inttext::TryParseInt32(arg(i).value, v))
-      Add(line, false, where + ": " + name + " " + what + " " + U(arg(i).value) + " is rebased by Base=" +
-                           std::to_string(base) + " and heard as " +
-                           std::to_string(static_cast<int64_t>(v) + base) + "; take the number from a variable");
+      Add(line, false,
+          where + ": " + name + " " + what + " " + U(arg(i).value) + " is rebased by Base=" + std::to_string(base) +
+              " and heard as " + std::to_string(static_cast<int64_t>(v) + base) + "; take the number from a variable");
   };
   if (macro->speaksNumbers) uses.numbers = true;
   if (name == "NUMBER") {
     const std::string kind = literalKind(0);
     if (kind.empty()) uses.anyKind = true;
     else if (kind != "AMOUNT") uses.kinds.insert(kind);
-    if (arg(1).kind == ItemKind::Real) Add(line, true, where + ": NUMBER " + U(arg(1).value) + " is no integer: it speaks nothing");
+    if (arg(1).kind == ItemKind::Real)
+      Add(line, true, where + ": NUMBER " + U(arg(1).value) + " is no integer: it speaks nothing");
     notANumber(1, "number");
     underBase(1, "number");
   } else if (name == "CURRENCY") {
@@ -572,15 +588,17 @@ void Linter::Call(const PhraseItem& item, int line, const std::string& where, in
     else if (kind != "AMOUNT") uses.kinds.insert(kind);
     if (arg(1).kind == ItemKind::Word) uses.currencies.insert(Trimmed(arg(1).value));
     if (arg(1).kind == ItemKind::Integer)
-      Add(line, true, where + ": CURRENCY currency " + U(arg(1).value) +
-                          " is rebased into a voice number and names no currency; take the code from a variable");
+      Add(line, true,
+          where + ": CURRENCY currency " + U(arg(1).value) +
+              " is rebased into a voice number and names no currency; take the code from a variable");
     rebased(2, "amount");
     notANumber(2, "amount");
   } else if (name == "DATE") {
     const std::string kind = literalKind(0);
     const PhraseItem mask = arg(1), variant = arg(3);
     std::string v = variant.kind == ItemKind::Word ? Upper(variant.value) : std::string();
-    if (variant.kind != ItemKind::Word && variant.kind != ItemKind::End && variant.kind != ItemKind::Empty) uses.anyVariant = true;
+    if (variant.kind != ItemKind::Word && variant.kind != ItemKind::End && variant.kind != ItemKind::Empty)
+      uses.anyVariant = true;
     auto& units = uses.timeUnits[v];
     if (mask.kind == ItemKind::Word) {
       for (char ch : Upper(mask.value)) {
@@ -645,8 +663,9 @@ void Linter::CheckService(Context& c, Uses& uses) {
     const std::string tail = pattern.empty() ? e.key : dot == std::string::npos ? std::string() : e.key.substr(dot + 1);
     int32_t index;
     if (!inttext::TryParseInt32(tail, index) || index < 0 || (!pattern.empty() && dot == std::string::npos)) {
-      Add(e.line, false, "[" + U(where) + "] key " + Q(e.key) + " is never read: keys are " +
-                             (pattern.empty() ? "the index 0, 1, 2..." : "the values of Key, a point and the index 0, 1, 2..."));
+      Add(e.line, false,
+          "[" + U(where) + "] key " + Q(e.key) + " is never read: keys are " +
+              (pattern.empty() ? "the index 0, 1, 2..." : "the values of Key, a point and the index 0, 1, 2..."));
       continue;
     }
     indexes[Upper(head)].insert(index);
@@ -724,9 +743,10 @@ void Linter::CheckMacros(Context& c, Uses& uses) {
           inCycle.insert(*it);
         }
         chain += "@" + U(byName[m]->key);
-        Add(byName[m]->line, true, "[" + U(macros->name) + "] named macros call each other in a cycle: " + chain +
-                                       "; the expansion gives up after " + std::to_string(tAutoVoiceHolder::kMaxNesting) +
-                                       " levels and speaks nothing");
+        Add(byName[m]->line, true,
+            "[" + U(macros->name) + "] named macros call each other in a cycle: " + chain +
+                "; the expansion gives up after " + std::to_string(tAutoVoiceHolder::kMaxNesting) +
+                " levels and speaks nothing");
       } else if (mark[m] == 0) {
         walk(m);
       }
@@ -738,7 +758,8 @@ void Linter::CheckMacros(Context& c, Uses& uses) {
     if (mark[name] == 0) walk(name);
   // Size and depth of each expansion, named macros replaced by theirs.
   std::map<std::string, std::pair<uint64_t, int>> measured;
-  std::function<std::pair<uint64_t, int>(const std::string&)> measure = [&](const std::string& n) -> std::pair<uint64_t, int> {
+  std::function<std::pair<uint64_t, int>(const std::string&)> measure =
+      [&](const std::string& n) -> std::pair<uint64_t, int> {
     if (auto it = measured.find(n); it != measured.end()) return it->second;
     uint64_t size = byName[n]->value.size();
     int depth = 0;
@@ -754,11 +775,14 @@ void Linter::CheckMacros(Context& c, Uses& uses) {
     if (inCycle.count(name)) continue;
     const auto [size, depth] = measure(name);
     if (size > kExpansionBound)
-      Add(e->line, true, "[" + U(macros->name) + "] @" + U(e->key) + " grows to " + std::to_string(size) +
-                             " bytes (its named macros written out), beyond the expansion bound of " + std::to_string(kExpansionBound));
+      Add(e->line, true,
+          "[" + U(macros->name) + "] @" + U(e->key) + " grows to " + std::to_string(size) +
+              " bytes (its named macros written out), beyond the expansion bound of " +
+              std::to_string(kExpansionBound));
     if (depth > tAutoVoiceHolder::kMaxNesting)
-      Add(e->line, true, "[" + U(macros->name) + "] @" + U(e->key) + " nests named macros " + std::to_string(depth) +
-                             " levels deep; beyond " + std::to_string(tAutoVoiceHolder::kMaxNesting) + " it speaks nothing");
+      Add(e->line, true,
+          "[" + U(macros->name) + "] @" + U(e->key) + " nests named macros " + std::to_string(depth) +
+              " levels deep; beyond " + std::to_string(tAutoVoiceHolder::kMaxNesting) + " it speaks nothing");
   }
 }
 
@@ -769,7 +793,8 @@ void Linter::CheckKeys(Context& c, const Uses& uses) {
     MarkRead(c, upper);
     const tParamList* list = SectionLines(fHolder, title);
     if (list == nullptr) {
-      Add(fLanguagesLine, true, "no [" + title + "] section for " + c.label + ", which " + why + " reads: it speaks nothing");
+      Add(fLanguagesLine, true,
+          "no [" + title + "] section for " + c.label + ", which " + why + " reads: it speaks nothing");
       return;
     }
     std::string missing;
@@ -799,9 +824,11 @@ void Linter::CheckKeys(Context& c, const Uses& uses) {
           for (const char* cls : {"1", "4", "*"}) keys.push_back(std::string(unit) + "." + cls);
       if (kind == "AMOUNT" && list) {
         if (Trimmed(list->Value("t.s")).empty())
-          Add(LineOf(c, upper), false, SectionLabel(c, upper) + " has no t.s: numbers of a thousand and more lose their thousands");
+          Add(LineOf(c, upper), false,
+              SectionLabel(c, upper) + " has no t.s: numbers of a thousand and more lose their thousands");
         if (Trimmed(list->Value("m.s")).empty())
-          Add(LineOf(c, upper), false, SectionLabel(c, upper) + " has no m.s: numbers of a million and more lose their millions");
+          Add(LineOf(c, upper), false,
+              SectionLabel(c, upper) + " has no m.s: numbers of a million and more lose their millions");
       }
     }
     need(upper, title, keys, dayOnly ? "the day of DATE" : kind == "AMOUNT" ? "NUMBER" : "NUMBER of kind " + kind);
@@ -830,7 +857,8 @@ void Linter::CheckKeys(Context& c, const Uses& uses) {
       for (const char* part : {".mod.", ".div."})
         for (const char* cls : {"1", "4", "*"}) keys.push_back(cur + part + cls);
     if (list && codes.empty())
-      Add(LineOf(c, "CURRENCY"), true, SectionLabel(c, "CURRENCY") + " names no currency (keys such as 643.mod.1): CURRENCY speaks nothing");
+      Add(LineOf(c, "CURRENCY"), true,
+          SectionLabel(c, "CURRENCY") + " names no currency (keys such as 643.mod.1): CURRENCY speaks nothing");
     need("CURRENCY", "Currency", keys, "CURRENCY");
   }
   for (const auto& [variant, units] : uses.timeUnits) {
@@ -876,8 +904,7 @@ void Linter::CheckUnread() {
     else if (base == "SERVICE" || base == "MACRO" || base == "CURRENCY" || base.rfind("NUMBERS(", 0) == 0 ||
              base.rfind("TIMEUNITS", 0) == 0)
       why = "no phrase of that language uses it";
-    else
-      why = "the scenario reads only Languages, Events, Service, Macro, Currency, Numbers(...) and TimeUnits";
+    else why = "the scenario reads only Languages, Events, Service, Macro, Currency, Numbers(...) and TimeUnits";
     Add(s.line, false, "nothing reads " + Q("[" + s.name + "]") + ": " + why);
   }
 }
@@ -911,8 +938,9 @@ void Linter::CheckCatalog() {
     const uint32_t sent = p.number & 0xFFFF;  // the host receives 16-bit numbers
     if (!seen.insert({p.line, sent}).second) continue;
     if (fCatalog->count(std::to_string(sent))) continue;
-    Add(p.line, true, "voice message " + std::to_string(sent) + " (written " + U(p.written) +
-                          (p.base ? ", Base " + std::to_string(p.base) : std::string()) + ") has no words in the catalogue");
+    Add(p.line, true,
+        "voice message " + std::to_string(sent) + " (written " + U(p.written) +
+            (p.base ? ", Base " + std::to_string(p.base) : std::string()) + ") has no words in the catalogue");
   }
 }
 

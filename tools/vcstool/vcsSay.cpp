@@ -106,9 +106,10 @@ bool Say(const SayRequest& request, const Catalog* catalog, std::string& out) {
     case SayRequest::Event: {
       const std::string phrase = holder.GetEventPhrase(request.event);
       if (phrase.empty()) {
-        out = "items: \n  (missing: no event " + std::to_string(request.event) + " in [Events] of " +
-              (language == -1 ? std::string("the sections without a language") : "language " + std::to_string(language)) +
-              "; the caller hears nothing there)\n";
+        out =
+            "items: \n  (missing: no event " + std::to_string(request.event) + " in [Events] of " +
+            (language == -1 ? std::string("the sections without a language") : "language " + std::to_string(language)) +
+            "; the caller hears nothing there)\n";
         break;
       }
       Report(phrase, catalog, out);

@@ -16,7 +16,7 @@ struct SayRequest {
   std::string languageName;  // a name of [Languages] instead of the number, when not empty
   enum What { Event, Phrase, Service } what = Event;
   int event = 0;
-  std::string phrase;            // Windows-1251
+  std::string phrase;               // Windows-1251
   std::string section = "Service";  // whose Base a phrase takes
   std::vector<std::pair<std::string, std::string>> variables;
 };

@@ -58,7 +58,9 @@ inline std::string_view TextView(const void* p, std::size_t off, std::size_t wid
   const void* zero = std::memchr(s, 0, width);
   return {s, zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - s) : width};
 }
-inline std::string Text(const void* p, std::size_t off, std::size_t width) { return std::string(TextView(p, off, width)); }
+inline std::string Text(const void* p, std::size_t off, std::size_t width) {
+  return std::string(TextView(p, off, width));
+}
 // A zero-filled record that states its own size.
 inline Bytes Record(uint32_t size) {
   Bytes b(size, 0);
@@ -82,11 +84,10 @@ constexpr int32_t kErrNone = 0, kErrException = 1, kErrListTruncated = 4, kErrUn
 namespace cmd {
 constexpr int32_t kClosed = 0x20010001, kLog = 0x20010003, kParameter = 0x20010004, kRedirectList = 0x20010005,
                   kRedirect = 0x20010006, kConfirmRedirect = 0x20010007, kSystem08 = 0x20010008,
-                  kNamedData = 0x2001000A, kDebugData = 0x2001000B, kSetTimer = 0x20020001,
-                  kKillTimer = 0x20020002, kRelease = 0x20030001, kAnswer = 0x20030002, kHold = 0x20030003,
-                  kPlayVoice = 0x20030004, kDisconnect = 0x20030005, kMakeCall = 0x20030006, kConnect = 0x20030007,
-                  kTransit = 0x2003000B, kQueueEnter = 0x20050001, kQueueGetPlace = 0x20050002,
-                  kQueueLeave = 0x20050003;
+                  kNamedData = 0x2001000A, kDebugData = 0x2001000B, kSetTimer = 0x20020001, kKillTimer = 0x20020002,
+                  kRelease = 0x20030001, kAnswer = 0x20030002, kHold = 0x20030003, kPlayVoice = 0x20030004,
+                  kDisconnect = 0x20030005, kMakeCall = 0x20030006, kConnect = 0x20030007, kTransit = 0x2003000B,
+                  kQueueEnter = 0x20050001, kQueueGetPlace = 0x20050002, kQueueLeave = 0x20050003;
 // The tariff requests' family: its codes are in tar below.
 constexpr int32_t kTariffFamily = 0x20040000;
 }  // namespace cmd
@@ -94,11 +95,11 @@ constexpr int32_t kTariffFamily = 0x20040000;
 // Events.
 namespace evt {
 constexpr int32_t kClose = 0x10010001, kRedirectList = 0x10010002, kRedirectConfirm = 0x10010003,
-                  kRedirectInit = 0x10010004, kInfoRequest = 0x10010008, kShutdown = 0x1001000C,
-                  kTimer = 0x10020001, kCallDetected = 0x10030001, kDigit = 0x10030002, kHeld = 0x10030003,
-                  kLine04 = 0x10030004, kOffLine = 0x10030005, kAon = 0x10030006, kDialing = 0x10030007,
-                  kBusy = 0x10030008, kLine09 = 0x10030009, kAnswer = 0x1003000A, kConnection = 0x1003000B,
-                  kNodeError = 0x1003000C, kMakeCallDone = 0x1003000D, kNoTransit = 0x1003000E;
+                  kRedirectInit = 0x10010004, kInfoRequest = 0x10010008, kShutdown = 0x1001000C, kTimer = 0x10020001,
+                  kCallDetected = 0x10030001, kDigit = 0x10030002, kHeld = 0x10030003, kLine04 = 0x10030004,
+                  kOffLine = 0x10030005, kAon = 0x10030006, kDialing = 0x10030007, kBusy = 0x10030008,
+                  kLine09 = 0x10030009, kAnswer = 0x1003000A, kConnection = 0x1003000B, kNodeError = 0x1003000C,
+                  kMakeCallDone = 0x1003000D, kNoTransit = 0x1003000E;
 }  // namespace evt
 
 // Scenario list entry (autoEnumScenarios): size | name 254 | reserved 4.
