@@ -356,7 +356,7 @@ int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, voi
   int32_t r = kFailed;
   if (!h->fConfig.refuse.empty() && h->fConfig.refuse.count(code) && h->RefuseNow(code)) {
     // Where the trace follows services, a refused one names its service too.
-    const bool named = h->fConfig.traceIds && record &&
+    const bool named = h->fConfig.traceIds && record && U32(record, 0) >= tar::kCloseServiceId + 4 &&
                        (code == tar::kCloseService || code == tar::kFixService || code == tar::kStartService);
     h->Note("refuse command " + Hex(code) + " of session " + std::to_string(session) +
             (named ? " service=" + std::to_string(I32(record, tar::kCloseServiceId)) : ""));
