@@ -29,7 +29,8 @@
 // valgrind can show their caller; the types and sizes let a profile name them.
 // The copy, the fill and the text save esi and edi, so they leave through the
 // same fault exit; the word routines save nothing and have their own.
-// clang-format off: one instruction a line
+// One instruction a line.
+// clang-format off
 asm(".text\n"
     ".globl pc_guarded_copy\n" PC_HIDE(pc_guarded_copy) PC_FUNC(pc_guarded_copy)
     ".globl pc_guarded_copy_insn\n" PC_HIDE(pc_guarded_copy_insn)
