@@ -264,8 +264,12 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   void LogFormattedEvent(tLogText format, Values... values) {
     WriteLogLine(LogFormat(format, values...), {}, {}, {}, {});
   }
+  // A line that begins with a tariff request's name, as its row in the
+  // tariff table gives it.
+  void LogTariffEvent(int32_t request, tLogPart detail, tLogPart outcome, tLogPart args = {}, tLogPart comment = {});
+  void LogReplyOk(uint32_t procTime, int32_t request, tLogPart detail, tLogPart args);
   void LogReplyOk(uint32_t procTime, tLogText event, tLogPart detail, tLogPart args);
-  void LogReplyFail(uint32_t procTime, tLogText event, int32_t code, tLogPart detail);
+  void LogReplyFail(uint32_t procTime, int32_t request, int32_t code, tLogPart detail);
   // The line itself, "[prefix] event(detail)->outcome(args) //comment", of
   // whatever texts it is given (a tariff request's name from its row).
   void WriteLogLine(std::string_view event, std::string_view detail, std::string_view outcome, std::string_view args,

@@ -5,6 +5,8 @@
 // operator's guide is checked to explain every row (docs/tests). Values
 // (numbers, names, field keys such as "Number=") are put together by the
 // callers. A text with a % is a printf format of the values it holds.
+// A tariff request is named by its row of the tariff table
+// (session/scnTariffTable.h), which begins the lines of its replies.
 #pragma once
 
 #include <algorithm>
@@ -67,15 +69,7 @@ enum tLogText : uint8_t {
   ltTalkTerminated,
   ltMakeCall,
 
-  // The tariff service's replies.
-  ltTarOpenSession,
-  ltTarAuthorize,
-  ltTarGetAccountInfo,
-  ltTarCreateMTRService,
-  ltTarStartService,
-  ltTarFixService,
-  ltTarCloseService,
-  ltTarCloseSession,
+  // The tariff service's replies (each request's name is its row's).
   ltTarCloseSessionToRedirect,
   ltOk,
   ltFail,
@@ -158,15 +152,6 @@ inline constexpr tLogTextRow kLogTexts[] = {
     {ltWaitReconnect, "State=\"WaitReconnect\"", "the reconnection after the warning"},
     {ltTalkTerminated, "TalkTerminated", "the caller ended the talk with two stars"},
     {ltMakeCall, "MakeCall", "a dial-out completion"},
-
-    {ltTarOpenSession, "TarOpenSession", "the reply to the tariff session's open"},
-    {ltTarAuthorize, "TarAuthorize", "the reply to the PIN's check"},
-    {ltTarGetAccountInfo, "TarGetAccountInfo", "the reply with the account for the announcement"},
-    {ltTarCreateMTRService, "TarCreateMTRService", "the reply to the service for the number"},
-    {ltTarStartService, "TarStartService", "the reply to the start of billing"},
-    {ltTarFixService, "TarFixService", "the reply to an interim bill"},
-    {ltTarCloseService, "TarCloseService", "the reply to the service's close: the seconds billed"},
-    {ltTarCloseSession, "TarCloseSession", "the reply to the tariff session's close"},
     {ltTarCloseSessionToRedirect, "TarCloseSession To Redirect", "the tariff session closed before a redirect"},
     {ltOk, "OK", "done"},
     {ltFail, "FAIL", "refused or failed"},

@@ -5,6 +5,7 @@
 
 #include "core/scnIntText.h"
 
+#include "session/scnTariffTable.h"
 #include "scenario/scnDefaultScenario.h"
 
 namespace {
@@ -125,16 +126,28 @@ void tAutoDefaultScenario::WriteLogLine(std::string_view event, std::string_view
   WriteLog(std::string_view(line, total));
 }
 
+void tAutoDefaultScenario::LogTariffEvent(int32_t request, tLogPart detail, tLogPart outcome, tLogPart args,
+                                          tLogPart comment) {
+  const tTariffRequestRow* row = TariffRequestRow(request);
+  WriteLogLine(row != nullptr ? row->logName : std::string_view(), detail.View(), outcome.View(), args.View(),
+               comment.View());
+}
+
+void tAutoDefaultScenario::LogReplyOk(uint32_t procTime, int32_t request, tLogPart detail, tLogPart args) {
+  char comment[kProcTimeRoom];
+  LogTariffEvent(request, detail, ltOk, args, ProcTimeText(comment, procTime));
+}
+
 void tAutoDefaultScenario::LogReplyOk(uint32_t procTime, tLogText event, tLogPart detail, tLogPart args) {
   char comment[kProcTimeRoom];
   LogEvent(event, detail, ltOk, args, ProcTimeText(comment, procTime));
 }
 
-void tAutoDefaultScenario::LogReplyFail(uint32_t procTime, tLogText event, int32_t code, tLogPart detail) {
+void tAutoDefaultScenario::LogReplyFail(uint32_t procTime, int32_t request, int32_t code, tLogPart detail) {
   char codes[sizeof "Code=-2147483648(0xFFFFFFFF)"];
   std::snprintf(codes, sizeof codes, LogText(ltFailCode).data(), code, static_cast<unsigned>(code));
   char comment[kProcTimeRoom];
-  LogEvent(event, detail, ltFail, std::string_view(codes), ProcTimeText(comment, procTime));
+  LogTariffEvent(request, detail, ltFail, std::string_view(codes), ProcTimeText(comment, procTime));
 }
 
 void tAutoDefaultScenario::LogUnexpected(tLogText event, tLogPart args) { LogEvent(event, {}, ltUnexpected, args); }

@@ -158,8 +158,8 @@ void tAutoDefaultScenario::SendCloseAgain(tCloseRetry retry) {
     if (retry.code == tar::kCloseService) TakeRetriedServiceClose(record.data());
     else OnTarCloseSession(record.data(), nullptr);
   } else {
-    if (retry.code == tar::kCloseService) LogReplyFail(0, ltTarCloseService, error, AmountText(record.data()));
-    else LogReplyFail(0, ltTarCloseSession, error, {});
+    if (retry.code == tar::kCloseService) LogReplyFail(0, tar::kCloseService, error, AmountText(record.data()));
+    else LogReplyFail(0, tar::kCloseSession, error, {});
     if (retry.tries < static_cast<int32_t>(std::size(kRetryPauses))) {
       SetTimer(retry.timer, kRetryPauses[retry.tries], false, nullptr);
       fCloseRetries.push_back(std::move(retry));
@@ -178,10 +178,10 @@ void tAutoDefaultScenario::CloseNotDelivered(const tCloseRetry& retry) {
   if (retry.code == tar::kCloseService) {
     t << "svcID=" << static_cast<int64_t>(wire::GetU32(retry.record.data(), tar::CloseServiceRecord::kServiceId))
       << ",Amount=" << wire::GetI32(retry.record.data(), tar::CloseServiceRecord::kSeconds);
-    LogEvent(ltTarCloseService, t.View(), ltNotDelivered, {}, ltBillByHand);
+    LogTariffEvent(tar::kCloseService, t.View(), ltNotDelivered, {}, ltBillByHand);
   } else {
     t << "tarID=" << wire::GetI64(retry.record.data(), tar::Header::kTarSessionId);
-    LogEvent(ltTarCloseSession, t.View(), ltNotDelivered);
+    LogTariffEvent(tar::kCloseSession, t.View(), ltNotDelivered);
     ForgetTarSession();
   }
 }

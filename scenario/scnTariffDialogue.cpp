@@ -89,7 +89,7 @@ int32_t tAutoDefaultScenario::SendTariffRequest(int32_t code, void* record, std:
   if (waitState) SetState(*waitState);
   if (retried && code == kCloseSession) {
     // The tariff session stays open until a later try closes it.
-    LogReplyFail(ProcTime(record), ltTarCloseSession, Code(record), {});
+    LogReplyFail(ProcTime(record), tar::kCloseSession, Code(record), {});
     return r;
   }
   (this->*row->reply)(record, errOut);
@@ -195,7 +195,7 @@ int32_t tAutoDefaultScenario::OnTarOpenSession(void* record, int32_t* errOut) {
   const int32_t base = tAutoScenarioSession::OnTarOpenSession(record, errOut);
   if (base != arOk) return base;
   if (Failed(record)) {
-    LogReplyFail(ProcTime(record), ltTarOpenSession, Code(record), {});
+    LogReplyFail(ProcTime(record), tar::kOpenSession, Code(record), {});
     SetError(errOut, Code(record));
     if (fState == ssCloseTarSession) {  // the end was decided while the session was being opened
       Terminate();
@@ -208,7 +208,7 @@ int32_t tAutoDefaultScenario::OnTarOpenSession(void* record, int32_t* errOut) {
     return arOk;
   }
   if (fState == ssCall || fState == ssCallHeld) {
-    LogReplyOk(ProcTime(record), ltTarOpenSession, {}, {});
+    LogReplyOk(ProcTime(record), tar::kOpenSession, {}, {});
     ClearTypeAhead();
     StartDialogue();
   } else {
@@ -222,14 +222,14 @@ int32_t tAutoDefaultScenario::OnTarAuthorize(void* record, int32_t* errOut) {
   if (base != arOk) return base;
   const int32_t code = Code(record);
   if (!Failed(record)) {
-    LogReplyOk(ProcTime(record), ltTarAuthorize, {}, {});
+    LogReplyOk(ProcTime(record), tar::kAuthorize, {}, {});
     if (fState == ssOpenPin) PinAccepted();
     return arOk;
   }
   // "#" with no PIN digits asks the tariff service nothing (OnPinDigit): no
   // reply to log, only what happened.
-  if (fState == ssOpenPin && fPin.empty()) LogEvent(ltTarAuthorize, ltPinEmpty, ltNotSent);
-  else LogReplyFail(ProcTime(record), ltTarAuthorize, code, {});
+  if (fState == ssOpenPin && fPin.empty()) LogTariffEvent(tar::kAuthorize, ltPinEmpty, ltNotSent);
+  else LogReplyFail(ProcTime(record), tar::kAuthorize, code, {});
   if (fState != ssOpenPin) return arOk;
   SetPin(std::string());
   // What the caller typed while his PIN was checked was his next try at it: dropped with the refusal.
@@ -292,7 +292,7 @@ int32_t tAutoDefaultScenario::OnTarGetAccountInfo(void* record, int32_t* errOut)
   const int32_t base = tAutoScenarioSession::OnTarGetAccountInfo(record, errOut);
   if (base != arOk || fState != ssPrepareService) return base;
   if (Failed(record)) {
-    LogReplyFail(ProcTime(record), ltTarGetAccountInfo, Code(record), {});
+    LogReplyFail(ProcTime(record), tar::kGetAccountInfo, Code(record), {});
     GotoState(ssWaitChoice, fDefaultTO);
     SetError(errOut, Code(record));
     return arOk;
@@ -303,7 +303,7 @@ int32_t tAutoDefaultScenario::OnTarGetAccountInfo(void* record, int32_t* errOut)
   char args[kArgsRoom];
   tTextBuilder t(args);
   t << "KIND=" << kind << ",CURR=" << currency << ",SUMM=" << GeneralNumberText(balance);
-  LogReplyOk(ProcTime(record), ltTarGetAccountInfo, {}, t.View());
+  LogReplyOk(ProcTime(record), tar::kGetAccountInfo, {}, t.View());
   try {
     tParamList vars;
     vars.SetValue("ACCOUNT.KIND", std::to_string(kind));
@@ -428,7 +428,7 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
   if (base != arOk) return base;
   const std::string number(wire::GetText(record, kNumber, kTextWidth));
   if (Failed(record)) {
-    LogReplyFail(ProcTime(record), ltTarCreateMTRService, Code(record), "Number=\"" + number + "\"");
+    LogReplyFail(ProcTime(record), tar::kCreateMTRService, Code(record), "Number=\"" + number + "\"");
     SetError(errOut, Code(record));
     if (fState == ssTarification) {
       fLastNumber.clear();
@@ -443,7 +443,7 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
   char args[kArgsRoom];
   tTextBuilder t(args);
   t << "Amount=" << seconds << ",FixPeriod=" << fix;
-  LogReplyOk(ProcTime(record), ltTarCreateMTRService, "Number=\"" + number + "\"", t.View());
+  LogReplyOk(ProcTime(record), tar::kCreateMTRService, "Number=\"" + number + "\"", t.View());
   if (fState != ssTarification || fAnsweringStale) {
     // The caller gave up meanwhile (this request, or this state's wait for an
     // earlier one): the service is closed at once. It never became the
@@ -487,7 +487,7 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
   if (base != arOk) return base;
   const std::string number(wire::GetText(record, kNumber, kTextWidth));
   if (Failed(record)) {
-    LogReplyFail(ProcTime(record), ltTarStartService, Code(record), "Number=" + number);
+    LogReplyFail(ProcTime(record), tar::kStartService, Code(record), "Number=" + number);
     Hold(fCallNode, nullptr);
     fTalk.maxDuration = 0;
     fTalk.termTime = Now();
@@ -500,7 +500,7 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
   tTextBuilder t(args);
   t << "Amount=" << fTalk.seconds << ", MaxDur=" << fTalk.maxDuration << ", TermTime=\""
     << TariffDateTimeText(fTalk.termTime) << '"';
-  LogReplyOk(ProcTime(record), ltTarStartService, "Number=\"" + number + "\"", t.View());
+  LogReplyOk(ProcTime(record), tar::kStartService, "Number=\"" + number + "\"", t.View());
   if (fState == ssWaitAnswer || fState == ssTalk) {
     fTalk.maxDuration = wire::GetI32(record, kMaxDur);
     fTalk.termTime = wire::GetF64(record, kTermTime);
@@ -521,7 +521,7 @@ int32_t tAutoDefaultScenario::OnTarFixService(void* record, int32_t* errOut) {
   if (base != arOk || fState != ssTalk || (fTalk.phase != tpTalking && fTalk.phase != tpWarned)) return base;
   const int32_t seconds = wire::GetI32(record, kSeconds);
   if (Failed(record)) {
-    LogReplyFail(ProcTime(record), ltTarFixService, Code(record), "Amount=" + std::to_string(seconds));
+    LogReplyFail(ProcTime(record), tar::kFixService, Code(record), "Amount=" + std::to_string(seconds));
     SetError(errOut, Code(record));
     return arOk;
   }
@@ -534,7 +534,7 @@ int32_t tAutoDefaultScenario::OnTarFixService(void* record, int32_t* errOut) {
   tTextBuilder t(args);
   t << "Amount=" << seconds << ",MaxDur=" << fTalk.maxDuration << ",TermTime=\"" << TariffDateTimeText(fTalk.termTime)
     << "\")";
-  LogReplyOk(ProcTime(record), ltTarFixService, "ActualDur=" + std::to_string(fTalk.seconds), t.View());
+  LogReplyOk(ProcTime(record), tar::kFixService, "ActualDur=" + std::to_string(fTalk.seconds), t.View());
   return arOk;
 }
 
@@ -562,7 +562,7 @@ void tAutoDefaultScenario::LogCloseServiceReply(const void* record) {
   if (CheckRecordSize(record, kSize, nullptr) != arOk) return;
   const std::string amount = AmountText(record);
   if (Failed(record)) {
-    LogReplyFail(ProcTime(record), ltTarCloseService, Code(record), amount);
+    LogReplyFail(ProcTime(record), tar::kCloseService, Code(record), amount);
     return;
   }
   constexpr std::size_t kArgsRoom = 120;
@@ -570,7 +570,7 @@ void tAutoDefaultScenario::LogCloseServiceReply(const void* record) {
   tTextBuilder t(args);
   t << "Pay=" << GeneralNumberText(static_cast<double>(wire::GetI64(record, kPayment)) / kMoneyScale)
     << ", Curr=" << wire::GetI32(record, kCurrency) << ')';
-  LogReplyOk(ProcTime(record), ltTarCloseService, amount, t.View());
+  LogReplyOk(ProcTime(record), tar::kCloseService, amount, t.View());
 }
 
 int32_t tAutoDefaultScenario::OnTarCloseSession(void* record, int32_t* errOut) {
@@ -581,7 +581,7 @@ int32_t tAutoDefaultScenario::OnTarCloseSession(void* record, int32_t* errOut) {
     return base;
   }
   if (Failed(record)) {
-    LogReplyFail(ProcTime(record), ltTarCloseSession, Code(record), {});
+    LogReplyFail(ProcTime(record), tar::kCloseSession, Code(record), {});
     ForgetTarSession();
     Terminate();
     return arOk;
@@ -594,7 +594,7 @@ int32_t tAutoDefaultScenario::OnTarCloseSession(void* record, int32_t* errOut) {
     SetState(ssRedirect);
     return arOk;
   }
-  if (fState == ssCloseTarSession) LogReplyOk(ProcTime(record), ltTarCloseSession, {}, {});
+  if (fState == ssCloseTarSession) LogReplyOk(ProcTime(record), tar::kCloseSession, {}, {});
   ForgetTarSession();
   Terminate();
   return arOk;

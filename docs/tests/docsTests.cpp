@@ -13,6 +13,7 @@
 
 #include "scenario/scnScenarioStates.h"
 #include "scenario/scnSettingNames.h"
+#include "session/scnTariffTable.h"
 #include "scenario/scnLogTexts.h"
 #include "voices/scnMacroTable.h"
 #include "tools/testhost/hostText.h"
@@ -76,6 +77,15 @@ TEST(OperatorGuide, EveryLogTextOfTheCodeIsExplained) {
     const auto shows = [&](const std::string& span) { return span.find(text) != std::string::npos; };
     EXPECT_TRUE(std::any_of(spans.begin(), spans.end(), shows))
         << "log text \"" << text << "\" (" << row.meaning << ") is not in the guide's lines";
+  }
+  // The lines of a tariff reply begin with its request's name, from the tariff table.
+  for (int32_t code = 0x20040000; code <= 0x2004FFFF; ++code) {
+    const tTariffRequestRow* row = TariffRequestRow(code);
+    if (row == nullptr || row->replyCode == 0) continue;
+    const std::string name = row->logName;
+    const auto shows = [&](const std::string& span) { return span.find(name) != std::string::npos; };
+    EXPECT_TRUE(std::any_of(spans.begin(), spans.end(), shows))
+        << "tariff request \"" << name << "\" is not in the guide's lines";
   }
 }
 

@@ -9,14 +9,15 @@
 #include "core/scnWire.h"
 #include "scenario/scnDefaultScenario.h"
 #include "session/scnScenarioRegistry.h"
+#include "session/scnTariffTable.h"
 
 namespace {
 
-// The id of a log text the test names.
-tLogText LogTextOf(const std::string& text) {
-  for (const auto& row : kLogTexts)
-    if (row.text == text) return row.id;
-  return ltNone;
+// The tariff request a log name stands for, from the tariff table.
+int32_t RequestOf(const std::string& name) {
+  for (int32_t code = 0x20040000; code <= 0x2004FFFF; ++code)
+    if (const tTariffRequestRow* row = TariffRequestRow(code); row != nullptr && name == row->logName) return code;
+  return 0;
 }
 
 constexpr int32_t kProbeResult = 0x7E000003;
@@ -73,8 +74,8 @@ class tProbeDefaultScenario : public tAutoDefaultScenario {
       case 104: fDigits.typeAhead = t1; break;
       case 105: fLastNumber = t1; break;
       case 106: WriteLogLine(t1, t2, a[0] ? "OK" : "", a[1] ? "A=1" : "", a[2] ? "note" : ""); break;
-      case 107: LogReplyFail(static_cast<uint32_t>(a[0]), LogTextOf(t1), a[1], t2); break;
-      case 108: LogReplyOk(static_cast<uint32_t>(a[0]), LogTextOf(t1), t2, std::string_view("Amount=5")); break;
+      case 107: LogReplyFail(static_cast<uint32_t>(a[0]), RequestOf(t1), a[1], t2); break;
+      case 108: LogReplyOk(static_cast<uint32_t>(a[0]), RequestOf(t1), t2, std::string_view("Amount=5")); break;
       case 109: ReenterState(static_cast<tScenarioState>(a[0])); break;
       case 110: PushTypeAhead(t1.empty() ? '?' : t1[0]); break;
       case 111:

@@ -1,8 +1,7 @@
-// The processing log's table against the tariff requests' table: a reply's
-// line and an unexpected reply's line name the request alike.
+// The processing log's table against the tariff requests' table: a request's
+// name, which begins the lines of its replies, stands in its row alone.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
 #include "scenario/scnLogTexts.h"
@@ -10,14 +9,19 @@
 
 namespace {
 
-TEST(LogTexts, TariffRepliesAreNamedAsTheirRequests) {
-  std::set<std::string> requests;
-  for (int32_t code = 0x20040000; code <= 0x2004FFFF; ++code)
-    if (const tTariffRequestRow* row = TariffRequestRow(code)) requests.insert(row->logName);
-  ASSERT_FALSE(requests.empty());
-  for (tLogText id : {ltTarOpenSession, ltTarAuthorize, ltTarGetAccountInfo, ltTarCreateMTRService, ltTarStartService,
-                      ltTarFixService, ltTarCloseService, ltTarCloseSession})
-    EXPECT_TRUE(requests.count(std::string(LogText(id)))) << LogText(id) << " is no request's name in the log";
+TEST(LogTexts, ARequestIsNamedByItsTariffRowAlone) {
+  int requests = 0;
+  for (int32_t code = 0x20040000; code <= 0x2004FFFF; ++code) {
+    const tTariffRequestRow* row = TariffRequestRow(code);
+    if (row == nullptr) continue;
+    ++requests;
+    ASSERT_NE(row->logName, nullptr);
+    const std::string name = row->logName;
+    EXPECT_EQ(name.rfind("Tar", 0), 0u) << name;
+    for (const tLogTextRow& text : kLogTexts)
+      EXPECT_NE(std::string(text.text), name) << "the log table names request " << name << " a second time";
+  }
+  EXPECT_GT(requests, 0);
 }
 
 }  // namespace
