@@ -33,7 +33,11 @@ int32_t Host::OnSystemCommand(int32_t session, int32_t code, const RecordView& r
     }
     case cmd::kLog: {
       if (!rec.Holds(kLogRecordSize)) return kFailed;
-      if (fConfig.keepRecords) fLog.push_back({fNow, session, rec.Text(kLogLine, 265)});
+      if (fConfig.keepRecords) {
+        const std::string_view text = rec.TextView(kLogLine, 265);
+        fLogSent.push_back({fNow, session, static_cast<uint32_t>(fLogText.size()), static_cast<uint32_t>(text.size())});
+        fLogText += text;
+      }
       return kOk;
     }
     case cmd::kDebugData: {

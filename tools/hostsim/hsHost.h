@@ -266,8 +266,18 @@ class Host {
   std::unordered_map<int32_t, std::map<int32_t, Bytes>> fLastReplies;  // session -> event code -> record (keepReplies)
   int32_t fNextNode = 1, fNextTimer = 1, fNextSession = 1;
   uint32_t fNextRedirect = 1;
-  mutable std::vector<LogLine> fLog;
-  mutable std::size_t fLogConverted = 0;  // lines of fLog already in UTF-8
+  // The log as the plug-in sent it (Windows-1251): every line's text one
+  // after another in one string, and where each one lies. A large script logs
+  // hundreds of thousands of short lines, and a string of each cost more
+  // than the text itself.
+  struct SentLogLine {
+    int64_t ms;
+    int32_t session;
+    uint32_t offset, length;  // in fLogText
+  };
+  std::string fLogText;
+  std::vector<SentLogLine> fLogSent;
+  mutable std::vector<LogLine> fLog;  // the lines of fLogSent converted so far, by Log()
   std::vector<std::string> fTrace;
   std::vector<std::string> fShown;
   std::map<int32_t, std::vector<ProbeResult>> fProbeResults;  // by session
