@@ -53,7 +53,7 @@ const std::vector<Host::LogLine>& Host::Log() const {
   for (std::size_t k = fLog.size(); k < fLogSent.size(); ++k) {
     const SentLogLine& l = fLogSent[k];
     std::string text;
-    AppendFromCp1251(text, std::string_view(fLogText).substr(l.offset, l.length));
+    AppendFromCp1251(text, SentText(l));
     fLog.push_back({l.ms, l.session, std::move(text)});
   }
   return fLog;
@@ -65,8 +65,7 @@ void Host::AppendLog(std::string& out, int64_t startMs) const {
   // quarter more of the text for the bytes the conversion widens (the
   // scenario's Cyrillic texts are about a tenth of its log's bytes).
   constexpr std::size_t kPrefixRoom = 40, kWideningShare = 4;
-  out.reserve(out.size() + fLogSent.size() * kPrefixRoom + fLogText.size() + fLogText.size() / kWideningShare);
-  const std::string_view all(fLogText);
+  out.reserve(out.size() + fLogSent.size() * kPrefixRoom + fLogBytes + fLogBytes / kWideningShare);
   for (const SentLogLine& l : fLogSent) {
     out += "  ";
     AppendClockText(out, startMs + l.ms);
@@ -74,7 +73,7 @@ void Host::AppendLog(std::string& out, int64_t startMs) const {
     char number[16];
     out.append(number, std::to_chars(number, number + sizeof number, l.session).ptr);
     out += "] ";
-    AppendFromCp1251(out, all.substr(l.offset, l.length));
+    AppendFromCp1251(out, SentText(l));
     out += '\n';
   }
 }
@@ -107,7 +106,7 @@ std::size_t Host::ApproxBytes() const {
   }
   for (const auto& [name, waiting] : fPromptWaiters)
     n += kTreeNode + 40 + waiting.capacity() * (sizeof(waiting[0]) + kFunction);
-  n += fLogSent.capacity() * sizeof(SentLogLine) + fLogText.capacity() + fLog.capacity() * sizeof(LogLine);
+  n += fLogSent.size() * sizeof(SentLogLine) + fLogBlocks.size() * kLogBlock + fLog.capacity() * sizeof(LogLine);
   for (const auto& l : fLog) n += text(l.text);
   n += fRedirects.size() * (kTreeNode + sizeof(Redirect)) + fChecks.ApproxBytes();
   for (const auto& [session, replies] : fLastReplies) {
