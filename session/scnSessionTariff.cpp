@@ -73,6 +73,7 @@ constexpr tTariffRequestRow kRows[] = {
 // request in family 0x1004.
 constexpr uint32_t kFamilyMask = 0xFFFF0000, kRequestFamily = 0x20040000;
 constexpr int32_t kRequestToReply = 0x10000000;
+constexpr uint32_t kReplyFamily = kRequestFamily - static_cast<uint32_t>(kRequestToReply);
 constexpr bool RowsConsistent() {
   for (std::size_t i = 0; i < std::size(kRows); ++i) {
     if ((kRows[i].code & kFamilyMask) != kRequestFamily) return false;
@@ -93,7 +94,8 @@ const tTariffRequestRow* TariffRequestRow(int32_t code) {
 }
 
 const tTariffRequestRow* TariffReplyRow(int32_t replyCode) {
-  if (replyCode == 0) return nullptr;
+  // Asked of every message: one comparison for those of other families.
+  if ((static_cast<uint32_t>(replyCode) & kFamilyMask) != kReplyFamily) return nullptr;
   for (const auto& row : kRows)
     if (row.replyCode == replyCode) return &row;
   return nullptr;

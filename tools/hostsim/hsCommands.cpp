@@ -33,7 +33,16 @@ int32_t Host::OnSystemCommand(int32_t session, int32_t code, const RecordView& r
     }
     case cmd::kLog: {
       if (!rec.Holds(kLogRecordSize)) return kFailed;
-      if (fConfig.keepRecords) fLog.push_back({fNow, session, rec.Text(kLogLine, 265)});
+      if (fConfig.keepRecords) {
+        const std::string_view text = rec.TextView(kLogLine, 265);
+        if (fLogBlocks.empty() || fLogBlocks.back().size() + text.size() > fLogBlocks.back().capacity())
+          fLogBlocks.emplace_back().reserve(std::max(kLogBlock, text.size()));
+        std::string& block = fLogBlocks.back();
+        fLogSent.push_back({fNow, session, static_cast<uint32_t>(fLogBlocks.size() - 1),
+                            static_cast<uint32_t>(block.size()), static_cast<uint32_t>(text.size())});
+        block += text;
+        fLogBytes += text.size();
+      }
       return kOk;
     }
     case cmd::kDebugData: {

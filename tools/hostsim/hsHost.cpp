@@ -49,25 +49,31 @@ std::string Host::HeardReport() const {
 
 const std::vector<Host::LogLine>& Host::Log() const {
   std::lock_guard<HostLock> hold(fLock);
-  for (; fLogConverted < fLog.size(); ++fLogConverted) fLog[fLogConverted].text = FromCp1251(fLog[fLogConverted].text);
+  fLog.reserve(fLogSent.size());
+  for (std::size_t k = fLog.size(); k < fLogSent.size(); ++k) {
+    const SentLogLine& l = fLogSent[k];
+    std::string text;
+    AppendFromCp1251(text, SentText(l));
+    fLog.push_back({l.ms, l.session, std::move(text)});
+  }
   return fLog;
 }
 
 void Host::AppendLog(std::string& out, int64_t startMs) const {
   std::lock_guard<HostLock> hold(fLock);
-  out.reserve(out.size() + fLog.size() * 96);
-  for (std::size_t k = 0; k < fLog.size(); ++k) {
-    const LogLine& l = fLog[k];
+  // Room for all of it at once: "  " clock " [" session "] " text, and a
+  // quarter more of the text for the bytes the conversion widens (the
+  // scenario's Cyrillic texts are about a tenth of its log's bytes).
+  constexpr std::size_t kPrefixRoom = 40, kWideningShare = 4;
+  out.reserve(out.size() + fLogSent.size() * kPrefixRoom + fLogBytes + fLogBytes / kWideningShare);
+  for (const SentLogLine& l : fLogSent) {
     out += "  ";
     AppendClockText(out, startMs + l.ms);
     out += " [";
     char number[16];
     out.append(number, std::to_chars(number, number + sizeof number, l.session).ptr);
     out += "] ";
-    // Lines read through Log() are in UTF-8 already; the rest are converted
-    // here, straight into the output.
-    if (k < fLogConverted) out += l.text;
-    else AppendFromCp1251(out, l.text);
+    AppendFromCp1251(out, SentText(l));
     out += '\n';
   }
 }
@@ -100,7 +106,7 @@ std::size_t Host::ApproxBytes() const {
   }
   for (const auto& [name, waiting] : fPromptWaiters)
     n += kTreeNode + 40 + waiting.capacity() * (sizeof(waiting[0]) + kFunction);
-  n += fLog.capacity() * sizeof(LogLine);
+  n += fLogSent.size() * sizeof(SentLogLine) + fLogBlocks.size() * kLogBlock + fLog.capacity() * sizeof(LogLine);
   for (const auto& l : fLog) n += text(l.text);
   n += fRedirects.size() * (kTreeNode + sizeof(Redirect)) + fChecks.ApproxBytes();
   for (const auto& [session, replies] : fLastReplies) {

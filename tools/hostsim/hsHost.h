@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -266,8 +267,23 @@ class Host {
   std::unordered_map<int32_t, std::map<int32_t, Bytes>> fLastReplies;  // session -> event code -> record (keepReplies)
   int32_t fNextNode = 1, fNextTimer = 1, fNextSession = 1;
   uint32_t fNextRedirect = 1;
-  mutable std::vector<LogLine> fLog;
-  mutable std::size_t fLogConverted = 0;  // lines of fLog already in UTF-8
+  // The log as the plug-in sent it (Windows-1251): the lines' texts one after
+  // another in blocks, and where each one lies. A large script logs hundreds
+  // of thousands of short lines: a string for each cost more than its text,
+  // and one string for all copied itself and doubled its room as it grew.
+  static constexpr std::size_t kLogBlock = std::size_t{1} << 20;
+  struct SentLogLine {
+    int64_t ms;
+    int32_t session;
+    uint32_t block, offset, length;  // in fLogBlocks
+  };
+  std::string_view SentText(const SentLogLine& l) const {
+    return std::string_view(fLogBlocks[l.block]).substr(l.offset, l.length);
+  }
+  std::vector<std::string> fLogBlocks;
+  std::size_t fLogBytes = 0;  // of every block
+  std::deque<SentLogLine> fLogSent;
+  mutable std::vector<LogLine> fLog;  // the lines of fLogSent converted so far, by Log()
   std::vector<std::string> fTrace;
   std::vector<std::string> fShown;
   std::map<int32_t, std::vector<ProbeResult>> fProbeResults;  // by session

@@ -83,6 +83,24 @@ constexpr const char* kUsage =
     "1 a FAILED line, 2 wrong usage or an unreadable script. --check DIR runs every script of DIR against its\n"
     ".expected; with --update, a script whose expectations held and whose output changed has its .expected\n"
     "rewritten, and the files rewritten are listed.\n";
+// The whole file in one string, read in blocks into room made once from its
+// size: a script of many calls is megabytes.
+std::string ReadAll(std::ifstream& in) {
+  constexpr std::size_t kBlock = 1 << 16;
+  std::string text;
+  in.seekg(0, std::ios::end);
+  // The last block's room is made too, so that it needs no other.
+  if (const std::streamoff size = in.tellg(); size > 0) text.reserve(static_cast<std::size_t>(size) + kBlock);
+  in.seekg(0, std::ios::beg);
+  while (in) {
+    const std::size_t have = text.size();
+    text.resize(have + kBlock);
+    in.read(text.data() + have, static_cast<std::streamsize>(kBlock));
+    text.resize(have + static_cast<std::size_t>(in.gcount()));
+  }
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,9 +191,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot read %s\n", script.c_str());
     return 2;
   }
-  std::stringstream read;
-  read << in.rdbuf();
-  const std::string text = read.str();
+  const std::string text = ReadAll(in);
   if (!replay.empty()) return hs::ReplaySoak(text, options, std::cout);
   hs::PrintVoiceFileLint(text, std::cerr);
   const bool traceAsked = options.trace;

@@ -529,8 +529,11 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
   Reader r;
   r.trace = options.trace;
   r.options = &options;
-  std::istringstream in(text);
-  while (std::getline(in, r.line)) {
+  // Line by line, straight from the text: a large script is megabytes.
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    r.line.assign(text, at, end - at);
+    at = end + 1;
     ++r.lineNo;
     if (!r.line.empty() && r.line.back() == '\r') r.line.pop_back();
     r.w = Words(r.line);
