@@ -27,16 +27,16 @@ Host::Host(HostConfig config) : fConfig(std::move(config)) {
     fProcessor = std::make_unique<platform::OneProcessor>(fConfig.processor);
     if (fProcessor->Held()) {
       // The worker runs only when the host lets it.
-      fAsksBeforeSleeping = 0;
+      fHandOff.asksBeforeSleeping = 0;
       fLock.NoSpinning();
     }
   }
   fPlugin = std::make_unique<host::Plugin>(fConfig.pluginPath);
   fProblems = fPlugin->Problems();
   if (!fPlugin->Ok()) return;
-  fSetClock = reinterpret_cast<decltype(fSetClock)>(fPlugin->Symbol("pincallTestSetClock"));
-  fWaitIdle = reinterpret_cast<decltype(fWaitIdle)>(fPlugin->Symbol("pincallTestWaitIdle"));
-  if (fConfig.virtualTime && (!fSetClock || !fWaitIdle)) {
+  fHandOff.setClock = reinterpret_cast<decltype(fHandOff.setClock)>(fPlugin->Symbol("pincallTestSetClock"));
+  fHandOff.waitIdle = reinterpret_cast<decltype(fHandOff.waitIdle)>(fPlugin->Symbol("pincallTestWaitIdle"));
+  if (fConfig.virtualTime && (!fHandOff.setClock || !fHandOff.waitIdle)) {
     fProblems.push_back("virtual time needs the test build of the plug-in");
     return;
   }
@@ -47,14 +47,14 @@ Host::Host(HostConfig config) : fConfig(std::move(config)) {
   (*fPlugin)->autoInitialize();
   if (fConfig.virtualTime && fConfig.onHostThread) {
     auto deliverHere = reinterpret_cast<int32_t(HOST_STDCALL*)()>(fPlugin->Symbol("pincallTestDeliverOnCaller"));
-    fOnHostThread = deliverHere != nullptr && deliverHere() == 1;
-    if (fOnHostThread) fLock.OneThread();  // the worker never starts
+    fHandOff.onHostThread = deliverHere != nullptr && deliverHere() == 1;
+    if (fHandOff.onHostThread) fLock.OneThread();  // the worker never starts
   }
 }
 
 Host::~Host() {
   Finish();
-  if (fSetClock) fSetClock(0, -1, 0xFFFFFFFFu);
+  if (fHandOff.setClock) fHandOff.setClock(0, -1, 0xFFFFFFFFu);
   if (gHost == this) gHost = nullptr;
 }
 
@@ -67,13 +67,13 @@ void Host::Finish() {
     // under it, in the order the worker delivers it.
     std::lock_guard<HostLock> hold(fLock);
     fAgenda.Open();
-    if (fConfig.virtualTime) fFlushing = true;
+    if (fConfig.virtualTime) fHandOff.flushing = true;
   }
   (*fPlugin)->autoProcessMessage(-1, evt::kShutdown, nullptr, 0, -1, nullptr);
   WaitIdle();
   {
     std::lock_guard<HostLock> hold(fLock);
-    fFlushing = false;
+    fHandOff.flushing = false;
     fAgenda.Enter(-1);
     CommitTrace();
   }
@@ -93,31 +93,31 @@ void Host::Finish() {
 }
 
 void Host::SetClock() {
-  if (!fConfig.virtualTime || !fSetClock || fClockMs == fNow) return;
-  fClockMs = fNow;
+  if (!fConfig.virtualTime || !fHandOff.setClock || fHandOff.clockMs == fNow) return;
+  fHandOff.clockMs = fNow;
   const int64_t ms = fConfig.startMs + fNow;
-  fSetClock(fConfig.baseDay, static_cast<int32_t>(ms >> 32), static_cast<uint32_t>(ms));
+  fHandOff.setClock(fConfig.baseDay, static_cast<int32_t>(ms >> 32), static_cast<uint32_t>(ms));
 }
 
 void Host::WaitIdle() {
-  if (!fConfig.virtualTime || !fWaitIdle) return;
-  if (fOnHostThread) {  // the plug-in delivers on this thread now
-    fWaitIdle(60000);
+  if (!fConfig.virtualTime || !fHandOff.waitIdle) return;
+  if (fHandOff.onHostThread) {  // the plug-in delivers on this thread now
+    fHandOff.waitIdle(60000);
     return;
   }
   // The worker often drains in microseconds: ask a few times on the
   // processor, then sleep until the worker says it has nothing left. A
   // sleeping host wakes when the worker is done, however busy the machine;
   // a polling one ran only when the scheduler let it.
-  for (int asked = 0; asked < fAsksBeforeSleeping; ++asked) {
-    if (fWaitIdle(0)) return;
+  for (int asked = 0; asked < fHandOff.asksBeforeSleeping; ++asked) {
+    if (fHandOff.waitIdle(0)) return;
     for (int k = 0; k < 32; ++k) {
 #if defined(__i386__) || defined(__x86_64__)
       __builtin_ia32_pause();
 #endif
     }
   }
-  fWaitIdle(60000);
+  fHandOff.waitIdle(60000);
 }
 
 void Host::Note(const std::string& line) {
@@ -165,26 +165,27 @@ bool Host::MustFlushBefore(const Step& step) const {
   const Scheduled& next = step.what;
   if (!Unanswered()) return false;
   if (!fConfig.batchDelivery || step.ms > fNow || next.session == kEverySession) return true;
-  if (step.window >= fOutboxFirstWindow) return true;
+  if (step.window >= fHandOff.outboxFirstWindow) return true;
   if (next.does == Does::Deliver) return false;
-  if (next.does == Does::FireTimer && next.timer->state != nullptr) return next.timer->state->waitingRound == fRound;
-  if (next.state != nullptr) return next.state->waitingRound == fRound;
+  if (next.does == Does::FireTimer && next.timer->state != nullptr)
+    return next.timer->state->waitingRound == fHandOff.round;
+  if (next.state != nullptr) return next.state->waitingRound == fHandOff.round;
   return Waiting(next.session);
 }
 
 void Host::HandOver(std::unique_lock<HostLock>& hold) {
-  if (fOutbox.empty()) return;
-  const std::size_t first = fAnswering.size();
-  for (auto& o : fOutbox) fAnswering.push_back(std::move(o));
-  fOutbox.clear();
-  const std::size_t end = fAnswering.size();
-  fFlushing = true;
+  if (fHandOff.outbox.empty()) return;
+  const std::size_t first = fHandOff.answering.size();
+  for (auto& o : fHandOff.outbox) fHandOff.answering.push_back(std::move(o));
+  fHandOff.outbox.clear();
+  const std::size_t end = fHandOff.answering.size();
+  fHandOff.flushing = true;
   // Without the lock: the worker answers the first while the rest are
-  // given. Its commands only read fAnswering, which only this thread
+  // given. Its commands only read fHandOff.answering, which only this thread
   // changes, and not before it has the lock again.
   hold.unlock();
   for (std::size_t k = first; k < end; ++k) {
-    Outgoing& o = fAnswering[k];
+    Outgoing& o = fHandOff.answering[k];
     int32_t err = 0;
     (*fPlugin)->autoProcessMessage(o.session, o.code, o.record.empty() ? nullptr : o.record.data(),
                                    static_cast<int32_t>(k + 1), -1, &err);
@@ -196,20 +197,20 @@ void Host::HandOver(std::unique_lock<HostLock>& hold) {
 void Host::Flush() {
   std::unique_lock<HostLock> hold(fLock);
   HandOver(hold);
-  if (!fAnswering.empty()) {
+  if (!fHandOff.answering.empty()) {
     // The worker delivers them in the order given, as it would one by one;
     // once it is idle every one is answered.
-    ++fRound;
-    fOutboxFirstWindow = UINT64_MAX;
+    ++fHandOff.round;
+    fHandOff.outboxFirstWindow = UINT64_MAX;
     hold.unlock();
     WaitIdle();
     hold.lock();
-    fFlushing = false;
-    for (std::size_t k = 0; k < fAnswering.size(); ++k) {
-      Outgoing& o = fAnswering[k];
+    fHandOff.flushing = false;
+    for (std::size_t k = 0; k < fHandOff.answering.size(); ++k) {
+      Outgoing& o = fHandOff.answering[k];
       bool closedBefore = false;
       if (o.checkOpen)
-        for (const auto& [session, by] : fClosedBy) closedBefore |= session == o.session && by < k;
+        for (const auto& [session, by] : fHandOff.closedBy) closedBefore |= session == o.session && by < k;
       if (closedBefore) {
         // Given after an event that closed its session: it never reached
         // a session, as if it had waited for that answer.
@@ -220,8 +221,8 @@ void Host::Flush() {
       if (o.code == tar::kOpenSession - tar::kReplyOffset && o.record.size() >= tar::kSession + 8)
         fTariff.OpenReplyReceived(I64(o.record.data(), tar::kSession));
     }
-    fAnswering.clear();
-    fClosedBy.clear();
+    fHandOff.answering.clear();
+    fHandOff.closedBy.clear();
   }
   CommitTrace();
 }
@@ -256,7 +257,8 @@ void Host::RunUntil(int64_t untilMs) {
     switch (next.does) {
       case Does::Deliver: {
         if (next.state != nullptr) {
-          DeliverTo(next.state, next.session, next.code, std::move(next.record), next.state->waitingRound == fRound);
+          DeliverTo(next.state, next.session, next.code, std::move(next.record),
+                    next.state->waitingRound == fHandOff.round);
           break;
         }
         const bool unanswered = Waiting(next.session);
@@ -317,9 +319,9 @@ void Host::DeliverTo(SessionState* found, int32_t session, int32_t code, Bytes r
     return;
   }
   const uint64_t window = fAgenda.WindowAt(fAgenda.Current()).id;
-  fOutboxFirstWindow = std::min(fOutboxFirstWindow, window);
-  state.waitingRound = fRound;
-  fOutbox.push_back(Outgoing{session, code, std::move(record), fAgenda.Current(), checkOpen, traceLine});
+  fHandOff.outboxFirstWindow = std::min(fHandOff.outboxFirstWindow, window);
+  state.waitingRound = fHandOff.round;
+  fHandOff.outbox.push_back(Outgoing{session, code, std::move(record), fAgenda.Current(), checkOpen, traceLine});
   if (outside != -2) fAgenda.Enter(outside);
 }
 
@@ -330,7 +332,7 @@ void Host::DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes re
 
 bool Host::Waiting(int32_t session) const {
   auto s = fSessions.find(session);
-  return s != fSessions.end() && s->second.waitingRound == fRound;
+  return s != fSessions.end() && s->second.waitingRound == fHandOff.round;
 }
 
 int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, void* record, int32_t context, int32_t,
@@ -342,12 +344,12 @@ int32_t HOST_STDCALL Host::Callback(uint32_t, int32_t session, int32_t code, voi
   // its session in flight: it is traced, and what it schedules ordered, under
   // that event's action.
   const int outer = h->fAgenda.Current();
-  if (h->fFlushing) {
+  if (h->fHandOff.flushing) {
     int32_t index = 0;
     std::memcpy(&index, &context, 4);
-    if (index > 0 && static_cast<std::size_t>(index) <= h->fAnswering.size()) {
-      h->fAgenda.Enter(h->fAnswering[static_cast<std::size_t>(index) - 1].window);
-      if (code == cmd::kClosed) h->fClosedBy.emplace_back(session, static_cast<std::size_t>(index) - 1);
+    if (index > 0 && static_cast<std::size_t>(index) <= h->fHandOff.answering.size()) {
+      h->fAgenda.Enter(h->fHandOff.answering[static_cast<std::size_t>(index) - 1].window);
+      if (code == cmd::kClosed) h->fHandOff.closedBy.emplace_back(session, static_cast<std::size_t>(index) - 1);
     } else if (h->fAgenda.Current() < 0 && h->fAgenda.WindowCount() > 0) {
       h->fAgenda.Enter(static_cast<int>(h->fAgenda.WindowCount()) - 1);
     }

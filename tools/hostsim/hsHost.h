@@ -194,7 +194,7 @@ class Host {
   void Flush();
   // Hands the waiting events to the plug-in without waiting (fLock held by `hold`).
   void HandOver(std::unique_lock<HostLock>& hold);
-  bool Unanswered() const { return !fOutbox.empty() || !fAnswering.empty(); }
+  bool Unanswered() const { return !fHandOff.outbox.empty() || !fHandOff.answering.empty(); }
   bool MustFlushBefore(const Step& next) const;  // fLock held
   void CommitTrace();                            // fLock held
   void Note(const std::string& line);            // fLock held
@@ -220,39 +220,44 @@ class Host {
   // has ended when the processor is given back.
   std::unique_ptr<platform::OneProcessor> fProcessor;
   std::unique_ptr<host::Plugin> fPlugin;
-  void(HOST_STDCALL* fSetClock)(int32_t, int32_t, uint32_t) = nullptr;
-  int32_t(HOST_STDCALL* fWaitIdle)(uint32_t) = nullptr;
-  bool fOnHostThread = false;  // the plug-in took HostConfig::onHostThread
   std::vector<std::string> fProblems;
   TariffService fTariff;
 
   mutable HostLock fLock;
-  // About 20 µs of asking whether the worker is idle before the host
-  // sleeps until it is; on one processor the worker runs only once the host
-  // sleeps, so it does at once.
-  int fAsksBeforeSleeping = 30;
   // Only a host in real time sleeps until the next action (made only then:
   // a thread checker takes a condition never waited on for a fault).
   std::unique_ptr<std::condition_variable_any> fWake;
   // The actions of the run, and the windows since the last wait for the plug-in.
   Agenda<Scheduled> fAgenda;
-  std::vector<Outgoing> fOutbox;
-  uint64_t fRound = 1;                       // counts the host's waits for the plug-in (see SessionState::waitingRound)
-  uint64_t fOutboxFirstWindow = UINT64_MAX;  // the oldest window with an event unanswered
-  bool fFlushing = false;
-  // While flushing: the events in the plug-in's hands. Each goes with its
-  // index + 1 as the message context, which the plug-in's commands carry
-  // back, so a command is traced under the event it answers.
-  std::vector<Outgoing> fAnswering;
+  // The hand-off to the plug-in (hsHandOff.cpp): the events waiting for it,
+  // those in its hands, and how the host waits for its answers.
+  struct HandOff {
+    void(HOST_STDCALL* setClock)(int32_t, int32_t, uint32_t) = nullptr;
+    int32_t(HOST_STDCALL* waitIdle)(uint32_t) = nullptr;
+    bool onHostThread = false;  // the plug-in took HostConfig::onHostThread
+    // About 20 µs of asking whether the worker is idle before the host
+    // sleeps until it is; on one processor the worker runs only once the host
+    // sleeps, so it does at once.
+    int asksBeforeSleeping = 30;
+    std::vector<Outgoing> outbox;
+    uint64_t round = 1;  // counts the host's waits for the plug-in (see SessionState::waitingRound)
+    uint64_t outboxFirstWindow = UINT64_MAX;  // the oldest window with an event unanswered
+    bool flushing = false;
+    // While flushing: the events in the plug-in's hands. Each goes with its
+    // index + 1 as the message context, which the plug-in's commands carry
+    // back, so a command is traced under the event it answers.
+    std::vector<Outgoing> answering;
+    std::vector<std::pair<int32_t, std::size_t>>
+        closedBy;          // while flushing: session, index of the event that closed it
+    int64_t clockMs = -1;  // the time last given to the plug-in's clock
+  } fHandOff;
   // A refused command: true while its refusals are not used up (fault refuse CODE TIMES).
   bool RefuseNow(int32_t code) {
     const auto limit = fConfig.refuseTimes.find(code);
     return limit == fConfig.refuseTimes.end() || fRefusals[code]++ < limit->second;
   }
   std::map<int32_t, int32_t> fRefusals;
-  std::vector<std::pair<int32_t, std::size_t>> fClosedBy;  // while flushing: session, index of the event that closed it
   int64_t fNow = 0;
-  int64_t fClockMs = -1;   // the time last given to the plug-in's clock
   int64_t fRealStart = 0;  // microseconds of the system's steady clock
   std::unordered_map<int32_t, SessionState> fSessions;
   std::unordered_map<std::string, int32_t> fSessionByName;
