@@ -358,6 +358,9 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   bool fRedirOnPinTO = false;
   std::vector<int32_t> fRedirNodes;
   std::vector<int32_t> fRedirValues;
+  // The host took at least one of the Redirects sent: only then can a
+  // confirmation say that another scenario has the call.
+  bool fRedirectTaken = false;
   int32_t fRedirectionTO = 0;
   bool fPlayGoodbye = true;
   tDial fDial;

@@ -58,7 +58,11 @@ int32_t tAutoDefaultScenario::OnRedirectConfirm(void* r, int32_t* errOut) {
   }
   const bool taken = wire::GetU8(r, kOutcome) != 0;
   if (fState == ssRedirect) {
-    if (taken) {
+    if (taken && !fRedirectTaken) {
+      // The host refused every Redirect: no other scenario has the call, and
+      // the caller's leg stays this session's until the redirect wait ends.
+      LogUnexpected(ltRedirect, {});
+    } else if (taken) {
       LogEvent(ltRedirectSuccess);
       FinishRedirected();
     } else {

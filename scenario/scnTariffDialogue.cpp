@@ -589,8 +589,12 @@ int32_t tAutoDefaultScenario::OnTarCloseSession(void* record, int32_t* errOut) {
   if (fState == ssWaitRedirectList) {
     LogReplyOk(ProcTime(record), ltTarCloseSessionToRedirect, {}, {});
     ForgetTarSession();
-    for (std::size_t i = 0; i < fRedirNodes.size(); ++i)
-      Redirect(fCallNode, fRedirNodes[i], fRedirValues[i], -1, fTarAccountId, false, true, nullptr);
+    fRedirectTaken = false;
+    for (std::size_t i = 0; i < fRedirNodes.size(); ++i) {
+      const int32_t sent =
+          Redirect(fCallNode, fRedirNodes[i], fRedirValues[i], -1, fTarAccountId, false, true, nullptr);
+      if (sent == arOk || sent == arPending) fRedirectTaken = true;
+    }
     SetState(ssRedirect);
     return arOk;
   }
