@@ -28,13 +28,6 @@ std::pair<std::string_view, std::string_view> AroundTrace(const std::string& out
   return {all.substr(0, from), to == std::string_view::npos ? std::string_view() : all.substr(to)};
 }
 
-std::string WithoutTrace(const std::string& output) {
-  const auto [before, after] = AroundTrace(output);
-  std::string out(before);
-  out += after;
-  return out;
-}
-
 int32_t TraceField(const std::string& fields, const std::string& name) {
   const auto at = fields.find(" " + name + "=");
   const std::size_t start = at != std::string::npos          ? at + name.size() + 2

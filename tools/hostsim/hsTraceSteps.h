@@ -35,8 +35,6 @@ struct TraceStep {
 // The steps of the "Trace:" part of hostsim's output.
 std::vector<TraceStep> ReadTrace(const std::string& output);
 
-// The host's output without its "Trace:" part.
-std::string WithoutTrace(const std::string& output);
 // The parts of the output before and after its "Trace:" part (the second
 // empty where there is none).
 std::pair<std::string_view, std::string_view> AroundTrace(const std::string& output);
