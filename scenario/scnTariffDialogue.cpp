@@ -508,7 +508,6 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
       Hold(fCallNode, nullptr);
       fTalk.maxDuration = 0;
       fTalk.termTime = Now();
-      fTalk.seconds = 0;
       EndCall(erNoMoney, ssWaitChoice, fDefaultTO);
     }
   }
