@@ -99,9 +99,11 @@ class Tape {
 };
 
 struct Session {
-  bool open = false;          // autoOpenSession answered OK
-  bool ended = false;         // the closing notice arrived
-  bool timerRefused = false;  // the host refused one of its timers: it may wait for ever
+  bool open = false;   // autoOpenSession answered OK
+  bool ended = false;  // the closing notice arrived
+  // The host refused one of its timers, or lost it (answered with an id it
+  // never fires): it may wait for ever.
+  bool timerRefused = false;
   bool closedByHost = false;
   int32_t callNode = -1, outNode = -1;
 };
@@ -602,6 +604,7 @@ int32_t Host::Command(uint32_t handle, int32_t number, int32_t code, void* recor
     return b;
   };
   bool schedulable = false;
+  const uint32_t timersBefore = fNextTimer;
   int32_t result = SoundAnswer(s, number, code, r, size, errOut, schedulable);
   static const int32_t kErrors[] = {kErrNone,       kErrBusy,        kErrNoFreeLines, kErrBadNumber,
                                     kErrNotInQueue, kErrNotAnswered, kErrException,   0x7FFFFFFF};
@@ -626,6 +629,10 @@ int32_t Host::Command(uint32_t handle, int32_t number, int32_t code, void* recor
     }
   }
   if (code == cmd::kSetTimer && result != kOk) s->timerRefused = true;
+  // A timer id written over after it was given names no timer this host fires.
+  if (code == cmd::kSetTimer && result == kOk &&
+      (fNextTimer == timersBefore || r == nullptr || U32(r, kTimerId) != fNextTimer - 1))
+    s->timerRefused = true;
   if (Tracing()) {
     std::fprintf(stderr, "%9.3f  cmd   %d %08X size %u -> %d", fNow / 1000.0, number, code, size, result);
     if (code == cmd::kLog && size > kLogLine)
