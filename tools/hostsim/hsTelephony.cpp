@@ -54,9 +54,11 @@ void Host::DropFiring(const Timer& t) {
 
 void Host::EraseTimer(std::unordered_map<int32_t, Timer>::iterator t) {
   DropFiring(t->second);
-  auto s = fSessions.find(t->second.session);
-  if (s != fSessions.end()) {
-    auto& own = s->second.timers;
+  SessionState* state = t->second.state;
+  if (state == nullptr)
+    if (auto s = fSessions.find(t->second.session); s != fSessions.end()) state = &s->second;
+  if (state != nullptr) {
+    auto& own = state->timers;
     auto it = std::find(own.begin(), own.end(), t->first);
     if (it != own.end()) {
       *it = own.back();
