@@ -101,7 +101,9 @@ struct Leg {
 struct Timer {
   std::size_t instance;
   bool periodic;
+  int64_t dueAt;  // a one-shot timer's firing, on the clock
   bool killed = false;
+  int64_t killedAt = -1;
   int64_t firedAt = -1;
 };
 
@@ -276,10 +278,14 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
         if (leg != legs.end()) leg->second.released = true;
       }
       if (code == kSetTimer && r == 0)
-        timers[nextTimer++] = Timer{current[number], t.find(" periodic ") != std::string::npos};
+        timers[nextTimer++] =
+            Timer{current[number], t.find(" periodic ") != std::string::npos, ms + NumberAfter(t, "interval=")};
       if (code == kKillTimer) {
         auto timer = timers.find(static_cast<int32_t>(NumberAfter(t, "KillTimer id=")));
-        if (timer != timers.end()) timer->second.killed = true;
+        if (timer != timers.end() && !timer->second.killed) {
+          timer->second.killed = true;
+          timer->second.killedAt = ms;
+        }
       }
       if (code == kLog) {
         const auto q = t.find("WriteLog \"");
@@ -360,11 +366,20 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
   }
 
   const bool shutdown = plan.shutdownMidCall;
-  for (const auto& i : instances) {
+  // A session may wait, as its settings say, for a time-out that falls after
+  // the end of the run (a time-out setting of 2147483647 ms, say).
+  std::set<std::size_t> waitsPastTheEnd;
+  for (const auto& [id, timer] : timers)
+    if (!timer.periodic && timer.dueAt >= plan.runMs && (timer.killedAt < 0 || timer.killedAt >= plan.runMs) &&
+        (timer.firedAt < 0 || timer.firedAt >= plan.runMs))
+      waitsPastTheEnd.insert(timer.instance);
+  for (std::size_t index = 0; index < instances.size(); ++index) {
+    const Instance& i = instances[index];
     if (i.failedOpen || !i.heard) continue;
     const std::string who = "session " + std::to_string(i.number) + " (" + i.caller + ")";
     const bool ended = i.closedAt >= 0 && i.closedAt < plan.runMs;
-    if (!shutdown && !ended) report(inv::kSessionEnds, who + " was still open at the shutdown");
+    if (!shutdown && !ended && !waitsPastTheEnd.count(index))
+      report(inv::kSessionEnds, who + " was still open at the shutdown");
     for (const auto& [id, n] : i.tarCloses) {
       if (!i.tarLearnt.count(id))
         report(inv::kTariffCloseOfUnopened, who + " closed tariff session " + std::to_string(id) + " it never opened");
