@@ -73,8 +73,10 @@ int32_t tAutoVoiceHolder::LoadVoiceFile(std::string_view directory, std::string_
     fFile.reset();
     const std::string path = platform::NativePath(fDirectory + fFileName);
     if (platform::FileExists(path)) {
-      // Read at every session's start: in blocks, through the C library's
-      // stream, whose opening costs a fraction of a file stream's. A file
+      // Read at every session's start: through the C library's stream,
+      // whose opening costs a fraction of a file stream's, unbuffered and
+      // straight into the text, so that a voice file of usual size takes one
+      // read and the stream never asks the system for a buffer size. A file
       // that cannot be opened reads as empty, as before.
       std::string content;
       struct Closer {
@@ -82,10 +84,15 @@ int32_t tAutoVoiceHolder::LoadVoiceFile(std::string_view directory, std::string_
       };
       const std::unique_ptr<std::FILE, Closer> in(std::fopen(path.c_str(), "rb"));
       if (in) {
-        constexpr std::size_t kReadBlock = 4096;
-        char block[kReadBlock];
+        std::setvbuf(in.get(), nullptr, _IONBF, 0);
+        constexpr std::size_t kReadBlock = 16384;
         std::size_t got;
-        while ((got = std::fread(block, 1, sizeof block, in.get())) > 0) content.append(block, got);
+        do {
+          const std::size_t had = content.size();
+          content.resize(had + kReadBlock);
+          got = std::fread(content.data() + had, 1, kReadBlock, in.get());
+          content.resize(had + got);
+        } while (got == kReadBlock);
         if (std::ferror(in.get()) != 0) throw std::runtime_error("read");
       }
       fFile = tVoiceIniFile::Share(path, std::move(content));

@@ -56,6 +56,21 @@ TEST(VoiceHolder, BaseInDecimalAndHex) {
   EXPECT_EQ(phrase::RebasePhrase(0, "70000"), "$11170") << "more digits when needed";
 }
 
+TEST(VoiceHolder, AFileOfManyBlocksIsReadToItsEnd) {
+  // Comment lines between the sections push the last one far past the first
+  // blocks a read takes, and a block boundary may fall anywhere.
+  for (const std::size_t filler : {16383u, 16384u, 16385u, 100000u}) {
+    std::string text = "[Events]\n1=first\n";
+    while (text.size() < filler) text += "; " + std::string(60, 'x') + "\n";
+    text += "[Other]\n1=last\n";
+    VoiceFile f(text);
+    tAutoVoiceHolder h;
+    ASSERT_EQ(h.LoadVoiceFile(f.Dir(), "fixture", nullptr), arOk) << filler;
+    EXPECT_EQ(h.GetEventPhrase(1), "first") << filler;
+    EXPECT_EQ(h.GetKeyedPhrase("Other", tParamList(), 1), "last") << filler;
+  }
+}
+
 TEST(VoiceHolder, NoFileMeansSilence) {
   tAutoVoiceHolder h;
   int32_t err = 0;
