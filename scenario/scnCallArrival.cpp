@@ -332,10 +332,20 @@ int32_t tAutoDefaultScenario::OnChoiceDigit(char ch, int32_t* errOut) {
   SetError(errOut, aeNone);
   switch (ch) {
     case '2':  // redial: the replay types the last number and confirms it
+      if (fDigits.redialing) {
+        // The last number's own digits came back to this menu (its "0" asked
+        // for the announcement and the next digit left it): a "2" among them
+        // would type the same number again, and so on without end. The rest
+        // of it is dropped; the caller chooses again.
+        ClearTypeAhead();
+        break;
+      }
       Hold(fCallNode, nullptr);
       ClearTypeAhead();
       fDigits.typeAhead = fLastNumber + "#";  // typed for the caller: from no digit of his
+      fDigits.redialing = true;
       GotoState(ssWaitNumber, fNumberTO);
+      fDigits.redialing = false;
       break;
     case '3':
       Hold(fCallNode, nullptr);

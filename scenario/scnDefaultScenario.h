@@ -293,6 +293,8 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
     // and show in clear; all before it are stars.
     std::size_t clearFrom = std::string::npos;
     std::string typeAhead;
+    // The last number typed for the caller by a redial is being replayed.
+    bool redialing = false;
   };
   // The outgoing call and its talk, from the dial to the bill.
   struct tTalk {
