@@ -85,7 +85,10 @@ int32_t Host::OnPlayVoice(const RecordView& rec) {
   const uint8_t mode = rec.U8(kLineMode);
   if (fConfig.keepRecords || fTraceOn) {
     const std::string words = Words(items);
-    if (fConfig.keepRecords) fHeard[n->out ? "callee " + n->caller : n->caller].push_back(words);
+    if (fConfig.keepRecords) {
+      if (n->heard == nullptr) n->heard = &fHeard[n->out ? "callee " + n->caller : n->caller];
+      n->heard->push_back(words);
+    }
     if (fTraceOn) Note("play to " + n->caller + ": " + words);
   }
   const int64_t start = std::max(fNow, n->playEnd);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ struct Node {
   int64_t JoinedMs(int64_t now) const { return joinedMs + (joinedAt >= 0 ? now - joinedAt : 0); }
   int64_t playEnd = 0;
   uint64_t playSeq = 0;
+  // What it heard, in the host's record of prompts by name, found at its
+  // first prompt (that record only grows), so a prompt needs no search.
+  std::vector<std::string>* heard = nullptr;
+  // A call leg's caller's actions waiting for a prompt's end, once found
+  // (that table only grows).
+  std::vector<std::function<void()>>* waiters = nullptr;
   bool handedOut = true;  // false: allocated for a call that got no line
   // The host ends such a leg itself: it reported it off line to its
   // session, or seized it for a session that had ended when it was reported.

@@ -36,10 +36,11 @@ void Host::EndPlay(int32_t leg, uint64_t seq, uint8_t mode) {
   // A caller who waited for the end of this prompt acts now.
   // One waiting action per prompt, in the order the script gave them.
   if (!node->out) {
-    auto it = fPromptWaiters.find(node->caller);
-    if (it != fPromptWaiters.end() && !it->second.empty()) {
-      auto action = std::move(it->second.front());
-      it->second.erase(it->second.begin());
+    if (node->waiters == nullptr)
+      if (auto it = fPromptWaiters.find(node->caller); it != fPromptWaiters.end()) node->waiters = &it->second;
+    if (auto* waiting = node->waiters; waiting != nullptr && !waiting->empty()) {
+      auto action = std::move(waiting->front());
+      waiting->erase(waiting->begin());
       action();
       node = FindNode(leg);  // the action may have changed the legs
       if (!node) return;
