@@ -13,11 +13,7 @@ constexpr int kSpins = 20000;  // then sleep in the mutex: the other side is not
 
 HostLock::HostLock() : fSpins(kSpins) {}
 
-bool HostLock::try_lock() {
-  if (fOneThread) {
-    ++fDepth;
-    return true;
-  }
+bool HostLock::TryLockShared() {
   const std::thread::id me = std::this_thread::get_id();
   if (fOwner.load(std::memory_order_relaxed) == me) {
     ++fDepth;
@@ -29,11 +25,7 @@ bool HostLock::try_lock() {
   return true;
 }
 
-void HostLock::lock() {
-  if (fOneThread) {
-    ++fDepth;
-    return;
-  }
+void HostLock::LockShared() {
   const std::thread::id me = std::this_thread::get_id();
   if (fOwner.load(std::memory_order_relaxed) == me) {
     ++fDepth;
@@ -53,8 +45,8 @@ void HostLock::lock() {
   fDepth = 1;
 }
 
-void HostLock::unlock() {
-  if (--fDepth > 0 || fOneThread) return;
+void HostLock::UnlockShared() {
+  if (--fDepth > 0) return;
   fOwner.store(std::thread::id(), std::memory_order_relaxed);
   fMutex.unlock();
 }

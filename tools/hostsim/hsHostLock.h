@@ -15,9 +15,21 @@ namespace hs {
 class HostLock {
  public:
   HostLock();
-  void lock();
-  void unlock();
-  bool try_lock();
+  // Inline: hostsim takes it hundreds of times a call, and by default only
+  // counts (OneThread).
+  void lock() {
+    if (fOneThread) ++fDepth;
+    else LockShared();
+  }
+  void unlock() {
+    if (fOneThread) --fDepth;
+    else UnlockShared();
+  }
+  bool try_lock() {
+    if (!fOneThread) return TryLockShared();
+    ++fDepth;
+    return true;
+  }
   // Between two actions: a thread waiting for the lock gets it first.
   void LetWaiterIn() const;
   // With the host and the worker on one processor the holder runs only
@@ -34,6 +46,10 @@ class HostLock {
   std::atomic<int> fWaiting{0};
   int fSpins;
   bool fOneThread = false;
+
+  void LockShared();
+  void UnlockShared();
+  bool TryLockShared();
 };
 
 }  // namespace hs
