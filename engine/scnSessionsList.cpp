@@ -156,10 +156,17 @@ tAutoScenarioSession* tAutoSessionsList::FindInstance(int32_t sessionNumber, uin
 
 void tAutoSessionsList::AddEntry(int32_t number, tAutoScenarioSession* session) {
   fSessions.push_back({number, session, ++fLastInstance});
-  bool added = false;
-  IndexSlot& slot = fSessionIndex.FindOrAdd(number, added);
-  if (added) slot = IndexSlot{session, fLastInstance, std::prev(fSessions.end()), 1};
-  else ++slot.count;
+  try {
+    bool added = false;
+    IndexSlot& slot = fSessionIndex.FindOrAdd(number, added);
+    if (added) slot = IndexSlot{session, fLastInstance, std::prev(fSessions.end()), 1};
+    else ++slot.count;
+  } catch (...) {
+    // The index could not grow: the session is not added, and its open
+    // destroys it, so no entry may be left pointing at it.
+    fSessions.pop_back();
+    throw;
+  }
 }
 
 void tAutoSessionsList::EraseEntry(EntryList::iterator it) {
