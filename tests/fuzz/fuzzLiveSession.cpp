@@ -233,7 +233,9 @@ class Host {
   std::map<int64_t, int> fTarSessionCloses;  // sessions the host opened -> closes accepted
   std::map<uint32_t, int> fServiceCloses;    // services the host created -> closes accepted
   std::set<std::string> fPins;
-  std::string fDigits;  // every key pressed, in order
+  // Every key pressed, in order, by call: a call's keys of one step and the
+  // next run on (a PIN may be typed over two).
+  std::map<int32_t, std::string> fDigits;
   std::string fInputs;  // every byte the input supplied other than digits
   std::vector<std::string> fOutputs;
 };
@@ -775,12 +777,11 @@ void Host::Step() {
         SetI32(r.data(), kDgNode, Find(number)->callNode);
         SetI32(r.data(), kDgCode, k % 16);
         SetI32(r.data(), kDgKind, (k & 0x80) ? 0 : 1);
-        fDigits += "D1234567890*#ABC"[k % 16];
+        fDigits[number] += "D1234567890*#ABC"[k % 16];
         Deliver(number, evt::kDigit, std::move(r));
         DrainDue();
         Advance(300);
       }
-      fDigits += ' ';
       break;
     }
     case 3: {  // an event with any fields: session, code, node choice, size choice, bytes
@@ -961,8 +962,10 @@ void Host::CheckPins() const {
   for (const std::string& pin : fPins) {
     // A PIN the input also gave elsewhere, or typed twice, may be echoed rightly.
     if (fInputs.find(pin) != std::string::npos) continue;
-    const auto first = fDigits.find(pin);
-    if (first == std::string::npos || fDigits.find(pin, first + 1) != std::string::npos) continue;
+    int typed = 0;
+    for (const auto& [number, keys] : fDigits)
+      for (auto at = keys.find(pin); at != std::string::npos; at = keys.find(pin, at + 1)) ++typed;
+    if (typed != 1) continue;
     for (const std::string& out : fOutputs)
       if (out.find(pin) != std::string::npos) Broken("the PIN " + pin + " is in an output other than TarAuthorize");
   }
