@@ -236,6 +236,10 @@ class Host {
   // Every key pressed, in order, by call: a call's keys of one step and the
   // next run on (a PIN may be typed over two).
   std::map<int32_t, std::string> fDigits;
+  // Tariff sessions an answer named again: written over an open's answer,
+  // where this host had put a new one. Closing such a one twice is the
+  // host's doing.
+  std::set<int64_t> fTarSessionsNamedAgain;
   std::string fInputs;  // every byte the input supplied other than digits
   std::vector<std::string> fOutputs;
 };
@@ -607,6 +611,7 @@ int32_t Host::Command(uint32_t handle, int32_t number, int32_t code, void* recor
   };
   bool schedulable = false;
   const uint32_t timersBefore = fNextTimer;
+  const int64_t tarSessionBefore = fNextTarSession;
   int32_t result = SoundAnswer(s, number, code, r, size, errOut, schedulable);
   static const int32_t kErrors[] = {kErrNone,       kErrBusy,        kErrNoFreeLines, kErrBadNumber,
                                     kErrNotInQueue, kErrNotAnswered, kErrException,   0x7FFFFFFF};
@@ -630,6 +635,9 @@ int32_t Host::Command(uint32_t handle, int32_t number, int32_t code, void* recor
       for (uint8_t k = 0; k < width && off + k < size && off + k >= 4; ++k) r[off + k] = next();
     }
   }
+  if (code == tar::kOpenSession && fNextTarSession != tarSessionBefore && r != nullptr && size >= tar::kSession + 8 &&
+      I64(r, tar::kSession) != tarSessionBefore)
+    fTarSessionsNamedAgain.insert(I64(r, tar::kSession));
   if (code == cmd::kSetTimer && result != kOk) s->timerRefused = true;
   // A timer id written over after it was given names no timer this host fires.
   if (code == cmd::kSetTimer && result == kOk &&
@@ -655,7 +663,7 @@ int32_t Host::Command(uint32_t handle, int32_t number, int32_t code, void* recor
   if (result == kOk || result == kPending) {
     if (code == tar::kCloseSession && size >= tar::kSession + 8) {
       auto it = fTarSessionCloses.find(I64(r, tar::kSession));
-      if (it != fTarSessionCloses.end() && ++it->second > 1)
+      if (it != fTarSessionCloses.end() && ++it->second > 1 && !fTarSessionsNamedAgain.count(it->first))
         Broken("tariff session " + std::to_string(it->first) + " closed twice");
     }
     if (code == tar::kCloseService && size >= tar::kCloseServiceId + 4) {
@@ -777,7 +785,9 @@ void Host::Step() {
         SetI32(r.data(), kDgNode, Find(number)->callNode);
         SetI32(r.data(), kDgCode, k % 16);
         SetI32(r.data(), kDgKind, (k & 0x80) ? 0 : 1);
-        fDigits[number] += "D1234567890*#ABC"[k % 16];
+        // Letter keys are left out: digit entry drops them, so a PIN typed
+        // with one among its digits is still that PIN typed.
+        if (const char c = "D1234567890*#ABC"[k % 16]; c < 'A' || c > 'D') fDigits[number] += c;
         Deliver(number, evt::kDigit, std::move(r));
         DrainDue();
         Advance(300);
