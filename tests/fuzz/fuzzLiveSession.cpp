@@ -785,9 +785,10 @@ void Host::Step() {
         SetI32(r.data(), kDgNode, Find(number)->callNode);
         SetI32(r.data(), kDgCode, k % 16);
         SetI32(r.data(), kDgKind, (k & 0x80) ? 0 : 1);
-        // Letter keys are left out: digit entry drops them, so a PIN typed
-        // with one among its digits is still that PIN typed.
-        if (const char c = "D1234567890*#ABC"[k % 16]; c < 'A' || c > 'D') fDigits[number] += c;
+        // Counted as the session takes them: tones only, and no letter keys,
+        // which digit entry drops (a PIN typed with one among its digits is
+        // still that PIN typed).
+        if (const char c = "D1234567890*#ABC"[k % 16]; !(k & 0x80) && (c < 'A' || c > 'D')) fDigits[number] += c;
         Deliver(number, evt::kDigit, std::move(r));
         DrainDue();
         Advance(300);
