@@ -76,8 +76,9 @@ int32_t tAutoVoiceHolder::LoadVoiceFile(std::string_view directory, std::string_
       // Read at every session's start: through the C library's stream,
       // whose opening costs a fraction of a file stream's, unbuffered and
       // straight into the text, so that a voice file of usual size takes one
-      // read and the stream never asks the system for a buffer size. A file
-      // that cannot be opened reads as empty, as before.
+      // read and one more that finds its end, and the stream never asks the
+      // system for a buffer size. A file that cannot be opened reads as
+      // empty, as before.
       std::string content;
       struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/scnResult.h"
 #include "engine/scnExports.h"
 
 namespace {
@@ -22,8 +23,8 @@ void* Allocate(std::size_t size) {
 }
 
 int32_t SCN_STDCALL Answer(uint32_t, int32_t, int32_t, void*, int32_t, int32_t, int32_t* err) {
-  if (err != nullptr) *err = 0;
-  return 0;
+  if (err != nullptr) *err = aeNone;
+  return arOk;
 }
 }  // namespace
 
@@ -35,7 +36,6 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 TEST(AllocationFailure, AnOpenThatRunsOutOfMemoryLeavesNothingBehind) {
-  constexpr int32_t kException = 3;
   int failed = 0;
   bool opened = false;
   for (int n = 0; n < 20000 && !opened; ++n) {
@@ -45,13 +45,13 @@ TEST(AllocationFailure, AnOpenThatRunsOutOfMemoryLeavesNothingBehind) {
     gFailAfter = n;
     const int32_t r = autoOpenSession(&handle, 7, "Default Scenario", "", &Answer, &err);
     gFailAfter = -1;
-    if (r == 0) opened = true;
+    if (r == arOk) opened = true;
     else {
-      ASSERT_EQ(r, kException) << "allocation " << n;
+      ASSERT_EQ(r, arException) << "allocation " << n;
       EXPECT_EQ(handle, 0u) << "allocation " << n;
       ++failed;
       // The number is free again: a second open of it works and ends cleanly.
-      ASSERT_EQ(autoOpenSession(&handle, 7, "Default Scenario", "", &Answer, &err), 0) << "allocation " << n;
+      ASSERT_EQ(autoOpenSession(&handle, 7, "Default Scenario", "", &Answer, &err), arOk) << "allocation " << n;
     }
     autoFinalize();  // ends what is open; a session left in the table would be ended twice
   }

@@ -101,9 +101,8 @@ struct Leg {
 struct Timer {
   std::size_t instance;
   bool periodic;
-  int64_t dueAt;  // a one-shot timer's firing, on the clock
-  bool killed = false;
-  int64_t killedAt = -1;
+  int64_t dueAt;          // a one-shot timer's firing, on the clock
+  int64_t killedAt = -1;  // its first KillTimer, on the clock; -1 none
   int64_t firedAt = -1;
 };
 
@@ -282,10 +281,7 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
             Timer{current[number], t.find(" periodic ") != std::string::npos, ms + NumberAfter(t, "interval=")};
       if (code == kKillTimer) {
         auto timer = timers.find(static_cast<int32_t>(NumberAfter(t, "KillTimer id=")));
-        if (timer != timers.end() && !timer->second.killed) {
-          timer->second.killed = true;
-          timer->second.killedAt = ms;
-        }
+        if (timer != timers.end() && timer->second.killedAt < 0) timer->second.killedAt = ms;
       }
       if (code == kLog) {
         const auto q = t.find("WriteLog \"");
@@ -439,7 +435,7 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
   if (!killsRefused)
     for (const auto& [id, timer] : timers) {
       const Instance& i = instances[timer.instance];
-      if (i.closedAt < 0 || timer.killed) continue;
+      if (i.closedAt < 0 || timer.killedAt >= 0) continue;
       if (!timer.periodic && timer.firedAt >= 0 && timer.firedAt <= i.closedAt) continue;
       report(inv::kTimerEnded, "timer " + std::to_string(id) + (timer.periodic ? " (periodic)" : "") + " of session " +
                                    std::to_string(i.number) + " (" + i.caller +
