@@ -344,8 +344,14 @@ int32_t tAutoDefaultScenario::OnChoiceDigit(char ch, int32_t* errOut) {
       ClearTypeAhead();
       fDigits.typeAhead = fLastNumber + "#";  // typed for the caller: from no digit of his
       fDigits.redialing = true;
-      GotoState(ssWaitNumber, fNumberTO);
-      fDigits.redialing = false;
+      {
+        // Cleared however the replay ends: left set, it would refuse every later redial.
+        struct Cleared {
+          bool& flag;
+          ~Cleared() { flag = false; }
+        } const cleared{fDigits.redialing};
+        GotoState(ssWaitNumber, fNumberTO);
+      }
       break;
     case '3':
       Hold(fCallNode, nullptr);
