@@ -2,7 +2,10 @@
 // an action, then the order within the window; dropped actions never run.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tools/hostsim/hsAgenda.h"
@@ -111,6 +114,54 @@ TEST(Agenda, TheWindowsTraceComesOutInWindowOrderWithoutEmptiedLines) {
   a.Put(At(1, "new window"));
   a.Enter(-1);
   EXPECT_EQ(RunAll(a), (std::vector<std::string>{"outside", "new window"}));
+}
+
+// Any mix of puts from any window, drops and takes runs in the order of
+// (instant, window, order within the window), as a plain ordered map of the
+// same keys does. The mixes are crowded instants where an earlier window's
+// actions come after a later window's, as when the worker answers an
+// earlier window while the host goes on.
+TEST(Agenda, RunsLikeAnOrderedMapOfItsKeysUnderAnyMixOfPutsDropsAndTakes) {
+  using Key = std::tuple<int64_t, uint64_t, uint64_t>;
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    std::mt19937 random(seed);
+    Agenda a;
+    std::map<Key, std::string> expected;
+    std::vector<hs::AgendaKey> keys;
+    int windows = 0;
+    int64_t now = 0;  // nothing is put before what has run
+    for (int op = 0; op < 400; ++op) {
+      const unsigned pick = random() % 16;
+      if (pick == 0) {
+        a.Open();
+        ++windows;
+      } else if (pick == 1) {
+        a.Enter(windows == 0 ? -1 : static_cast<int>(random() % static_cast<unsigned>(windows + 1)) - 1);
+      } else if (pick <= 9) {
+        const int64_t ms = now + static_cast<int64_t>(random() % 3);
+        const std::string what = std::to_string(op);
+        const hs::AgendaKey key = a.Put(At(ms, what));
+        keys.push_back(key);
+        expected[Key{key.ms, key.window, key.sub}] = what;
+      } else if (pick <= 11 && !keys.empty()) {
+        const hs::AgendaKey key = keys[random() % keys.size()];
+        a.Drop(key);
+        expected.erase(Key{key.ms, key.window, key.sub});
+      } else {
+        ASSERT_EQ(a.Ready(), !expected.empty()) << "seed " << seed << " op " << op;
+        if (expected.empty()) continue;
+        ASSERT_EQ(a.NextMs(), std::get<0>(expected.begin()->first)) << "seed " << seed << " op " << op;
+        ASSERT_EQ(a.Next().what, expected.begin()->second) << "seed " << seed << " op " << op;
+        now = a.NextMs();
+        ASSERT_EQ(a.Take().what, expected.begin()->second) << "seed " << seed << " op " << op;
+        expected.erase(expected.begin());
+      }
+    }
+    a.Enter(-1);
+    std::vector<std::string> rest;
+    for (const auto& [key, what] : expected) rest.push_back(what);
+    EXPECT_EQ(RunAll(a), rest) << "seed " << seed;
+  }
 }
 
 }  // namespace

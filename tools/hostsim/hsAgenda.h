@@ -70,11 +70,7 @@ class Agenda {
       fInstants.push_back(Instant{put.ms, at->second});
       std::push_heap(fInstants.begin(), fInstants.end(), std::greater<>());
     }
-    Bucket& b = fBuckets[at->second];
-    const Due d{put.window, put.sub, slot};
-    // Mostly in order already: what an instant schedules comes window by window.
-    if (b.due.empty() || !(d < b.due.back())) b.due.push_back(d);
-    else b.due.insert(std::upper_bound(b.due.begin() + static_cast<std::ptrdiff_t>(b.next), b.due.end(), d), d);
+    fBuckets[at->second].Add(Due{put.window, put.sub, slot});
     return AgendaKey{put.ms, put.window, put.sub};
   }
 
@@ -83,21 +79,18 @@ class Agenda {
     auto at = fBucketAt.find(key.ms);
     if (at == fBucketAt.end()) return;
     Bucket& b = fBuckets[at->second];
-    const Due probe{key.window, key.sub, 0};
-    auto it = std::lower_bound(b.due.begin() + static_cast<std::ptrdiff_t>(b.next), b.due.end(), probe);
-    if (it == b.due.end() || it->window != key.window || it->sub != key.sub) return;
-    if (it->slot == kNoSlot) return;
-    fSlots[it->slot] = Entry{};
-    fFreeSlots.push_back(it->slot);
-    it->slot = kNoSlot;  // skipped when its turn comes; the order of the rest stays
+    Due* found = b.inOrder.Find(key);
+    if (found == nullptr) found = b.late.Find(key);
+    if (found == nullptr || found->slot == kNoSlot) return;
+    fSlots[found->slot] = Entry{};
+    fFreeSlots.push_back(found->slot);
+    found->slot = kNoSlot;  // skipped when its turn comes; the order of the rest stays
   }
 
   // Drops emptied instants at the front; true when an action waits.
   bool Ready() {
     while (!fInstants.empty()) {
-      Bucket& b = fBuckets[fInstants.front().bucket];
-      while (b.next < b.due.size() && b.due[b.next].slot == kNoSlot) ++b.next;
-      if (b.next < b.due.size()) return true;
+      if (fBuckets[fInstants.front().bucket].Front() != nullptr) return true;
       ReleaseFront();
     }
     return false;
@@ -106,15 +99,16 @@ class Agenda {
   int64_t NextMs() const { return fInstants.front().ms; }
   const Entry& Next() const {
     const Bucket& b = fBuckets[fInstants.front().bucket];
-    return fSlots[b.due[b.next].slot];
+    return fSlots[b.Ahead().slot];
   }
   // Takes the next action out (one waits).
   Entry Take() {
     Ready();  // the front is an action that will run
     const Instant front = fInstants.front();
     Bucket& b = fBuckets[front.bucket];
-    const uint32_t slot = b.due[b.next++].slot;
-    if (b.next == b.due.size()) ReleaseFront();
+    Run& run = *b.Front();
+    const uint32_t slot = run.due[run.next++].slot;
+    if (b.Taken()) ReleaseFront();
     Entry next = std::move(fSlots[slot]);
     fFreeSlots.push_back(slot);
     return next;
@@ -145,7 +139,7 @@ class Agenda {
     constexpr std::size_t kTreeNode = 16;
     std::size_t n = fSlots.capacity() * (sizeof(Entry) + perAction) + fFreeSlots.capacity() * sizeof(uint32_t) +
                     fInstants.capacity() * sizeof(Instant) + fBucketAt.size() * (kTreeNode + 16);
-    for (const auto& b : fBuckets) n += sizeof(b) + b.due.capacity() * sizeof(Due);
+    for (const auto& b : fBuckets) n += sizeof(b) + (b.inOrder.due.capacity() + b.late.due.capacity()) * sizeof(Due);
     return n;
   }
 
@@ -160,9 +154,57 @@ class Agenda {
     uint32_t slot;
     bool operator<(const Due& o) const { return window != o.window ? window < o.window : sub < o.sub; }
   };
+  // Actions in order, the first `next` of them taken.
+  struct Run {
+    std::vector<Due> due;
+    std::size_t next = 0;
+    bool Waits() {
+      while (next < due.size() && due[next].slot == kNoSlot) ++next;
+      return next < due.size();
+    }
+    Due* Find(const AgendaKey& key) {
+      const Due probe{key.window, key.sub, 0};
+      auto it = std::lower_bound(due.begin() + static_cast<std::ptrdiff_t>(next), due.end(), probe);
+      return it == due.end() || it->window != key.window || it->sub != key.sub ? nullptr : &*it;
+    }
+    void Clear() {
+      // A run that held a crowd (every call's time-out at one moment) gives
+      // its room back when its bucket serves another instant.
+      if (due.capacity() > kKeptBucketRoom) std::vector<Due>().swap(due);
+      else due.clear();
+      next = 0;
+    }
+  };
+  // What an instant schedules comes mostly window by window, so most
+  // actions join the end of `inOrder`. Those of an earlier window, put
+  // while the worker answers it, form a rising run of their own in `late`,
+  // and the two are merged as they are taken: inserted in place, each would
+  // move every later action of a crowded instant. Only an action before the
+  // last of both runs is inserted in place, into `late`.
   struct Bucket {
-    std::vector<Due> due;  // in order
-    std::size_t next = 0;  // the first not yet taken
+    Run inOrder, late;
+    void Add(const Due& d) {
+      if (inOrder.due.empty() || !(d < inOrder.due.back())) inOrder.due.push_back(d);
+      else if (late.due.empty() || !(d < late.due.back())) late.due.push_back(d);
+      else
+        late.due.insert(std::upper_bound(late.due.begin() + static_cast<std::ptrdiff_t>(late.next), late.due.end(), d),
+                        d);
+    }
+    // The run whose next action runs first, past dropped ones; null when
+    // neither has one.
+    Run* Front() {
+      const bool a = inOrder.Waits(), b = late.Waits();
+      if (!a) return b ? &late : nullptr;
+      if (!b) return &inOrder;
+      return late.due[late.next] < inOrder.due[inOrder.next] ? &late : &inOrder;
+    }
+    // The same without passing dropped ones, after Front() found one.
+    const Due& Ahead() const {
+      if (late.next == late.due.size()) return inOrder.due[inOrder.next];
+      if (inOrder.next == inOrder.due.size()) return late.due[late.next];
+      return std::min(late.due[late.next], inOrder.due[inOrder.next]);
+    }
+    bool Taken() const { return inOrder.next == inOrder.due.size() && late.next == late.due.size(); }
   };
   struct Instant {
     int64_t ms;
@@ -178,11 +220,8 @@ class Agenda {
   void ReleaseFront() {
     const Instant front = fInstants.front();
     Bucket& b = fBuckets[front.bucket];
-    // A bucket is used again for another instant; one that held a crowd
-    // (every call's time-out at one moment) gives its room back.
-    if (b.due.capacity() > kKeptBucketRoom) std::vector<Due>().swap(b.due);
-    else b.due.clear();
-    b.next = 0;
+    b.inOrder.Clear();  // the bucket is used again for another instant
+    b.late.Clear();
     fFreeBuckets.push_back(front.bucket);
     fBucketAt.erase(front.ms);
     std::pop_heap(fInstants.begin(), fInstants.end(), std::greater<>());
