@@ -444,9 +444,10 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
   tTextBuilder t(args);
   t << "Amount=" << seconds << ",FixPeriod=" << fix;
   LogReplyOk(ProcTime(record), tar::kCreateMTRService, "Number=\"" + number + "\"", t.View());
-  if (fState != ssTarification || fAnsweringStale) {
+  if (fState != ssTarification || fAnsweringStale || Ending()) {
     // The caller gave up meanwhile (this request, or this state's wait for an
-    // earlier one): the service is closed at once. It never became the
+    // earlier one), or the session ends, still in this state while a refused
+    // close is tried again: the service is closed at once. It never became the
     // session's open service: fServiceOpen and the live service stay as they are.
     uint8_t close[CloseServiceRecord::kSize];
     PrepareTarCloseService(close, nullptr);
