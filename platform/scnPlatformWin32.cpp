@@ -6,6 +6,7 @@
 #include <process.h>
 
 #include <atomic>
+#include <limits>
 
 #include "platform/scnGuardedCopy.h"
 #include "platform/scnOsSemaphore.h"
@@ -32,7 +33,7 @@ unsigned __stdcall ThreadEntry(void* p) {
 
 Thread::Thread(Body body, void* arg) : fImpl(new Impl{body, arg, nullptr}) {
   uintptr_t h = _beginthreadex(nullptr, 0, ThreadEntry, fImpl, CREATE_SUSPENDED, nullptr);
-  fImpl->handle = reinterpret_cast<HANDLE>(h);
+  fImpl->handle = reinterpret_cast<HANDLE>(h);  // NOLINT(performance-no-int-to-ptr): _beginthreadex returns uintptr_t
 }
 Thread::~Thread() {
   Join();
@@ -78,8 +79,14 @@ struct detail::OsSemaphore::Impl {
   HANDLE handle = nullptr;      // without waits on an address
   std::atomic<LONG> tokens{0};  // with them: counts released and not yet taken
 };
+namespace {
+// No release is refused for a full count: the most a semaphore object holds.
+constexpr LONG kSemaphoreMost = std::numeric_limits<LONG>::max();
+// A relative time-out of a wait on an address counts 100 ns.
+constexpr LONGLONG k100nsPerMs = 10000;
+}  // namespace
 detail::OsSemaphore::OsSemaphore() : fImpl(new Impl) {
-  if (!Addresses().wait) fImpl->handle = CreateSemaphoreA(nullptr, 0, 0x7FFFFFFF, nullptr);
+  if (!Addresses().wait) fImpl->handle = CreateSemaphoreA(nullptr, 0, kSemaphoreMost, nullptr);
 }
 detail::OsSemaphore::~OsSemaphore() {
   if (fImpl->handle) CloseHandle(fImpl->handle);
@@ -104,12 +111,16 @@ bool detail::OsSemaphore::Wait(unsigned ms) {
     const ULONGLONG now = GetTickCount64();
     if (ms == 0 || now >= end) return false;
     LARGE_INTEGER timeout;
-    timeout.QuadPart = -static_cast<LONGLONG>(end - now) * 10000;  // relative, in 100 ns
-    Addresses().wait(&fImpl->tokens, &t, sizeof t, &timeout);      // returns on a wake-up, a change or the time-out
+    timeout.QuadPart = -static_cast<LONGLONG>(end - now) * k100nsPerMs;  // relative, in 100 ns
+    Addresses().wait(&fImpl->tokens, &t, sizeof t, &timeout);  // returns on a wake-up, a change or the time-out
   }
 }
 
 // ---- Lock
+namespace {
+// Spins of a contended section before it waits on its event.
+constexpr DWORD kLockSpinCount = 4000;
+}  // namespace
 struct Lock::Impl {
   CRITICAL_SECTION cs;
   std::atomic<bool> spinDecided{false};
@@ -126,7 +137,7 @@ void Lock::Enter() {
   // wait, not when made (a session makes its own at its start): on one
   // processor the holder runs only once the waiter sleeps.
   if (!fImpl->spinDecided.exchange(true, std::memory_order_relaxed))
-    SetCriticalSectionSpinCount(&fImpl->cs, ProcessorsAvailable() > 1 ? 4000 : 0);
+    SetCriticalSectionSpinCount(&fImpl->cs, ProcessorsAvailable() > 1 ? kLockSpinCount : 0);
   EnterCriticalSection(&fImpl->cs);
 }
 void Lock::Leave() { LeaveCriticalSection(&fImpl->cs); }
@@ -152,9 +163,15 @@ bool FileExists(const std::string& path) {
 
 std::string NativePath(std::string path) { return path; }
 
+namespace {
+constexpr double kMsPerDay = 86400000.0;
+// FILETIME counts 100 ns from 1601-01-01; 1899-12-30 is 109205 days later.
+constexpr double k100nsPerDay = 864000000000.0, kDays1601To1899 = 109205.0;
+}  // namespace
+
 double LocalDateTime() {
   if (detail::VirtualTime vt; detail::ReadVirtualClock(vt))
-    return static_cast<double>(vt.day) + static_cast<double>(vt.milliseconds) / 86400000.0;
+    return static_cast<double>(vt.day) + static_cast<double>(vt.milliseconds) / kMsPerDay;
   SYSTEMTIME st;
   GetLocalTime(&st);
   FILETIME ft;
@@ -162,9 +179,8 @@ double LocalDateTime() {
   ULARGE_INTEGER u;
   u.LowPart = ft.dwLowDateTime;
   u.HighPart = ft.dwHighDateTime;
-  // FILETIME counts 100 ns from 1601-01-01; 1899-12-30 is 109205 days later.
-  const double days = static_cast<double>(u.QuadPart) / 864000000000.0;
-  return days - 109205.0;
+  const double days = static_cast<double>(u.QuadPart) / k100nsPerDay;
+  return days - kDays1601To1899;
 }
 
 uint32_t TickCount() {
@@ -172,9 +188,14 @@ uint32_t TickCount() {
   return GetTickCount();
 }
 
+namespace {
+// Room for a separator: the system's are at most four characters with the null.
+constexpr int kSeparatorBuffer = 8;
+}  // namespace
+
 LocaleSeparators CurrentLocaleSeparators() {
   LocaleSeparators s{'.', 0};
-  char buf[8];
+  char buf[kSeparatorBuffer];
   if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buf, sizeof buf) > 1) s.decimal = buf[0];
   if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, buf, sizeof buf) > 1) s.thousands = buf[0];
   return s;
