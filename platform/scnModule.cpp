@@ -35,8 +35,9 @@ void* Module::Symbol(const char* name) const {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(fHandle), name));
 }
 void* Module::Ordinal(unsigned ordinal) const {
-  return reinterpret_cast<void*>(
-      GetProcAddress(static_cast<HMODULE>(fHandle), reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(ordinal))));
+  // GetProcAddress takes an ordinal in the place of the name's pointer.
+  const auto name = reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(ordinal));  // NOLINT(performance-no-int-to-ptr)
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(fHandle), name));
 }
 bool Module::HasOrdinals() { return true; }
 
