@@ -98,15 +98,15 @@ class Agenda {
   // The next action and its instant, after Ready() said there is one.
   int64_t NextMs() const { return fInstants.front().ms; }
   const Entry& Next() const {
-    const Bucket& b = fBuckets[fInstants.front().bucket];
-    return fSlots[b.Ahead().slot];
+    const auto* run = Bucket::Pick(fBuckets[fInstants.front().bucket]);
+    return fSlots[run->due[run->next].slot];
   }
   // Takes the next action out (one waits).
   Entry Take() {
     Ready();  // the front is an action that will run
     const Instant front = fInstants.front();
     Bucket& b = fBuckets[front.bucket];
-    Run& run = *b.Front();
+    Run& run = *Bucket::Pick(b);
     const uint32_t slot = run.due[run.next++].slot;
     if (b.Taken()) ReleaseFront();
     Entry next = std::move(fSlots[slot]);
@@ -193,16 +193,17 @@ class Agenda {
     // The run whose next action runs first, past dropped ones; null when
     // neither has one.
     Run* Front() {
-      const bool a = inOrder.Waits(), b = late.Waits();
-      if (!a) return b ? &late : nullptr;
-      if (!b) return &inOrder;
-      return late.due[late.next] < inOrder.due[inOrder.next] ? &late : &inOrder;
+      inOrder.Waits();
+      late.Waits();
+      return Pick(*this);
     }
     // The same without passing dropped ones, after Front() found one.
-    const Due& Ahead() const {
-      if (late.next == late.due.size()) return inOrder.due[inOrder.next];
-      if (inOrder.next == inOrder.due.size()) return late.due[late.next];
-      return std::min(late.due[late.next], inOrder.due[inOrder.next]);
+    template <class Self>
+    static auto* Pick(Self& b) {
+      const bool a = b.inOrder.next < b.inOrder.due.size(), l = b.late.next < b.late.due.size();
+      if (!a) return l ? &b.late : nullptr;
+      if (!l) return &b.inOrder;
+      return b.late.due[b.late.next] < b.inOrder.due[b.inOrder.next] ? &b.late : &b.inOrder;
     }
     bool Taken() const { return inOrder.next == inOrder.due.size() && late.next == late.due.size(); }
   };
