@@ -39,7 +39,7 @@ class Agenda {
   };
 
   // Puts an action at e.ms, in the current window or in one of its own.
-  AgendaKey Put(Entry e) {
+  AgendaKey Put(Entry&& e) {
     if (fCurrent >= 0) {
       Window& w = fWindows[static_cast<std::size_t>(fCurrent)];
       e.window = w.id;

@@ -137,7 +137,7 @@ void Host::Schedule(int64_t ms, int32_t session, std::function<void()> action) {
   Schedule(std::move(s));
 }
 
-AgendaKey Host::Schedule(Step s) {
+AgendaKey Host::Schedule(Step&& s) {
   const AgendaKey key = fAgenda.Put(std::move(s));
   if (fWake) fWake->notify_all();
   return key;
@@ -283,13 +283,13 @@ void Host::RunUntil(int64_t untilMs) {
   }
 }
 
-void Host::Deliver(int32_t session, int32_t code, Bytes record, bool checkOpen) {
+void Host::Deliver(int32_t session, int32_t code, Bytes&& record, bool checkOpen) {
   std::lock_guard<HostLock> hold(fLock);
   auto it = fSessions.find(session);
   DeliverTo(it == fSessions.end() ? nullptr : &it->second, session, code, std::move(record), checkOpen);
 }
 
-void Host::DeliverTo(SessionState* found, int32_t session, int32_t code, Bytes record, bool checkOpen) {
+void Host::DeliverTo(SessionState* found, int32_t session, int32_t code, Bytes&& record, bool checkOpen) {
   // An off-line report is the host's word that the leg's party is gone: the
   // host ends that leg itself, whoever made the report happen.
   if (code == evt::kOffLine && record.size() >= kLineNode + 4)
@@ -325,7 +325,7 @@ void Host::DeliverTo(SessionState* found, int32_t session, int32_t code, Bytes r
   if (outside != -2) fAgenda.Enter(outside);
 }
 
-void Host::DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes record) {
+void Host::DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes&& record) {
   std::lock_guard<HostLock> hold(fLock);
   Schedule(ItemOf(fNow + delayMs, session, Does::Deliver, code, std::move(record)));
 }

@@ -143,12 +143,12 @@ class Host {
     std::function<void()> action;
   };
   using Step = Agenda<Scheduled>::Entry;
-  static Step Item(int64_t ms, int32_t session, Does does, int32_t code = 0, Bytes record = {}) {
+  static Step Item(int64_t ms, int32_t session, Does does, int32_t code = 0, Bytes&& record = {}) {
     Step s{ms, 0, 0, Scheduled{session, does, 0, code, nullptr, 0, nullptr, std::move(record), {}}};
     return s;
   }
   // The same, with the entry of its session (fLock held).
-  Step ItemOf(int64_t ms, int32_t session, Does does, int32_t code = 0, Bytes record = {}) {
+  Step ItemOf(int64_t ms, int32_t session, Does does, int32_t code = 0, Bytes&& record = {}) {
     Step s = Item(ms, session, does, code, std::move(record));
     if (auto it = fSessions.find(session); it != fSessions.end()) s.what.state = &it->second;
     return s;
@@ -181,12 +181,12 @@ class Host {
   int32_t OnQueueCommand(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
   int32_t OnRedirectCommand(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
   int32_t OnTariff(int32_t session, int32_t code, const RecordView& record, int32_t* errOut);
-  void Deliver(int32_t session, int32_t code, Bytes record, bool checkOpen = false);
+  void Deliver(int32_t session, int32_t code, Bytes&& record, bool checkOpen = false);
   // The same, with the session's entry already found (null: none).
-  void DeliverTo(SessionState* state, int32_t session, int32_t code, Bytes record, bool checkOpen);
-  void DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes record);
+  void DeliverTo(SessionState* state, int32_t session, int32_t code, Bytes&& record, bool checkOpen);
+  void DeliverLater(int64_t delayMs, int32_t session, int32_t code, Bytes&& record);
   void Schedule(int64_t ms, int32_t session, std::function<void()> action);  // fLock held
-  AgendaKey Schedule(Step s);                                                // fLock held, ms and session set
+  AgendaKey Schedule(Step&& s);                                              // fLock held, ms and session set
   void DropFiring(const Timer& t);  // fLock held: its next firing, if one is due, will not run
   void SetClock();
   void WaitIdle();
