@@ -519,6 +519,9 @@ int32_t tAutoDefaultScenario::OnTarFixService(void* record, int32_t* errOut) {
   using namespace FixServiceRecord;
   const int32_t base = tAutoScenarioSession::OnTarFixService(record, errOut);
   if (base != arOk || fState != ssTalk || (fTalk.phase != tpTalking && fTalk.phase != tpWarned)) return base;
+  // The fix of an earlier call, answered after that call was closed: its
+  // limits are the old service's and would let this call talk past its own.
+  if (wire::GetU32(record, kServiceId) != static_cast<uint32_t>(fTarServiceId)) return base;
   const int32_t seconds = wire::GetI32(record, kSeconds);
   if (Failed(record)) {
     LogReplyFail(ProcTime(record), tar::kFixService, Code(record), "Amount=" + std::to_string(seconds));
