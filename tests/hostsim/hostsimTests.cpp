@@ -6,6 +6,7 @@
 #include <regex>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -19,6 +20,7 @@
 #include "tools/hostsim/hsHostParameters.h"
 #include "tools/hostsim/hsScript.h"
 #include "tools/hostsim/hsSequence.h"
+#include "tools/hostsim/hsTraceSteps.h"
 #include "tests/common/testPaths.h"
 
 using namespace hs;
@@ -240,6 +242,45 @@ TEST(Scripts, SameScriptSameOutput) {
   EXPECT_TRUE(first.failures.empty());
   EXPECT_EQ(first.output, second.output);
   EXPECT_NE(first.output.find(UTF8("play to a: один два")), std::string::npos) << first.output;
+}
+
+// Streamed, the output is the kept one, piece by piece, with a script's own
+// trace left out unless the trace is asked: a log of several pieces.
+TEST(Scripts, StreamedOutputIsTheKeptOneWithTheTraceOnlyWhenAsked) {
+  constexpr int kCalls = 600;  // more than two megabytes of log
+  std::ostringstream text;
+  text << "catalog voices.catalog\nrate 7 1.00 fix 30\ncallee 74950008888 answers 2\ntrace on\n";
+  for (int i = 0; i < kCalls; ++i) text << "account " << 100000 + i << " 1000.00\n";
+  text << "at 0\n";
+  for (int i = 0; i < kCalls; ++i)
+    text << "call c" << i << " from " << 4950000000LL + i
+         << " params \"DBIndex=0|Language=1|RepeatCount=2|MaxPINErrors=3|DefaultTO=30|FirstPINTO=30|EnterPINTO=30|"
+            "NumberTO=30\"\nafter-prompt c"
+         << i << " none\nafter-prompt c" << i << " press " << 100000 + i << "#\nafter-prompt c" << i
+         << " press 74950008888#\n";
+  text << "at 90\n";
+  for (int i = 0; i < kCalls; ++i) text << "hangup c" << i << "\n";
+  ScriptOptions o;
+  o.pluginDir = platform::ProgramDirectory();
+  o.examplesDir = Examples();
+  const ScriptResult kept = RunScript(text.str(), o);
+  ASSERT_TRUE(kept.failures.empty()) << kept.failures[0];
+  ASSERT_GT(kept.output.find("Trace:\n"), std::size_t{2} << 20) << "a log of fewer than three pieces";
+  auto streamed = [&](bool trace) {
+    std::FILE* f = std::tmpfile();
+    o.stream = f;
+    o.trace = trace;
+    const ScriptResult r = RunScript(text.str(), o);
+    EXPECT_TRUE(r.output.empty());
+    std::string out(static_cast<std::size_t>(std::ftell(f)), '\0');
+    std::rewind(f);
+    EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
+    std::fclose(f);
+    return out;
+  };
+  const auto [before, after] = AroundTrace(kept.output);
+  EXPECT_TRUE(streamed(false) == std::string(before) + std::string(after)) << "streamed without the trace";
+  EXPECT_TRUE(streamed(true) == kept.output) << "streamed with the trace";
 }
 
 #if defined(__linux__)

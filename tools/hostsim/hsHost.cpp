@@ -59,14 +59,17 @@ const std::vector<Host::LogLine>& Host::Log() const {
   return fLog;
 }
 
-void Host::AppendLog(std::string& out, int64_t startMs) const {
+void Host::AppendLog(std::string& out, int64_t startMs, const std::function<void(std::string&)>& full) const {
   std::lock_guard<HostLock> hold(fLock);
   // Room for all of it at once: "  " clock " [" session "] " text, and a
   // quarter more of the text for the bytes the conversion widens (the
   // scenario's Cyrillic texts are about a tenth of its log's bytes).
+  // Handed on in pieces: room for one, and for the line that ends it.
   constexpr std::size_t kPrefixRoom = 40, kWideningShare = 4;
-  out.reserve(out.size() + fLogSent.size() * kPrefixRoom + fLogBytes + fLogBytes / kWideningShare);
+  out.reserve(full ? out.size() + 2 * kLogBlock
+                   : out.size() + fLogSent.size() * kPrefixRoom + fLogBytes + fLogBytes / kWideningShare);
   for (const SentLogLine& l : fLogSent) {
+    if (full && out.size() >= kLogBlock) full(out);
     out += "  ";
     AppendClockText(out, startMs + l.ms);
     out += " [";

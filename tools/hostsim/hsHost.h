@@ -86,7 +86,9 @@ class Host {
   const std::vector<LogLine>& Log() const;
   // The log as the script's output shows it, one line each
   // ("  HH:MM:SS.mmm [session] text"), added to `out`.
-  void AppendLog(std::string& out, int64_t startMs) const;
+  // With `full`: `out` is handed to it, to be emptied, whenever it holds
+  // about kLogBlock bytes, so that a large log is never whole in memory twice.
+  void AppendLog(std::string& out, int64_t startMs, const std::function<void(std::string&)>& full = {}) const;
   const std::vector<std::string>& Trace() const { return fTrace; }
   std::vector<std::string> Heard(const std::string& name) const;
   std::string HeardText(const std::string& name) const;

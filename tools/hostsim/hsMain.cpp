@@ -196,20 +196,23 @@ int main(int argc, char** argv) {
   hs::PrintVoiceFileLint(text, std::cerr);
   const bool traceAsked = options.trace;
   options.trace = options.trace || !sequence.empty();  // the diagram is drawn from the trace
+  if (sequence.empty()) options.stream = stdout;       // never whole in memory
   const hs::ScriptResult r = hs::RunScript(text, options);
   if (!sequence.empty() && !hs::WriteSequence(sequence, std::filesystem::path(script).filename().string(), r.output)) {
     std::fprintf(stderr, "cannot write %s\n", sequence.c_str());
     return 2;
   }
-  // Written in place, as a C string (up to a zero byte, should one be there).
-  const auto [before, after] =
-      traceAsked ? std::pair<std::string_view, std::string_view>(r.output, {}) : hs::AroundTrace(r.output);
-  auto put = [](std::string_view part) {
-    if (!part.empty()) std::fwrite(part.data(), 1, part.size(), stdout);
-  };
-  const std::string_view shown = before.substr(0, before.find('\0'));
-  put(shown);
-  if (shown.size() == before.size()) put(after.substr(0, after.find('\0')));
+  if (options.stream == nullptr) {
+    // Written in place, as a C string (up to a zero byte, should one be there).
+    const auto [before, after] =
+        traceAsked ? std::pair<std::string_view, std::string_view>(r.output, {}) : hs::AroundTrace(r.output);
+    auto put = [](std::string_view part) {
+      if (!part.empty()) std::fwrite(part.data(), 1, part.size(), stdout);
+    };
+    const std::string_view shown = before.substr(0, before.find('\0'));
+    put(shown);
+    if (shown.size() == before.size()) put(after.substr(0, after.find('\0')));
+  }
   for (const auto& f : r.failures) std::printf("FAILED: %s\n", f.c_str());
   if (r.failures.empty()) std::printf("All expectations held.\n");
   return r.failures.empty() ? 0 : 1;

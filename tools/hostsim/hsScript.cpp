@@ -611,13 +611,24 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
   }
   for (const auto& leak : leaks) result.failures.push_back("leak: " + leak);
 
-  // Built in place: a large script's output is tens of megabytes.
+  // Built in place: a large script's output is tens of megabytes, and
+  // streamed it goes out a piece at a time.
   std::string& out = result.output;
+  bool ended = false;  // streamed, a zero byte ends the output
+  auto emit = [&](std::string& piece) {
+    if (!ended) {
+      const std::size_t zero = piece.find('\0');
+      std::fwrite(piece.data(), 1, zero == std::string::npos ? piece.size() : zero, options.stream);
+      ended = zero != std::string::npos;
+    }
+    piece.clear();
+  };
   for (const auto& shown : host.Shown()) out += shown;
   out += host.HeardReport();
   out += "Processing log:\n";
-  host.AppendLog(out, config.startMs);
-  if (host.Traced()) {
+  if (options.stream != nullptr) host.AppendLog(out, config.startMs, emit);
+  else host.AppendLog(out, config.startMs);
+  if (host.Traced() && (options.stream == nullptr || options.trace)) {
     out += "Trace:\n";
     for (const auto& t : host.Trace()) {
       out += "  ";
@@ -626,6 +637,7 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
     }
   }
   out += host.Summary();
+  if (options.stream != nullptr) emit(out);
   return result;
 }
 

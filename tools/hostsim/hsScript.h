@@ -2,6 +2,7 @@
 // The format is described in the README.
 #pragma once
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ struct ScriptOptions {
   bool oneProcessor = false;
   bool collect = false;  // fill ScriptResult::collected
   int processor = -1;
+  // The output written here as it is made, not kept in ScriptResult::output:
+  // a large script's output is hundreds of megabytes. The trace is left in
+  // only with `trace` asked (a script's own "trace on" does not show it),
+  // and a zero byte ends the output, as printing it as a C string would.
+  std::FILE* stream = nullptr;
 };
 
 ScriptResult RunScript(const std::string& text, const ScriptOptions& options);
