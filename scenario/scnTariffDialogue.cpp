@@ -502,7 +502,10 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
   t << "Amount=" << fTalk.seconds << ", MaxDur=" << fTalk.maxDuration << ", TermTime=\""
     << TariffDateTimeText(fTalk.termTime) << '"';
   LogReplyOk(ProcTime(record), tar::kStartService, "Number=\"" + number + "\"", t.View());
-  if (fState == ssWaitAnswer || fState == ssTalk) {
+  // The start of an earlier call, answered after that call was closed,
+  // holds the old service's limits: this call keeps its own.
+  const bool ours = wire::GetU32(record, kServiceId) == static_cast<uint32_t>(fTarServiceId);
+  if (ours && (fState == ssWaitAnswer || fState == ssTalk)) {
     fTalk.maxDuration = wire::GetI32(record, kMaxDur);
     fTalk.termTime = wire::GetF64(record, kTermTime);
     if (fTalk.maxDuration <= 0) {
