@@ -7,6 +7,7 @@
 #include <functional>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
 #include "tools/testhost/hostProbe.h"
 #include "hsHostParameters.h"
@@ -339,7 +340,7 @@ void ReadExpect(Reader& r) {
 // The script's keywords: each with its arguments, its meaning (the script
 // reference prints these) and its reader.
 struct Keyword {
-  const char* word;
+  std::string_view word;  // compared at every line of a script: its length first
   const char* synopsis;
   const char* meaning;
   void (*read)(Reader&);
