@@ -207,7 +207,13 @@ int32_t Host::OnTariff(int32_t session, int32_t code, const RecordView& rec, int
   Bytes r = rec.Copy();
   const double now = fConfig.baseDay + (fConfig.startMs + fNow) / 86400000.0;
   fChecks.TariffRequest(code, r);
-  const int32_t result = fTariff.Answer(code, r, now);
+  int32_t result = fTariff.Answer(code, r, now);
+  // Fault: a request the stand-in answered well goes back failed.
+  if (const auto failed = result == 0 ? FailReplyNow(code) : std::nullopt) {
+    SetI32(r.data(), tar::kResult, *failed);
+    SetI32(r.data(), tar::kFailed, 1);
+    result = *failed;
+  }
   fChecks.TariffAnswered(session, code, r, result, fNow);
   if (fTraceOn)
     Note("tariff " + Hex(code) + " of session " + std::to_string(session) + " -> " + std::to_string(result));

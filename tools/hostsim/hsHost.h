@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -259,6 +260,14 @@ class Host {
     return limit == fConfig.refuseTimes.end() || fRefusals[code]++ < limit->second;
   }
   std::map<int32_t, int32_t> fRefusals;
+  // A tariff reply that fails (fault fail CODE RESULT TIMES): its result code, none when its failures are used up.
+  std::optional<int32_t> FailReplyNow(int32_t code) {
+    const auto f = fConfig.failReply.find(code);
+    if (f == fConfig.failReply.end() || (f->second.second >= 0 && fReplyFailures[code]++ >= f->second.second))
+      return std::nullopt;
+    return f->second.first;
+  }
+  std::map<int32_t, int32_t> fReplyFailures;
   int64_t fNow = 0;
   int64_t fRealStart = 0;  // microseconds of the system's steady clock
   std::unordered_map<int32_t, SessionState> fSessions;

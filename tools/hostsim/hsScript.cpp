@@ -72,7 +72,8 @@ std::string Params(const std::string& lines) {
 }
 
 // An injected fault: `fault refuse CODE`, `fault tariff-never`, `fault tariff-late SECONDS`,
-// `fault delay CODE MS`, `fault tariff-stop AT`, `fault makecall-at-once [ERROR]`.
+// `fault delay CODE MS`, `fault fail CODE RESULT [TIMES]`, `fault tariff-stop AT`,
+// `fault makecall-at-once [ERROR]`.
 void ParseFault(const std::vector<std::string>& w, HostConfig& config) {
   auto arg = [&](std::size_t i) { return i < w.size() ? w[i] : std::string(); };
   const std::string& kind = arg(1);
@@ -82,6 +83,7 @@ void ParseFault(const std::vector<std::string>& w, HostConfig& config) {
   } else if (kind == "tariff-never") config.tariffNever = true;
   else if (kind == "tariff-late") config.tariffLateMs = Ms(arg(2));
   else if (kind == "delay") config.delay[Int(arg(2))] = Int(arg(3));
+  else if (kind == "fail") config.failReply[Int(arg(2))] = {Int(arg(3)), arg(4).empty() ? -1 : Int(arg(4))};
   else if (kind == "tariff-stop") config.tariffStopMs = Ms(arg(2));
   else if (kind == "makecall-at-once") {
     config.makeCallAtOnce = true;
@@ -406,11 +408,13 @@ const Keyword kKeywords[] = {
      [](Reader& r) { r.processingTime = Int(r.arg(1)); }},
     {"fault",
      "`fault refuse CODE [TIMES]` / `fault tariff-never` / `fault tariff-late SECONDS` / `fault delay CODE MS` / "
-     "`fault tariff-stop AT` / `fault makecall-at-once [ERROR]`",
+     "`fault fail CODE RESULT [TIMES]` / `fault tariff-stop AT` / `fault makecall-at-once [ERROR]`",
      "injected faults: a command (tariff requests too) answered arFailed with an error and its record untouched "
      "(every time, or its first TIMES times); "
      "tariff requests never answered, or answered late; a command answered arPending and completed MS later "
-     "(MakeCall: its whole line, the dialling report too); the tariff service no longer answering from AT seconds "
+     "(MakeCall: its whole line, the dialling report too); a tariff request the tariff service answers with a "
+     "failed reply of result code RESULT (every time, or its first TIMES times); the tariff service no longer "
+     "answering from AT seconds "
      "on; MakeCall answered at once with a leg, arOk or arFailed with ERROR. A tariff session whose opening reply "
      "never reached the scenario is expired by the tariff service 150 s after it opened (listed in the billing "
      "summary). Each fault holds for the whole run, from the time it names where it names one",
