@@ -487,12 +487,17 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
   fTalk.termTime = Now();
   if (base != arOk) return base;
   const std::string number(wire::GetText(record, kNumber, kTextWidth));
+  // The start of an earlier call, answered after that call was closed,
+  // holds the old service's limits and refusal: this call keeps its own.
+  const bool ours = wire::GetU32(record, kServiceId) == static_cast<uint32_t>(fTarServiceId);
   if (Failed(record)) {
     LogReplyFail(ProcTime(record), tar::kStartService, Code(record), "Number=" + number);
-    Hold(fCallNode, nullptr);
-    fTalk.maxDuration = 0;
-    fTalk.termTime = Now();
-    EndCall(erNoMoney, ssWaitChoice, fDefaultTO);
+    if (ours) {
+      Hold(fCallNode, nullptr);
+      fTalk.maxDuration = 0;
+      fTalk.termTime = Now();
+      EndCall(erNoMoney, ssWaitChoice, fDefaultTO);
+    }
     SetError(errOut, Code(record));
     return arOk;
   }
@@ -502,9 +507,6 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
   t << "Amount=" << fTalk.seconds << ", MaxDur=" << fTalk.maxDuration << ", TermTime=\""
     << TariffDateTimeText(fTalk.termTime) << '"';
   LogReplyOk(ProcTime(record), tar::kStartService, "Number=\"" + number + "\"", t.View());
-  // The start of an earlier call, answered after that call was closed,
-  // holds the old service's limits: this call keeps its own.
-  const bool ours = wire::GetU32(record, kServiceId) == static_cast<uint32_t>(fTarServiceId);
   if (ours && (fState == ssWaitAnswer || fState == ssTalk)) {
     fTalk.maxDuration = wire::GetI32(record, kMaxDur);
     fTalk.termTime = wire::GetF64(record, kTermTime);
