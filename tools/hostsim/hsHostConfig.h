@@ -42,11 +42,11 @@ struct HostConfig {
   bool tariffNever = false;                // tariff requests accepted, never answered
   int64_t tariffLateMs = 0;                // extra delay of every tariff reply
   std::map<int32_t, int64_t> delay;        // command code -> completion (and, for MakeCall, the line) so much later
-  // Tariff request code -> the result code its reply fails with, and how many times (-1: every time).
-  std::map<int32_t, std::pair<int32_t, int32_t>> failReply;
   int64_t tariffStopMs = -1;               // from then on tariff requests are accepted and never answered
   bool makeCallAtOnce = false;  // MakeCall answered at once with a leg: arOk, or arFailed with the error below
   int32_t makeCallAtOnceError = 0;
+  // Tariff request code -> the result code its reply fails with, and how many times (-1: every time).
+  std::map<int32_t, std::pair<int32_t, int32_t>> failReply;
   // In virtual time: every event due at one instant goes to the plug-in
   // before the host waits once for its answers; off, the host waits after
   // every action. Both give the same run.
