@@ -208,8 +208,10 @@ int32_t Host::OnTariff(int32_t session, int32_t code, const RecordView& rec, int
   const double now = fConfig.baseDay + (fConfig.startMs + fNow) / 86400000.0;
   fChecks.TariffRequest(code, r);
   int32_t result = fTariff.Answer(code, r, now);
-  // Fault: a request the stand-in answered well goes back failed.
-  if (const auto failed = result == 0 ? FailReplyNow(code) : std::nullopt) {
+  // Fault: a request the stand-in answered well goes back failed (one with
+  // the header that says so: not the processing-time query).
+  const bool hasHeader = code != tar::kProcessingTime && r.size() >= tar::kFailed + 4;
+  if (const auto failed = result == 0 && hasHeader ? FailReplyNow(code) : std::nullopt) {
     SetI32(r.data(), tar::kResult, *failed);
     SetI32(r.data(), tar::kFailed, 1);
     result = *failed;

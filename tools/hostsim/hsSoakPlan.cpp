@@ -34,7 +34,7 @@ namespace {
 // Families that work with hostsim as it is, and those its newer script
 // lines need (kept apart so that a run can leave them out).
 const std::vector<std::string> kToday = {"tariff", "refuse", "host", "queue", "redirect", "shutdown", "params"};
-const std::vector<std::string> kLater = {"delay", "tariff-stop", "extreme", "out-of-turn"};
+const std::vector<std::string> kLater = {"delay", "tariff-stop", "extreme", "out-of-turn", "fail"};
 
 std::string Seconds(int64_t ms) {
   char b[32];
@@ -303,6 +303,14 @@ SoakPlan GenerateSoakPlan(uint64_t seed, int firstCall, int calls, const SoakFau
   if (faults.Has("delay") && r.Chance(30))
     plan.faults.push_back("fault delay " + Hex(r.Chance(50) ? 0x20030006 : r.Pick(kTariffRequests)) + " " +
                           std::to_string(r.Pick(std::vector<int>{0, 1, 400, 3000, 15000})));
+  // Tariff requests answered with a failed reply, the first time or every
+  // time; with `delay` such a refusal can come after its call has moved on.
+  if (faults.Has("fail")) {
+    SoakRandom side = SideStream(seed, -2);
+    if (side.Chance(35))
+      plan.faults.push_back("fault fail " + Hex(side.Pick(kTariffRequests)) + " " +
+                            std::to_string(side.Pick(std::vector<int>{-1, -5, -20})) + (side.Chance(50) ? " 1" : ""));
+  }
   const int spreadMs = std::max(1000, calls * 1000);
   if (faults.Has("tariff-stop") && r.Chance(10))
     plan.faults.push_back("fault tariff-stop " + Seconds(r.Range(0, spreadMs)));
