@@ -73,6 +73,20 @@ TEST(SoakPlan, TheNewerFamiliesAreLeftOutOfTheDefaultAndLeaveTheOthersAlone) {
     differing += plain != more;
   }
   EXPECT_GT(differing, 20) << "the new family adds lines to most plans";
+  // The late refusals: fault lines of their own, drawn apart.
+  EXPECT_EQ(defaults.find("fail"), std::string::npos);
+  int failing = 0;
+  for (uint64_t seed = 1; seed <= 30; ++seed) {
+    const std::string plain = RenderSoakPlan(GenerateSoakPlan(seed, 0, 30, Faults(defaults)));
+    std::istringstream more(RenderSoakPlan(GenerateSoakPlan(seed, 0, 30, Faults(defaults + ",fail"))));
+    std::string kept;
+    for (std::string line; std::getline(more, line);) {
+      if (line.rfind("fault fail ", 0) == 0) ++failing;
+      else kept += line + "\n";
+    }
+    EXPECT_TRUE(plain == kept) << "seed " << seed;
+  }
+  EXPECT_GT(failing, 5) << "refusals in some plans";
 }
 
 TEST(SoakPlan, ARenderedPlanTellsItsSecretsRunEndAndShutdown) {
@@ -266,6 +280,15 @@ TEST(SoakCheck, EachInvariantFiresOnARunThatBreaksItAndOnlyThen) {
         Log("05.000", "[Ses=1] TarCreateMTRService(Number=\"7111\")->OK(Amount=100,FixPeriod=10)"),
         Log("06.000", "[Ses=1] Out node()->Answer"), Log("36.500", "[Ses=1] TarFixService(ActualDur=21)->OK"),
         Log("39.000", "[Ses=1] TarCloseService(Amount=24)->OK"), kTarClosed, kClose},
+       {},
+       nullptr},
+      {"a close of the call before, tried again during the talk",
+       {kOpen, kDetected, kTarOpened,
+        Log("05.000", "[Ses=1] TarCreateMTRService(Number=\"7111\")->OK(Amount=100,FixPeriod=60)"),
+        Log("06.000", "[Ses=1] Out node()->Answer"), Log("06.000", UTF8("[Ses=1] StateChange(State=\"Разговор\")")),
+        Log("20.000", "[Ses=1] TarCloseService(Amount=0)->FAIL(Code=126(0x7E))"),
+        Log("40.000", "[Ses=1] TarStartService()->Unexpected(svcID=1281)"),
+        Log("66.500", "[Ses=1] TarFixService(ActualDur=60)->OK"), kTarClosed, kClose},
        {},
        nullptr},
       {"billed less than already fixed",

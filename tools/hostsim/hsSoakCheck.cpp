@@ -324,7 +324,9 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
           i->lastFix = n;
           i->lastFixMs = ms;
         }
-        if (text.find("TarCloseService(Amount=") != std::string::npos) {
+        // A close during the talk is one of the call before, tried again
+        // after the host refused it: this call's billing goes on.
+        if (text.find("TarCloseService(Amount=") != std::string::npos && i->state != UTF8("Разговор")) {
           const long long n = NumberAfter(text, "TarCloseService(Amount=");
           if (n < i->lastFix)
             report(inv::kFixPeriod, "session " + std::to_string(number) + " (" + i->caller + ") billed " +
