@@ -489,7 +489,7 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
   const std::string number(wire::GetText(record, kNumber, kTextWidth));
   // The start of an earlier call, answered after that call was closed,
   // holds the old service's limits and refusal: this call keeps its own.
-  const bool ours = wire::GetU32(record, kServiceId) == static_cast<uint32_t>(fTarServiceId);
+  const bool ours = NamesTarService(record, kServiceId);
   if (Failed(record)) {
     LogReplyFail(ProcTime(record), tar::kStartService, Code(record), "Number=" + number);
     if (ours) {
@@ -526,7 +526,7 @@ int32_t tAutoDefaultScenario::OnTarFixService(void* record, int32_t* errOut) {
   if (base != arOk || fState != ssTalk || (fTalk.phase != tpTalking && fTalk.phase != tpWarned)) return base;
   // The fix of an earlier call, answered after that call was closed: its
   // limits are the old service's and would let this call talk past its own.
-  if (wire::GetU32(record, kServiceId) != static_cast<uint32_t>(fTarServiceId)) return base;
+  if (!NamesTarService(record, kServiceId)) return base;
   const int32_t seconds = wire::GetI32(record, kSeconds);
   if (Failed(record)) {
     LogReplyFail(ProcTime(record), tar::kFixService, Code(record), "Amount=" + std::to_string(seconds));

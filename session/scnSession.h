@@ -195,6 +195,9 @@ class tAutoScenarioSession {
   std::string ScenarioName() const;
   // A tariff session is open: its id is known, not a pending open's placeholder.
   bool TarSessionOpen() const { return fTarSessionId != -1 && !fTarOpenPending; }
+  // A service record names the session's service: the low half of its id,
+  // which the record carries at `offset` (a reply brings its request's).
+  bool NamesTarService(const void* record, uint32_t offset) const;
   // The tariff session is given up, whatever is still under way for it.
   void ForgetTarSession() {
     fTarSessionId = -1;

@@ -278,10 +278,12 @@ int32_t tAutoScenarioSession::OnTarStartService(void* r, int32_t* e) {
 int32_t tAutoScenarioSession::OnTarFixService(void* r, int32_t* e) {
   return CheckRecordSize(r, FixServiceRecord::kSize, e);
 }
+bool tAutoScenarioSession::NamesTarService(const void* record, uint32_t offset) const {
+  return wire::GetU32(record, offset) == static_cast<uint32_t>(fTarServiceId);
+}
 int32_t tAutoScenarioSession::OnTarCloseService(void* r, int32_t* e) {
   const int32_t check = CheckRecordSize(r, CloseServiceRecord::kSize, e);
-  if (check == arOk && wire::GetU32(r, CloseServiceRecord::kServiceId) == static_cast<uint32_t>(fTarServiceId))
-    fTarServiceId = -1;
+  if (check == arOk && NamesTarService(r, CloseServiceRecord::kServiceId)) fTarServiceId = -1;
   return check;
 }
 int32_t tAutoScenarioSession::OnTarCloseSession(void* r, int32_t* e) {

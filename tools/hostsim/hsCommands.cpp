@@ -212,8 +212,7 @@ int32_t Host::OnTariff(int32_t session, int32_t code, const RecordView& rec, int
   // the header that says so: not the processing-time query).
   const bool hasHeader = code != tar::kProcessingTime && r.size() >= tar::kFailed + 4;
   if (const auto failed = result == 0 && hasHeader ? FailReplyNow(code) : std::nullopt) {
-    SetI32(r.data(), tar::kResult, *failed);
-    SetI32(r.data(), tar::kFailed, 1);
+    TariffService::Fail(r, *failed);
     result = *failed;
   }
   fChecks.TariffAnswered(session, code, r, result, fNow);

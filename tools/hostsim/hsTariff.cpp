@@ -60,7 +60,7 @@ int64_t TariffService::Charge(int64_t seconds, int64_t pricePerMinute) {
   return (seconds * pricePerMinute + 59) / 60;
 }
 
-void TariffService::Fail(Bytes& r, int32_t code) const {
+void TariffService::Fail(Bytes& r, int32_t code) {
   SetI32(r.data(), tar::kResult, code);
   SetI32(r.data(), tar::kFailed, 1);
 }

@@ -88,6 +88,8 @@ class TariffService {
   std::vector<std::string> CheckInvariants(const std::map<int32_t, int32_t>& talkSecondsByService = {}) const;
   // Price of that many seconds at a per-minute price, rounded up.
   static int64_t Charge(int64_t seconds, int64_t pricePerMinute);
+  // Marks a reply failed, with that result code at its header.
+  static void Fail(Bytes& r, int32_t code);
 
  private:
   struct Session {
@@ -100,7 +102,6 @@ class TariffService {
   Account* AccountOf(int64_t session);
   const Rate* RateFor(const std::string& number) const;
   BilledService* Service(int32_t id);
-  void Fail(Bytes& r, int32_t code) const;
   int32_t GrantSeconds(const Account& a, const Rate& rate, int64_t alreadyCharged) const;
 
   std::vector<Account> fAccounts;
