@@ -254,8 +254,11 @@ class Host {
         closedBy;          // while flushing: session, index of the event that closed it
     int64_t clockMs = -1;  // the time last given to the plug-in's clock
   } fHandOff;
-  // A refused command: true while its refusals are not used up (fault refuse CODE TIMES).
+  // A refused command: true from its time on, while its refusals are not used up
+  // (fault refuse CODE [TIMES] [from SECONDS]).
   bool RefuseNow(int32_t code) {
+    if (const auto from = fConfig.refuseFromMs.find(code); from != fConfig.refuseFromMs.end() && fNow < from->second)
+      return false;
     const auto limit = fConfig.refuseTimes.find(code);
     return limit == fConfig.refuseTimes.end() || fRefusals[code]++ < limit->second;
   }

@@ -39,6 +39,7 @@ struct HostConfig {
   // Fault injection.
   std::set<int32_t> refuse;                // command codes the host answers arFailed
   std::map<int32_t, int32_t> refuseTimes;  // of those, the ones refused only so many times, then answered
+  std::map<int32_t, int64_t> refuseFromMs;  // of those, the ones answered as usual until then (ms of the run)
   bool tariffNever = false;                // tariff requests accepted, never answered
   int64_t tariffLateMs = 0;                // extra delay of every tariff reply
   std::map<int32_t, int64_t> delay;        // command code -> completion (and, for MakeCall, the line) so much later

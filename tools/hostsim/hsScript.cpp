@@ -71,15 +71,22 @@ std::string Params(const std::string& lines) {
   return out;
 }
 
-// An injected fault: `fault refuse CODE`, `fault tariff-never`, `fault tariff-late SECONDS`,
+// An injected fault: `fault refuse CODE [TIMES] [from SECONDS]`, `fault tariff-never`, `fault tariff-late SECONDS`,
 // `fault delay CODE MS`, `fault fail CODE RESULT [TIMES]`, `fault tariff-stop AT`,
 // `fault makecall-at-once [ERROR]`.
 void ParseFault(const std::vector<std::string>& w, HostConfig& config) {
   auto arg = [&](std::size_t i) { return i < w.size() ? w[i] : std::string(); };
   const std::string& kind = arg(1);
   if (kind == "refuse") {
-    config.refuse.insert(Int(arg(2)));
-    if (!arg(3).empty()) config.refuseTimes[Int(arg(2))] = Int(arg(3));
+    // CODE [TIMES] [from SECONDS]
+    const int32_t code = Int(arg(2));
+    config.refuse.insert(code);
+    std::size_t next = 3;
+    if (!arg(next).empty() && arg(next) != "from") config.refuseTimes[code] = Int(arg(next++));
+    if (arg(next) == "from") {
+      if (arg(next + 1).empty()) throw std::runtime_error("fault refuse: from needs the time in seconds");
+      config.refuseFromMs[code] = Ms(arg(next + 1));
+    }
   } else if (kind == "tariff-never") config.tariffNever = true;
   else if (kind == "tariff-late") config.tariffLateMs = Ms(arg(2));
   else if (kind == "delay") config.delay[Int(arg(2))] = Int(arg(3));
@@ -407,10 +414,10 @@ const Keyword kKeywords[] = {
      "the processing time the tariff service reports, for the whole run (whatever `at` it follows)",
      [](Reader& r) { r.processingTime = Int(r.arg(1)); }},
     {"fault",
-     "`fault refuse CODE [TIMES]` / `fault tariff-never` / `fault tariff-late SECONDS` / `fault delay CODE MS` / "
+     "`fault refuse CODE [TIMES] [from SECONDS]` / `fault tariff-never` / `fault tariff-late SECONDS` / `fault delay CODE MS` / "
      "`fault fail CODE RESULT [TIMES]` / `fault tariff-stop AT` / `fault makecall-at-once [ERROR]`",
      "injected faults: a command (tariff requests too) answered arFailed with an error and its record untouched "
-     "(every time, or its first TIMES times); "
+     "(every time, or its first TIMES times; with `from`, counted from that time of the run on); "
      "tariff requests never answered, or answered late; a command answered arPending and completed MS later "
      "(MakeCall: its whole line, the dialling report too); a tariff request the tariff service answers with a "
      "failed reply of result code RESULT (every time, or its first TIMES times); the tariff service no longer "
