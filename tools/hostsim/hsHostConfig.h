@@ -37,13 +37,13 @@ struct HostConfig {
   bool tariffAsync = false;
   int64_t tariffDelayMs = 50;
   // Fault injection.
-  std::set<int32_t> refuse;                // command codes the host answers arFailed
-  std::map<int32_t, int32_t> refuseTimes;  // of those, the ones refused only so many times, then answered
+  std::set<int32_t> refuse;                 // command codes the host answers arFailed
+  std::map<int32_t, int32_t> refuseTimes;   // of those, the ones refused only so many times, then answered
   std::map<int32_t, int64_t> refuseFromMs;  // of those, the ones answered as usual until then (ms of the run)
-  bool tariffNever = false;                // tariff requests accepted, never answered
-  int64_t tariffLateMs = 0;                // extra delay of every tariff reply
-  std::map<int32_t, int64_t> delay;        // command code -> completion (and, for MakeCall, the line) so much later
-  int64_t tariffStopMs = -1;               // from then on tariff requests are accepted and never answered
+  bool tariffNever = false;                 // tariff requests accepted, never answered
+  int64_t tariffLateMs = 0;                 // extra delay of every tariff reply
+  std::map<int32_t, int64_t> delay;         // command code -> completion (and, for MakeCall, the line) so much later
+  int64_t tariffStopMs = -1;                // from then on tariff requests are accepted and never answered
   bool makeCallAtOnce = false;  // MakeCall answered at once with a leg: arOk, or arFailed with the error below
   int32_t makeCallAtOnceError = 0;
   // Tariff request code -> the result code its reply fails with, and how many times (-1: every time).

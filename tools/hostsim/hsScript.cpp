@@ -414,7 +414,8 @@ const Keyword kKeywords[] = {
      "the processing time the tariff service reports, for the whole run (whatever `at` it follows)",
      [](Reader& r) { r.processingTime = Int(r.arg(1)); }},
     {"fault",
-     "`fault refuse CODE [TIMES] [from SECONDS]` / `fault tariff-never` / `fault tariff-late SECONDS` / `fault delay CODE MS` / "
+     "`fault refuse CODE [TIMES] [from SECONDS]` / `fault tariff-never` / `fault tariff-late SECONDS` / `fault delay "
+     "CODE MS` / "
      "`fault fail CODE RESULT [TIMES]` / `fault tariff-stop AT` / `fault makecall-at-once [ERROR]`",
      "injected faults: a command (tariff requests too) answered arFailed with an error and its record untouched "
      "(every time, or its first TIMES times; with `from`, counted from that time of the run on); "
