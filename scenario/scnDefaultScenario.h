@@ -97,6 +97,8 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   virtual void EndCall(tEndReason reason, tScenarioState nextState, int32_t timeoutMs);
 
   // ---- Non-virtual operations.
+  // ProcessMessage's own dispatch, before the end is moved on.
+  int32_t DispatchMessage(int32_t& messageCode, void* record, int32_t context, int32_t tag, int32_t* errOut);
   // The current state stays, and its timer starts again with that interval (0: none).
   void RestartStateTimer(int32_t timeoutMs);
   // Every tariff request goes through here: sends the prepared record (unless
@@ -213,34 +215,51 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // ---- The end of the session (scnSessionEnd.cpp).
   // Its steps, in order; AdvanceEnd alone moves from one to the next.
   enum tEndStep : uint8_t {
-    esNone,               // the session is not ending
-    esCloseService,       // the billed service is closed
-    esReleaseLegs,        // the out leg and the caller's leg are released
-    esAwaitDial,          // a pending MakeCall's completion brings a leg to give back (the rest of the dial wait)
-    esAwaitOpen,          // a pending TarOpenSession's reply brings the id to close (120 s)
-    esAwaitServiceClose,  // a refused service close is tried again before its tariff session goes
-    esCloseTarSession,    // the TarCloseSession reply (120 s); a refused close is tried again first
-    esDone,               // the last line, the timers stopped, the session closed
+    esNone,             // the session is not ending
+    esCloseService,     // the billed service is closed
+    esReleaseLegs,      // the out leg and the caller's leg are released
+    esAwaitDial,        // a pending MakeCall's completion brings a leg to give back (the rest of the dial wait)
+    esAwaitOpen,        // a pending TarOpenSession's reply brings the id to close (120 s)
+    esAwaitServices,    // a pending create's grant is closed, a refused service close tried again (120 s)
+    esCloseTarSession,  // the TarCloseSession reply; a refused close is tried again first
+    esAwaitRest,        // the replies of closes still to come, and closes still refused
+    esDone,             // the last line, the timers stopped, the session closed
   };
   bool Ending() const { return fEndStep != esNone; }
   void AdvanceEnd();
   bool EndStepOver(tEndStep step) const;
   void StartEndStep(tEndStep step);
+  // What is left of the end's 120 s from its first TarCloseSession (120 s before it).
+  int32_t EndWaitLeft() const;
+  // The state timer of the end ran out: what it waited for is given up.
+  void EndWaitOver();
   // While the end waits for a pending dial, the state timer is the rest of the dial wait.
   bool EndOwnsStateTimer() const;
   int32_t DialWaitLeft() const;
   void DialWaitOver();
-  // A close the host refused: sent again up to three times on a timer of its own.
+  // A close the host refused: sent again up to three times, after a pause on
+  // a timer of its own or, when the host refuses that timer, at the session's
+  // next tick.
   struct tCloseRetry {
     int32_t code = 0;
-    int32_t timer = 0;
+    int32_t timer = 0;  // 0: none, it goes at the next tick
     int32_t tries = 0;
+    bool due = false;  // to be sent now
     std::vector<uint8_t> record;
   };
+  // How a refused close is tried again: after its pause; once more at once
+  // and then given up (the host closed the session); every try at once (the
+  // host shuts down and may finalize right after).
+  enum tRetryMode : uint8_t { rmPause, rmLastTry, rmAtOnce };
   bool CloseRetryPending(int32_t code) const;
   void ScheduleCloseRetry(int32_t code, const void* record);
+  void PauseRetry(tCloseRetry retry);
   bool OnRetryTimer(int32_t timerId);
-  void SendCloseAgain(tCloseRetry retry);
+  void RetryOnTick();
+  void RetryNow(tRetryMode mode);
+  void RunDueRetries();
+  // One more try; false: refused again (its line written).
+  bool SendCloseAgain(tCloseRetry& retry);
   void CloseNotDelivered(const tCloseRetry& retry);
   std::string GetAon();
   int32_t GetMaratory();
@@ -373,6 +392,8 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   bool fAnsweringStale = false;
   int64_t fLiveServiceBefore = -1;
   std::vector<tCloseRetry> fCloseRetries;
+  tRetryMode fRetryMode = rmPause;
+  int64_t fEndDeadlineMs = 0;  // the first TarCloseSession of the end + 120 s (ms of the clock; 0: none yet)
   // The last legs that were this session's (released, or hung up), newest last.
   std::vector<int32_t> fPastLegs;
 

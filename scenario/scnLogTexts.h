@@ -76,6 +76,7 @@ enum tLogText : uint8_t {
   ltFailCode,
   ltUnexpected,
   ltNotDelivered,
+  ltTooShort,
   ltBillByHand,
 
   // End and redirect.
@@ -158,6 +159,7 @@ inline constexpr tLogTextRow kLogTexts[] = {
     {ltFailCode, "Code=%d(0x%X)", "a refusal's code, in decimal and hexadecimal"},
     {ltUnexpected, "Unexpected", "a message that answers nothing the session waits for: nothing changes"},
     {ltNotDelivered, "NotDelivered", "a close the host refused every time it was tried"},
+    {ltTooShort, "TooShort", "a reply to an awaited request too short to read, with its size"},
     {ltBillByHand, "bill by hand", "the seconds of the line never reached the tariff service"},
 
     {ltDigitsDialed, "Digits dialed", "the session's last line: every key pressed, the PIN's as stars"},

@@ -38,13 +38,24 @@ std::string Format(const char* fmt, ...) {
 
 int32_t tAutoDefaultScenario::ProcessMessage(int32_t& code, void* record, int32_t context, int32_t tag,
                                              int32_t* errOut) {
+  const int32_t r = DispatchMessage(code, record, context, tag, errOut);
+  // Whatever the message answered, the end moves on when its wait is over.
+  if (Ending()) AdvanceEnd();
+  return r;
+}
+
+int32_t tAutoDefaultScenario::DispatchMessage(int32_t& code, void* record, int32_t context, int32_t tag,
+                                              int32_t* errOut) {
   if (code == evt::kClose) {
-    // The host closes the session: the outgoing leg and its bill are ended first.
+    // The host closes the session: the outgoing leg and its bill are ended
+    // first, and a refused close is tried once more, not after its pause.
     code = 0;
     SetError(errOut, aeNone);
+    RetryNow(rmLastTry);
     EndCall(erHostClose, ssEmergencyClose, waits::kHostClose);
     return arOk;
   }
+  if (code == evt::kShutdown) RetryNow(rmAtOnce);  // the host may finalize right after: nothing waits
   if (const tTariffRequestRow* row = TariffReplyRow(code); row != nullptr && !TakeTariffReply(*row, record)) {
     code = 0;
     SetError(errOut, aeNone);

@@ -2,9 +2,10 @@
 // a reply must name to be the answer to one of them.
 #pragma once
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class tPendingReplies {
  public:
@@ -16,43 +17,48 @@ class tPendingReplies {
     bool stale = false;  // the same request was sent again since: its reply only closes what it opened
   };
 
-  // A request answered arPending. The room is far more than one call has
-  // outstanding at once; when it is full, the oldest is given up.
+  // A request answered arPending. None is ever dropped to make room: a
+  // forgotten create is a service nobody closes.
   void Add(int32_t replyCode, int64_t id, int64_t stamp, bool retry) {
-    if (fCount == kRoom) Drop(0);
-    fEntries[fCount++] = {replyCode, id, stamp, retry, false};
+    fEntries.push_back({replyCode, id, stamp, retry, false});
   }
 
   void MarkStale(int32_t replyCode) {
-    for (uint8_t i = 0; i < fCount; ++i)
-      if (fEntries[i].replyCode == replyCode) fEntries[i].stale = true;
+    for (Entry& e : fEntries)
+      if (e.replyCode == replyCode) e.stale = true;
   }
 
   // The request this reply answers, taken out; none when it answers nothing
   // the session waits for. It must name the id and carry the time stamp of
   // its request where it has them; the oldest of that code that does answers.
   std::optional<Entry> Take(int32_t replyCode, std::optional<int64_t> id, std::optional<int64_t> stamp) {
-    for (uint8_t i = 0; i < fCount; ++i) {
-      const Entry e = fEntries[i];
-      if (e.replyCode != replyCode || (id && e.id != *id) || (stamp && e.stamp != *stamp)) continue;
-      Drop(i);
-      return e;
-    }
-    return std::nullopt;
+    const auto it = std::find_if(fEntries.begin(), fEntries.end(), [&](const Entry& e) {
+      return e.replyCode == replyCode && (!id || e.id == *id) && (!stamp || e.stamp == *stamp);
+    });
+    if (it == fEntries.end()) return std::nullopt;
+    const Entry e = *it;
+    fEntries.erase(it);
+    return e;
   }
 
   bool Waits(int32_t replyCode) const {
-    for (uint8_t i = 0; i < fCount; ++i)
-      if (fEntries[i].replyCode == replyCode) return true;
-    return false;
+    return std::any_of(fEntries.begin(), fEntries.end(),
+                       [replyCode](const Entry& e) { return e.replyCode == replyCode; });
+  }
+
+  // A refused close sent again whose reply is still to come.
+  bool WaitsRetried(int32_t replyCode) const {
+    return std::any_of(fEntries.begin(), fEntries.end(),
+                       [replyCode](const Entry& e) { return e.replyCode == replyCode && e.retry; });
+  }
+
+  // The wait for these replies is over: they are given up.
+  void Forget(int32_t replyCode) {
+    fEntries.erase(std::remove_if(fEntries.begin(), fEntries.end(),
+                                  [replyCode](const Entry& e) { return e.replyCode == replyCode; }),
+                   fEntries.end());
   }
 
  private:
-  static constexpr uint8_t kRoom = 8;
-  void Drop(uint8_t i) {
-    for (uint8_t j = i; j + 1 < fCount; ++j) fEntries[j] = fEntries[j + 1];
-    --fCount;
-  }
-  std::array<Entry, kRoom> fEntries{};
-  uint8_t fCount = 0;
+  std::vector<Entry> fEntries;
 };

@@ -1,8 +1,10 @@
 // The end of a session, step by step: the billed service closed, the legs
-// released, a pending dial and a pending open awaited, the tariff session
-// closed, the last line. Terminate begins it; AdvanceEnd alone moves it on,
-// so the service, the tariff session and every leg are let go exactly once.
-// A close the host refuses is sent again on a timer of its own.
+// released, a pending dial, a pending open and what can still open or bill a
+// service awaited, the tariff session closed, the last replies awaited, the
+// last line. Terminate begins it; AdvanceEnd alone moves it on, so the
+// service, the tariff session and every leg are let go exactly once. A close
+// the host refuses is sent again on a timer of its own, or at the session's
+// tick when the host refuses that timer too.
 #include <algorithm>
 #include <iterator>
 
@@ -17,6 +19,7 @@ namespace {
 // The pauses before the second, third and fourth try of a refused close:
 // all of them well inside the end's 120 s.
 constexpr uint32_t kRetryPauses[] = {1000, 5000, 25000};
+constexpr int32_t kRetries = static_cast<int32_t>(std::size(kRetryPauses));
 }  // namespace
 
 void tAutoDefaultScenario::Terminate() {
@@ -29,7 +32,7 @@ void tAutoDefaultScenario::Terminate() {
 }
 
 void tAutoDefaultScenario::AdvanceEnd() {
-  while (fEndStep != esNone && fEndStep != esDone && EndStepOver(fEndStep)) {
+  while (fEndStep != esNone && fEndStep != esDone && !CloseRequested() && EndStepOver(fEndStep)) {
     fEndStep = static_cast<tEndStep>(fEndStep + 1);
     StartEndStep(fEndStep);
   }
@@ -37,10 +40,17 @@ void tAutoDefaultScenario::AdvanceEnd() {
 
 bool tAutoDefaultScenario::EndStepOver(tEndStep step) const {
   switch (step) {
-    case esAwaitServiceClose: return !CloseRetryPending(tar::kCloseService);
+    case esAwaitServices:
+      // A create may still grant a service, and a retried close still bill one:
+      // both before the tariff session they belong to goes.
+      return !fPendingReplies.Waits(tar::kCreateMTRServiceReply) && !CloseRetryPending(tar::kCloseService) &&
+             !fPendingReplies.WaitsRetried(tar::kCloseServiceReply);
     case esAwaitDial: return fDial.pending == 0;
     case esAwaitOpen: return !fTarOpenPending;
     case esCloseTarSession: return !TarSessionOpen() && !CloseRetryPending(tar::kCloseSession);
+    case esAwaitRest:
+      return !fPendingReplies.Waits(tar::kCreateMTRServiceReply) && !fPendingReplies.Waits(tar::kCloseServiceReply) &&
+             fCloseRetries.empty();
     case esNone:
     case esCloseService:
     case esReleaseLegs:
@@ -72,12 +82,26 @@ void tAutoDefaultScenario::StartEndStep(tEndStep step) {
       // The open's reply brings the id to close (or the wait for it runs out).
       if (fTarOpenPending) GotoState(ssCloseTarSession, waits::kTariffReply);
       break;
-    case esAwaitServiceClose: break;
+    case esAwaitServices:
+      // Refused closes wait on their own timers; a reply still to come, on the
+      // state's.
+      if (fPendingReplies.Waits(tar::kCreateMTRServiceReply) || fPendingReplies.WaitsRetried(tar::kCloseServiceReply))
+        GotoState(ssCloseTarSession, waits::kTariffReply);
+      break;
     case esCloseTarSession:
       if (TarSessionOpen() && !CloseRetryPending(tar::kCloseSession)) {
+        // From the first TarCloseSession on, the end takes 120 s at most,
+        // whatever the host answers.
+        if (fEndDeadlineMs == 0) fEndDeadlineMs = NowMs() + waits::kTariffReply;
         uint8_t record[tar::CloseSessionRecord::kSize];
         PrepareTarCloseSession(record, nullptr);
-        SendTariffRequest(tar::kCloseSession, record, ssCloseTarSession, waits::kTariffReply);
+        SendTariffRequest(tar::kCloseSession, record, ssCloseTarSession, EndWaitLeft());
+      }
+      break;
+    case esAwaitRest:
+      if (!EndStepOver(esAwaitRest)) {
+        if (fEndDeadlineMs == 0) fEndDeadlineMs = NowMs() + waits::kTariffReply;
+        GotoState(ssCloseTarSession, EndWaitLeft());
       }
       break;
     case esDone:
@@ -87,6 +111,46 @@ void tAutoDefaultScenario::StartEndStep(tEndStep step) {
       break;
     case esNone: break;
   }
+}
+
+int32_t tAutoDefaultScenario::EndWaitLeft() const {
+  if (fEndDeadlineMs == 0) return waits::kTariffReply;
+  return static_cast<int32_t>(std::clamp<int64_t>(fEndDeadlineMs - NowMs(), 1, waits::kTariffReply));
+}
+
+void tAutoDefaultScenario::EndWaitOver() {
+  switch (fEndStep) {
+    case esAwaitOpen:  // the open's reply is given up: there is no id to close
+      ForgetTarSession();
+      Terminate();
+      return;
+    case esAwaitServices:
+      // A create or a retried close that never answered: given up, and the
+      // tariff session is closed now.
+      fPendingReplies.Forget(tar::kCreateMTRServiceReply);
+      fPendingReplies.Forget(tar::kCloseServiceReply);
+      AdvanceEnd();
+      return;
+    case esNone:
+    case esCloseService:
+    case esReleaseLegs:
+    case esAwaitDial:
+    case esCloseTarSession:
+    case esAwaitRest:
+    case esDone: break;
+  }
+  // The end's 120 s are over: whatever is still refused is written down as
+  // not delivered, and whatever is still to answer is given up.
+  std::vector<tCloseRetry> retries;
+  retries.swap(fCloseRetries);
+  for (const tCloseRetry& retry : retries) {
+    if (retry.timer != 0) KillTimer(retry.timer, nullptr);
+    CloseNotDelivered(retry);
+  }
+  fPendingReplies.Forget(tar::kCreateMTRServiceReply);
+  fPendingReplies.Forget(tar::kCloseServiceReply);
+  ForgetTarSession();
+  Terminate();
 }
 
 bool tAutoDefaultScenario::EndOwnsStateTimer() const { return fEndStep == esAwaitDial && fDial.pending > 0; }
@@ -129,7 +193,29 @@ void tAutoDefaultScenario::ScheduleCloseRetry(int32_t code, const void* record) 
   retry.code = code;
   const auto* bytes = static_cast<const uint8_t*>(record);
   retry.record.assign(bytes, bytes + wire::GetU32(record, 0));
-  SetTimer(retry.timer, kRetryPauses[0], false, nullptr);
+  // Noted before the refusal's line and its handler run, so that the end
+  // already waits for it; what cannot pause runs after them (RunDueRetries).
+  PauseRetry(std::move(retry));
+}
+
+void tAutoDefaultScenario::PauseRetry(tCloseRetry retry) {
+  retry.timer = 0;
+  retry.due = false;
+  if (fRetryMode == rmAtOnce) {
+    retry.due = true;  // nothing pauses while the host shuts down
+  } else if (fRetryMode == rmLastTry) {
+    retry.tries = std::max(retry.tries, kRetries - 1);
+    retry.due = true;
+  } else {
+    const int32_t r = SetTimer(retry.timer, kRetryPauses[retry.tries], false, nullptr);
+    if (r != arOk && r != arPending) retry.timer = 0;
+    // No timer of its own: it goes at the session's next tick, or, without
+    // a tick either, it is given up at once.
+    if (retry.timer == 0 && fTickTimer == 0) {
+      retry.tries = kRetries;
+      retry.due = true;
+    }
+  }
   fCloseRetries.push_back(std::move(retry));
 }
 
@@ -137,15 +223,51 @@ bool tAutoDefaultScenario::OnRetryTimer(int32_t timerId) {
   const auto it = std::find_if(fCloseRetries.begin(), fCloseRetries.end(),
                                [timerId](const tCloseRetry& r) { return r.timer != 0 && r.timer == timerId; });
   if (it == fCloseRetries.end()) return false;
-  tCloseRetry retry = std::move(*it);
-  fCloseRetries.erase(it);
-  retry.timer = 0;
-  ++retry.tries;
-  SendCloseAgain(std::move(retry));
+  it->timer = 0;
+  it->due = true;
+  RunDueRetries();
   return true;
 }
 
-void tAutoDefaultScenario::SendCloseAgain(tCloseRetry retry) {
+void tAutoDefaultScenario::RetryOnTick() {
+  bool any = false;
+  for (tCloseRetry& retry : fCloseRetries)
+    if (retry.timer == 0 && !retry.due) any = retry.due = true;
+  if (any) RunDueRetries();
+}
+
+void tAutoDefaultScenario::RetryNow(tRetryMode mode) {
+  fRetryMode = mode;
+  for (tCloseRetry& retry : fCloseRetries) {
+    if (retry.timer != 0) KillTimer(retry.timer, nullptr);
+    retry.timer = 0;
+    retry.due = true;
+    if (mode == rmLastTry) retry.tries = std::max(retry.tries, kRetries - 1);
+  }
+  RunDueRetries();
+}
+
+void tAutoDefaultScenario::RunDueRetries() {
+  for (;;) {
+    const auto it =
+        std::find_if(fCloseRetries.begin(), fCloseRetries.end(), [](const tCloseRetry& r) { return r.due; });
+    if (it == fCloseRetries.end()) break;
+    tCloseRetry retry = std::move(*it);
+    fCloseRetries.erase(it);
+    if (retry.tries >= kRetries) {
+      CloseNotDelivered(retry);
+      continue;
+    }
+    if (!SendCloseAgain(retry)) {
+      if (retry.tries >= kRetries) CloseNotDelivered(retry);
+      else PauseRetry(std::move(retry));
+    }
+  }
+  AdvanceEnd();
+}
+
+bool tAutoDefaultScenario::SendCloseAgain(tCloseRetry& retry) {
+  ++retry.tries;
   std::vector<uint8_t> record = retry.record;  // the host may write into it: the original stays for the next try
   const tTariffRequestRow& row = *TariffRequestRow(retry.code);
   int32_t error = aeNone;
@@ -153,21 +275,17 @@ void tAutoDefaultScenario::SendCloseAgain(tCloseRetry retry) {
   if (r == arPending) {
     fPendingReplies.Add(row.replyCode, ReplyId(row, record.data()).value_or(0),
                         ReplyStamp(row, record.data()).value_or(0), retry.code == tar::kCloseService);
-    if (retry.code == tar::kCloseSession) GotoState(ssCloseTarSession, waits::kTariffReply);
-  } else if (r == arOk) {
+    if (retry.code == tar::kCloseSession) GotoState(ssCloseTarSession, EndWaitLeft());
+    return true;
+  }
+  if (r == arOk) {
     if (retry.code == tar::kCloseService) TakeRetriedServiceClose(record.data());
     else OnTarCloseSession(record.data(), nullptr);
-  } else {
-    if (retry.code == tar::kCloseService) LogReplyFail(0, tar::kCloseService, error, AmountText(record.data()));
-    else LogReplyFail(0, tar::kCloseSession, error, {});
-    if (retry.tries < static_cast<int32_t>(std::size(kRetryPauses))) {
-      SetTimer(retry.timer, kRetryPauses[retry.tries], false, nullptr);
-      fCloseRetries.push_back(std::move(retry));
-      return;
-    }
-    CloseNotDelivered(retry);
+    return true;
   }
-  AdvanceEnd();
+  if (retry.code == tar::kCloseService) LogReplyFail(0, tar::kCloseService, error, AmountText(record.data()));
+  else LogReplyFail(0, tar::kCloseSession, error, {});
+  return false;
 }
 
 void tAutoDefaultScenario::CloseNotDelivered(const tCloseRetry& retry) {

@@ -257,6 +257,5 @@ void S::TimeoutEnd() { Terminate(); }
 
 void S::TimeoutCloseTarSession() {
   LogEvent(ltTarTimeout, StateDetail());
-  ForgetTarSession();
-  Terminate();
+  EndWaitOver();
 }

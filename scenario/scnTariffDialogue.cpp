@@ -90,9 +90,12 @@ int32_t tAutoDefaultScenario::SendTariffRequest(int32_t code, void* record, std:
   if (retried && code == kCloseSession) {
     // The tariff session stays open until a later try closes it.
     LogReplyFail(ProcTime(record), tar::kCloseSession, Code(record), {});
+    RunDueRetries();
     return r;
   }
   (this->*row->reply)(record, errOut);
+  // A retry that cannot pause (a shutdown, a timer refused) goes after the refusal's line.
+  if (retried) RunDueRetries();
   return r;
 }
 
@@ -119,8 +122,19 @@ std::optional<int64_t> tAutoDefaultScenario::ReplyId(const tTariffRequestRow& ro
 
 bool tAutoDefaultScenario::TakeTariffReply(const tTariffRequestRow& row, void* record) {
   const std::optional<int64_t> id = ReplyId(row, record);
-  // A record shorter than its handler reads answers nothing.
+  // A record shorter than its handler reads answers nothing, but for the
+  // close of the tariff session: awaited, it ends the session as a failed close.
   const bool whole = CheckRecordSize(record, row.replyMinSize, nullptr) == arOk;
+  if (!whole && fPendingReplies.Waits(row.replyCode)) {
+    constexpr std::size_t kArgsRoom = 32;
+    char args[kArgsRoom];
+    tTextBuilder t(args);
+    t << "Size=" << static_cast<int64_t>(record != nullptr ? wire::GetU32(record, 0) : 0U);
+    WriteLogLine(row.logName, {}, LogText(ltTooShort), t.View(), {});
+    if (row.code != kCloseSession) return false;
+    fPendingReplies.Take(row.replyCode, std::nullopt, std::nullopt);
+    return true;
+  }
   if (const auto entry = whole ? fPendingReplies.Take(row.replyCode, id, ReplyStamp(row, record)) : std::nullopt) {
     if (entry->stale) {
       fAnsweringStale = true;

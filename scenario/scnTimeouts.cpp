@@ -19,6 +19,7 @@ int32_t tAutoDefaultScenario::OnTimer(int32_t timerId, int32_t* errOut) {
   if (fTickTimer != 0 && timerId == fTickTimer) {
     known = true;
     TalkTick();
+    RetryOnTick();
   }
   if (!known) known = OnRetryTimer(timerId);
   if (!known) KillTimer(timerId, nullptr);

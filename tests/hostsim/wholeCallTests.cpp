@@ -137,4 +137,39 @@ TEST(WholeCall, LatePositiveConfirmationEndsTheSession) {
   EXPECT_NE(r.output.find("Redirect scenario in wrong state. Terminating..."), std::string::npos) << r.output;
 }
 
+// A close the host refuses every time is written down as not delivered, and
+// the session ends, when the host closes the session during the pause before
+// a retry (one more try at once) and when it shuts down (every try at once,
+// before autoFinalize). The service stays open at the tariff service: the
+// billing check names it, and nothing else fails.
+TEST(WholeCall, ACloseRefusedForGoodIsNotDeliveredWhenTheHostClosesOrShutsDown) {
+  const std::string header = kHeader + "callee 74950009999 answers 2\nfault refuse 0x2004003C\n" + Call("a") +
+                             "after-prompt a press 74950009999#\n";
+  struct Case {
+    const char* what;
+    std::string ending;
+    int64_t endMs;  // when the line must be written
+    std::size_t refusals;
+  };
+  const Case cases[] = {
+      {"host close", "at 30\nhangup a\nat 40\nclose a\nrun 45\nexpect ended a\n", 40000, 4},
+      {"shutdown", "run 28.5\n", 28500, 4},
+  };
+  for (const Case& c : cases) {
+    const auto r = RunCall(header + c.ending);
+    const std::string line = "TarCloseService(svcID=1280,Amount=";
+    EXPECT_EQ(TimeOf(r.output, "->NotDelivered //bill by hand"), c.endMs) << c.what << "\n" << r.output;
+    EXPECT_NE(r.output.find(line), std::string::npos) << c.what;
+    EXPECT_GE(TimeOf(r.output, "Digits dialed"), c.endMs) << c.what;
+    EXPECT_GE(TimeOf(r.output, "TarCloseSession()->OK"), c.endMs) << c.what;
+    std::size_t refusals = 0;
+    for (std::size_t at = r.output.find("->FAIL(Code=126"); at != std::string::npos;
+         at = r.output.find("->FAIL(Code=126", at + 1))
+      ++refusals;
+    EXPECT_EQ(refusals, c.refusals) << c.what;
+    ASSERT_EQ(r.failures.size(), 1U) << c.what << ": " << (r.failures.empty() ? "" : r.failures[0]);
+    EXPECT_NE(r.failures[0].find("billing: service 1280"), std::string::npos) << r.failures[0];
+  }
+}
+
 }  // namespace
