@@ -20,6 +20,10 @@ int32_t tAutoDefaultScenario::OnTimer(int32_t timerId, int32_t* errOut) {
     known = true;
     TalkTick();
     RetryOnTick();
+    if (fStateDueMs != 0 && fStateTimer == 0 && NowMs() >= fStateDueMs) {
+      fStateDueMs = 0;
+      StateTimeout();
+    }
   }
   if (!known) known = OnRetryTimer(timerId);
   if (!known) KillTimer(timerId, nullptr);

@@ -227,7 +227,9 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
         const bool again = service != kUnnamed ? i->refusedCloses.count(service) != 0
                                                : i->refusedTries > 0 && i->refusedTries < kMostTries;
         if (again) {
-          if (service == kUnnamed) ++i->refusedTries;
+          // The last try refused: the close is given up (its NotDelivered line),
+          // and the next close is another service's.
+          if (service == kUnnamed && ++i->refusedTries >= kMostTries) i->refusedTries = 0;
         } else {
           closeService(*i, service, "session " + std::to_string(i->number));
           if (service != kUnnamed) i->refusedCloses.insert(service);
@@ -446,7 +448,22 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
 
   // What the run itself reported.
   for (const auto& f : result.failures) {
-    if (f.find("closed 0 times") != std::string::npos) continue;  // the trace says whether the plug-in knew of it
+    if (f.find("closed 0 times") != std::string::npos) {
+      // Every service the tariff service granted is closed, whether the
+      // plug-in learnt of it or not; but for one whose close the log gives up
+      // (NotDelivered), a shutdown that stops the run, and replies that come
+      // later than any wait or never.
+      if (f.rfind("billing: service ", 0) != 0) continue;  // a tariff session: the trace says whether it was learnt
+      const std::string id = std::to_string(NumberAfter(f, "billing: service "));
+      const bool givenUp = result.output.find("TarCloseService(svcID=" + id + ",Amount=") != std::string::npos;
+      const bool repliesLost = std::any_of(plan.faults.begin(), plan.faults.end(), [](const std::string& fault) {
+        return fault.find("tariff-late") != std::string::npos || fault.find("tariff-never") != std::string::npos ||
+               fault.find("tariff-stop") != std::string::npos;
+      });
+      if (givenUp || shutdown || repliesLost) continue;
+      report(inv::kServiceOnce, f);
+      continue;
+    }
     // The host's own leak check, where the host refused the kill or the release.
     if (killsRefused && f.rfind("leak: timer ", 0) == 0) continue;
     if (releasesRefused && f.rfind("leak: ", 0) == 0 && f.find(" leg ") != std::string::npos) continue;

@@ -34,7 +34,7 @@ namespace {
 // Families that work with hostsim as it is, and those its newer script
 // lines need (kept apart so that a run can leave them out).
 const std::vector<std::string> kToday = {"tariff", "refuse", "host", "queue", "redirect", "shutdown", "params"};
-const std::vector<std::string> kLater = {"delay", "tariff-stop", "extreme", "out-of-turn", "fail"};
+const std::vector<std::string> kLater = {"delay", "tariff-stop", "extreme", "out-of-turn", "fail", "ends"};
 
 std::string Seconds(int64_t ms) {
   char b[32];
@@ -312,6 +312,20 @@ SoakPlan GenerateSoakPlan(uint64_t seed, int firstCall, int calls, const SoakFau
                             std::to_string(side.Pick(std::vector<int>{-1, -5, -20})) + (side.Chance(50) ? " 1" : ""));
   }
   const int spreadMs = std::max(1000, calls * 1000);
+  // Ends while something is outstanding: a create, an open or a close slow to
+  // answer, closes the host refuses, and from some moment on every timer;
+  // drawn from a stream of their own.
+  if (faults.Has("ends")) {
+    SoakRandom side = SideStream(seed, -3);
+    if (side.Chance(60))
+      plan.faults.push_back("fault delay " +
+                            Hex(side.Pick(std::vector<int32_t>{0x2004001E, 0x20040002, 0x2004003C, 0x20040063})) + " " +
+                            std::to_string(side.Range(300, 6000)));
+    if (side.Chance(40))
+      plan.faults.push_back("fault refuse " + Hex(side.Pick(std::vector<int32_t>{0x2004003C, 0x20040063})) + " " +
+                            std::to_string(side.Range(1, 4)));
+    if (side.Chance(25)) plan.faults.push_back("fault refuse 0x20020001 from " + Seconds(side.Range(0, spreadMs)));
+  }
   if (faults.Has("tariff-stop") && r.Chance(10))
     plan.faults.push_back("fault tariff-stop " + Seconds(r.Range(0, spreadMs)));
 
@@ -397,6 +411,12 @@ SoakPlan GenerateSoakPlan(uint64_t seed, int firstCall, int calls, const SoakFau
     if (faults.Has("out-of-turn") && side.Chance(40)) {
       const int n = side.Range(1, 3);
       for (int i = 0; i < n; ++i) at(t0 + side.Range(1000, 150000), OutOfTurnLine(side, name));
+    }
+    if (faults.Has("ends") && side.Chance(40)) {
+      // A hang-up or the host's close in the thick of the dialogue, where
+      // requests are most often outstanding.
+      const int64_t when = t0 + side.Range(1500, 45000);
+      at(when, (side.Chance(75) ? "hangup " : "close ") + name);
     }
     // The end: a hang-up at any moment, the host closing, or a caller who
     // stays until every time-out has had its say.
