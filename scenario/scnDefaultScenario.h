@@ -340,7 +340,7 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   bool fServiceOpen = false;
   int32_t fTickTimer = 0;
   int32_t fStateTimer = 0;
-  int64_t fStateDueMs = 0;  // the end's wait whose timer the host refused falls due then (ms of the clock; 0: none)
+  int64_t fStateDueMs = 0;  // a wait whose timer the host refused falls due then (ms of the clock; 0: none)
   int32_t fHoldTimer = 0;
   int32_t fHoldTicks = 0;
   tDigits fDigits;

@@ -100,9 +100,9 @@ void tAutoDefaultScenario::RestartStateTimer(int32_t timeoutMs) {
     fStateTimer = 0;
   }
   SetTimer(fStateTimer, static_cast<uint32_t>(timeoutMs), false, nullptr);
-  // A wait of the end on a timer the host refused would never be over: the
-  // session's tick ends it instead.
-  fStateDueMs = fStateTimer == 0 && Ending() ? NowMs() + timeoutMs : 0;
+  // A wait on a timer the host refused would never be over (a caller gone, a
+  // reply that never comes): the session's tick ends it instead.
+  fStateDueMs = fStateTimer == 0 ? NowMs() + timeoutMs : 0;
 }
 
 void tAutoDefaultScenario::SetNumber(const std::string& number) {

@@ -458,7 +458,8 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
       const bool givenUp = result.output.find("TarCloseService(svcID=" + id + ",Amount=") != std::string::npos;
       const bool repliesLost = std::any_of(plan.faults.begin(), plan.faults.end(), [](const std::string& fault) {
         return fault.find("tariff-late") != std::string::npos || fault.find("tariff-never") != std::string::npos ||
-               fault.find("tariff-stop") != std::string::npos;
+               fault.find("tariff-stop") != std::string::npos ||
+               fault.find("fail 0x2004001E") != std::string::npos;  // granted there, a failure to the plug-in
       });
       if (givenUp || shutdown || repliesLost) continue;
       report(inv::kServiceOnce, f);
