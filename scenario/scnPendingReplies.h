@@ -11,16 +11,17 @@ class tPendingReplies {
  public:
   struct Entry {
     int32_t replyCode = 0;
-    int64_t id = 0;      // the tariff session or service the request named
-    int64_t stamp = 0;   // the request's time stamp, as its bits
-    bool retry = false;  // a refused close sent again: its reply is only logged
-    bool stale = false;  // the same request was sent again since: its reply only closes what it opened
+    int64_t id = 0;         // the tariff session or service the request named
+    int64_t stamp = 0;      // the request's time stamp, as its bits
+    bool retry = false;     // a refused close sent again: its reply is only logged
+    bool stale = false;     // the same request was sent again since: its reply only closes what it opened
+    bool waitOver = false;  // no longer waited for; a late reply is still recognised
   };
 
   // A request answered arPending. None is ever dropped to make room: a
   // forgotten create is a service nobody closes.
   void Add(int32_t replyCode, int64_t id, int64_t stamp, bool retry) {
-    fEntries.push_back({replyCode, id, stamp, retry, false});
+    fEntries.push_back({replyCode, id, stamp, retry, false, false});
   }
 
   void MarkStale(int32_t replyCode) {
@@ -43,13 +44,20 @@ class tPendingReplies {
 
   bool Waits(int32_t replyCode) const {
     return std::any_of(fEntries.begin(), fEntries.end(),
-                       [replyCode](const Entry& e) { return e.replyCode == replyCode; });
+                       [replyCode](const Entry& e) { return e.replyCode == replyCode && !e.waitOver; });
   }
 
   // A refused close sent again whose reply is still to come.
   bool WaitsRetried(int32_t replyCode) const {
     return std::any_of(fEntries.begin(), fEntries.end(),
-                       [replyCode](const Entry& e) { return e.replyCode == replyCode && e.retry; });
+                       [replyCode](const Entry& e) { return e.replyCode == replyCode && e.retry && !e.waitOver; });
+  }
+
+  // The wait for these replies is over, but one that still comes is known
+  // for what it answers (a late grant is closed, not taken for a stranger).
+  void StopWaiting(int32_t replyCode) {
+    for (Entry& e : fEntries)
+      if (e.replyCode == replyCode) e.waitOver = true;
   }
 
   // The wait for these replies is over: they are given up.

@@ -125,10 +125,11 @@ void tAutoDefaultScenario::EndWaitOver() {
       Terminate();
       return;
     case esAwaitServices:
-      // A create or a retried close that never answered: given up, and the
-      // tariff session is closed now.
-      fPendingReplies.Forget(tar::kCreateMTRServiceReply);
-      fPendingReplies.Forget(tar::kCloseServiceReply);
+      // A create or a retried close that never answered: no longer waited
+      // for, and the tariff session is closed now; a grant that still comes
+      // while the session lives is closed all the same.
+      fPendingReplies.StopWaiting(tar::kCreateMTRServiceReply);
+      fPendingReplies.StopWaiting(tar::kCloseServiceReply);
       AdvanceEnd();
       return;
     case esNone:

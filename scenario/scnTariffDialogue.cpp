@@ -136,7 +136,7 @@ bool tAutoDefaultScenario::TakeTariffReply(const tTariffRequestRow& row, void* r
     return true;
   }
   if (const auto entry = whole ? fPendingReplies.Take(row.replyCode, id, ReplyStamp(row, record)) : std::nullopt) {
-    if (entry->stale) {
+    if (entry->stale || (entry->waitOver && row.code == kCreateMTRService)) {
       fAnsweringStale = true;
       OnTarCreateMTRService(record, nullptr);
       fAnsweringStale = false;
