@@ -229,6 +229,9 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   void AdvanceEnd();
   bool EndStepOver(tEndStep step) const;
   void StartEndStep(tEndStep step);
+  // A create or a retried service close still to answer: both come before the tariff session's close.
+  bool ServiceRepliesAwaited() const;
+  void ArmEndDeadline();
   // What is left of the end's 120 s from its first TarCloseSession (120 s before it).
   int32_t EndWaitLeft() const;
   // The state timer of the end ran out: what it waited for is given up.

@@ -60,13 +60,6 @@ class tPendingReplies {
       if (e.replyCode == replyCode) e.waitOver = true;
   }
 
-  // The wait for these replies is over: they are given up.
-  void Forget(int32_t replyCode) {
-    fEntries.erase(std::remove_if(fEntries.begin(), fEntries.end(),
-                                  [replyCode](const Entry& e) { return e.replyCode == replyCode; }),
-                   fEntries.end());
-  }
-
  private:
   std::vector<Entry> fEntries;
 };

@@ -43,8 +43,7 @@ bool tAutoDefaultScenario::EndStepOver(tEndStep step) const {
     case esAwaitServices:
       // A create may still grant a service, and a retried close still bill one:
       // both before the tariff session they belong to goes.
-      return !fPendingReplies.Waits(tar::kCreateMTRServiceReply) && !CloseRetryPending(tar::kCloseService) &&
-             !fPendingReplies.WaitsRetried(tar::kCloseServiceReply);
+      return !ServiceRepliesAwaited() && !CloseRetryPending(tar::kCloseService);
     case esAwaitDial: return fDial.pending == 0;
     case esAwaitOpen: return !fTarOpenPending;
     case esCloseTarSession: return !TarSessionOpen() && !CloseRetryPending(tar::kCloseSession);
@@ -85,14 +84,11 @@ void tAutoDefaultScenario::StartEndStep(tEndStep step) {
     case esAwaitServices:
       // Refused closes wait on their own timers; a reply still to come, on the
       // state's.
-      if (fPendingReplies.Waits(tar::kCreateMTRServiceReply) || fPendingReplies.WaitsRetried(tar::kCloseServiceReply))
-        GotoState(ssCloseTarSession, waits::kTariffReply);
+      if (ServiceRepliesAwaited()) GotoState(ssCloseTarSession, waits::kTariffReply);
       break;
     case esCloseTarSession:
       if (TarSessionOpen() && !CloseRetryPending(tar::kCloseSession)) {
-        // From the first TarCloseSession on, the end takes 120 s at most,
-        // whatever the host answers.
-        if (fEndDeadlineMs == 0) fEndDeadlineMs = NowMs() + waits::kTariffReply;
+        ArmEndDeadline();
         uint8_t record[tar::CloseSessionRecord::kSize];
         PrepareTarCloseSession(record, nullptr);
         SendTariffRequest(tar::kCloseSession, record, ssCloseTarSession, EndWaitLeft());
@@ -100,7 +96,7 @@ void tAutoDefaultScenario::StartEndStep(tEndStep step) {
       break;
     case esAwaitRest:
       if (!EndStepOver(esAwaitRest)) {
-        if (fEndDeadlineMs == 0) fEndDeadlineMs = NowMs() + waits::kTariffReply;
+        ArmEndDeadline();
         GotoState(ssCloseTarSession, EndWaitLeft());
       }
       break;
@@ -111,6 +107,16 @@ void tAutoDefaultScenario::StartEndStep(tEndStep step) {
       break;
     case esNone: break;
   }
+}
+
+bool tAutoDefaultScenario::ServiceRepliesAwaited() const {
+  return fPendingReplies.Waits(tar::kCreateMTRServiceReply) || fPendingReplies.WaitsRetried(tar::kCloseServiceReply);
+}
+
+void tAutoDefaultScenario::ArmEndDeadline() {
+  // From the first TarCloseSession on (or the last wait, without one), the
+  // end takes 120 s at most, whatever the host answers.
+  if (fEndDeadlineMs == 0) fEndDeadlineMs = NowMs() + waits::kTariffReply;
 }
 
 int32_t tAutoDefaultScenario::EndWaitLeft() const {
@@ -148,8 +154,8 @@ void tAutoDefaultScenario::EndWaitOver() {
     if (retry.timer != 0) KillTimer(retry.timer, nullptr);
     CloseNotDelivered(retry);
   }
-  fPendingReplies.Forget(tar::kCreateMTRServiceReply);
-  fPendingReplies.Forget(tar::kCloseServiceReply);
+  fPendingReplies.StopWaiting(tar::kCreateMTRServiceReply);
+  fPendingReplies.StopWaiting(tar::kCloseServiceReply);
   ForgetTarSession();
   Terminate();
 }
@@ -249,12 +255,14 @@ void tAutoDefaultScenario::RetryNow(tRetryMode mode) {
 }
 
 void tAutoDefaultScenario::RunDueRetries() {
+  bool ran = false;
   for (;;) {
     const auto it =
         std::find_if(fCloseRetries.begin(), fCloseRetries.end(), [](const tCloseRetry& r) { return r.due; });
     if (it == fCloseRetries.end()) break;
     tCloseRetry retry = std::move(*it);
     fCloseRetries.erase(it);
+    ran = true;
     if (retry.tries >= kRetries) {
       CloseNotDelivered(retry);
       continue;
@@ -264,7 +272,7 @@ void tAutoDefaultScenario::RunDueRetries() {
       else PauseRetry(std::move(retry));
     }
   }
-  AdvanceEnd();
+  if (ran) AdvanceEnd();
 }
 
 bool tAutoDefaultScenario::SendCloseAgain(tCloseRetry& retry) {

@@ -447,6 +447,11 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
     }
 
   // What the run itself reported.
+  const bool repliesLost = std::any_of(plan.faults.begin(), plan.faults.end(), [](const std::string& fault) {
+    return fault.find("tariff-late") != std::string::npos || fault.find("tariff-never") != std::string::npos ||
+           fault.find("tariff-stop") != std::string::npos ||
+           fault.find("fail 0x2004001E") != std::string::npos;  // granted there, a failure to the plug-in
+  });
   for (const auto& f : result.failures) {
     if (f.find("closed 0 times") != std::string::npos) {
       // Every service the tariff service granted is closed, whether the
@@ -456,11 +461,6 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
       if (f.rfind("billing: service ", 0) != 0) continue;  // a tariff session: the trace says whether it was learnt
       const std::string id = std::to_string(NumberAfter(f, "billing: service "));
       const bool givenUp = result.output.find("TarCloseService(svcID=" + id + ",Amount=") != std::string::npos;
-      const bool repliesLost = std::any_of(plan.faults.begin(), plan.faults.end(), [](const std::string& fault) {
-        return fault.find("tariff-late") != std::string::npos || fault.find("tariff-never") != std::string::npos ||
-               fault.find("tariff-stop") != std::string::npos ||
-               fault.find("fail 0x2004001E") != std::string::npos;  // granted there, a failure to the plug-in
-      });
       if (givenUp || shutdown || repliesLost) continue;
       report(inv::kServiceOnce, f);
       continue;
