@@ -285,6 +285,10 @@ bool tAutoDefaultScenario::SendCloseAgain(tCloseRetry& retry) {
     fPendingReplies.Add(row.replyCode, ReplyId(row, record.data()).value_or(0),
                         ReplyStamp(row, record.data()).value_or(0), retry.code == tar::kCloseService);
     if (retry.code == tar::kCloseSession) GotoState(ssCloseTarSession, EndWaitLeft());
+    // The end waited for the retry on the retry's own timer: its reply needs
+    // the end's state wait, unless the end is in it already.
+    else if (fEndStep == esAwaitServices && fState != ssCloseTarSession)
+      GotoState(ssCloseTarSession, waits::kTariffReply);
     return true;
   }
   if (r == arOk) {
