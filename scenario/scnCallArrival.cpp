@@ -68,7 +68,7 @@ int32_t tAutoDefaultScenario::OnHolded(void* r, int32_t, int32_t, int32_t* errOu
   const int32_t check = CheckRecordSize(r, kMinSize, errOut);
   if (check != arOk) return check;
   if (wire::GetU8(r, kFlag) != 0) return arOk;
-  if (fOutNode >= 0 && wire::GetI32(r, kNode) == fOutNode) {
+  if (fAttempt.outNode >= 0 && wire::GetI32(r, kNode) == fAttempt.outNode) {
     LogEvent(ltOutNodeTwoBlanks, {}, ltHolded);
     if (fState == ssTalk) HeldInTalk(false);
     return arOk;
@@ -239,7 +239,7 @@ int32_t tAutoDefaultScenario::OnDigit(char ch, int32_t* errOut) {
     case ssWaitNumber: return OnFirstNumberDigit(ch);
     case ssEnterNumber: return OnNumberDigit(ch, errOut);
     case ssWaitAnswer:
-      if (fTalk.connectDigit != ' ' && ch == fTalk.connectDigit) {
+      if (fAttempt.talk.connectDigit != ' ' && ch == fAttempt.talk.connectDigit) {
         ConnectTalk();
         return arOk;
       }
@@ -400,7 +400,7 @@ int32_t tAutoDefaultScenario::OnNumberDigit(char ch, int32_t* errOut) {
 }
 
 void tAutoDefaultScenario::RejectNumber() {
-  LogFormattedEvent(ltBadNumbers, fNumber.c_str(), fDialNumber.c_str(), fTarifNumber.c_str());
+  LogFormattedEvent(ltBadNumbers, fNumber.c_str(), fAttempt.dialNumber.c_str(), fAttempt.tarifNumber.c_str());
   Hold(fCallNode, nullptr);
   PlayEvent(veBadNumber, pmHoldAtEnd);
   ClearTypeAhead();

@@ -12,6 +12,7 @@
 #include "session/scnSession.h"
 #include "session/scnTariffTable.h"
 #include "voices/scnVoices.h"
+#include "scenario/scnDialAttempt.h"
 #include "scenario/scnEndReasons.h"
 #include "scenario/scnLogTexts.h"
 #include "scenario/scnPendingReplies.h"
@@ -155,12 +156,12 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // A leg the session does not know is released; its own legs, now or before, never.
   void ReleaseStray(int32_t node);
   bool IsOwnLeg(int32_t node) const;
-  // The outgoing leg, when there is one, is disconnected and released: fOutNode := -1.
+  // The outgoing leg, when there is one, is disconnected and released: fAttempt.outNode := -1.
   void DropOutNode();
   void GiveBackOutNode();  // the out leg released without a disconnect, and forgotten
   void FixService();
   // The billed service is closed with the seconds talked, through
-  // SendTariffRequest; fServiceOpen := false before the request goes out.
+  // SendTariffRequest; fAttempt.serviceOpen := false before the request goes out.
   void CloseService(int32_t seconds, std::optional<tScenarioState> waitState, int32_t waitMs);
   void TalkTick();
   // The clock in whole milliseconds: intervals inside the scenario are counted in them.
@@ -318,29 +319,8 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
     // The last number typed for the caller by a redial is being replayed.
     bool redialing = false;
   };
-  // The outgoing call and its talk, from the dial to the bill.
-  struct tTalk {
-    tTalkPhase phase = tpHostConnected;
-    int32_t seconds = 0;      // counted by the talk tick
-    int32_t maxDuration = 0;  // allowed by the tariff service
-    double connectTime = 0;   // date-times, as the tariff records carry them
-    double termTime = 0;
-    int64_t lastFixMs = 0;              // the last interim bill (ms of the clock)
-    int64_t starMs = 0;                 // the first "*" of a "**" (ms of the clock; 0: none)
-    tWarningPlay callWarn = wpPlaying;  // wpNotPlayed before every warning
-    tWarningPlay outWarn = wpPlaying;
-    tRingback ringback = rbNone;
-    char connectDigit = ' ';
-  };
-  // MakeCall commands answered arPending whose completion has not come, and
-  // when the last one was sent (ms of the clock).
-  struct tDial {
-    int32_t pending = 0;
-    int64_t sentMs = 0;
-  };
   tAutoVoiceHolder fVoices;
   tScenarioState fState = ssCall;
-  bool fServiceOpen = false;
   int32_t fTickTimer = 0;
   int32_t fStateTimer = 0;
   int64_t fStateDueMs = 0;  // a wait whose timer the host refused falls due then (ms of the clock; 0: none)
@@ -348,7 +328,6 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   int32_t fHoldTicks = 0;
   tDigits fDigits;
   int32_t fCallNode = -1;
-  int32_t fOutNode = -1;
   int32_t fDefaultTO = 0;
   int32_t fFirstPinTO = 0;
   int32_t fNumberTO = 0;
@@ -367,15 +346,11 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   std::string fPin;
   int32_t fPinErrors = 0;
   int32_t fMaxPinErrors = 0;
-  tTalk fTalk;
+  tDialAttempt fAttempt;  // the one under way, or the last
   std::string fNumber;
   std::string fLastNumber;
-  std::string fDialNumber;
-  std::string fTarifNumber;
   int32_t fAnswerTO = 0;
   int32_t fAnswerTO810 = 0;
-  tScenarioState fAfterCloseState = ssNone;
-  int32_t fAfterCloseTO = 0;
   std::string fServiceText;
   std::string fCallerNumber;
   std::string fSecondNumber;
@@ -388,7 +363,6 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   bool fRedirectTaken = false;
   int32_t fRedirectionTO = 0;
   bool fPlayGoodbye = true;
-  tDial fDial;
   tEndStep fEndStep = esNone;
   tPendingReplies fPendingReplies;
   // While a TarCreateMTRService reply is handled: it answers a request the

@@ -69,15 +69,15 @@ int32_t tAutoDefaultScenario::DispatchMessage(int32_t& code, void* record, int32
 }
 
 int32_t tAutoDefaultScenario::DialOut(int32_t* errOut) {
-  fTalk.connectDigit = ' ';
+  fAttempt.talk.connectDigit = ' ';
   SetOutNode(-1);
   int32_t outNode = -1, error = aeNone;
-  const int32_t r = MakeCall(fCallNode, outNode, fAonIndex, fCallCategory, fDialNumber, kMakeCallFlagA, kMakeCallFlagB,
-                             kMakeCallOption, fSecondNumber, &error);
+  const int32_t r = MakeCall(fCallNode, outNode, fAonIndex, fCallCategory, fAttempt.dialNumber, kMakeCallFlagA,
+                             kMakeCallFlagB, kMakeCallOption, fSecondNumber, &error);
   SetOutNode(outNode);  // whatever the host wrote: a leg it allocated is ours to give back
   if (r == arPending) {
-    ++fDial.pending;
-    fDial.sentMs = NowMs();
+    ++fAttempt.dial.pending;
+    fAttempt.dial.sentMs = NowMs();
     GotoState(ssDialOut, waits::kDial);
   } else {
     // An answer at once is a refusal, with or without a leg: the end of the
@@ -108,7 +108,7 @@ void tAutoDefaultScenario::RememberLeg(int32_t node) {
 }
 
 bool tAutoDefaultScenario::IsOwnLeg(int32_t node) const {
-  return (node >= 0 && (node == fCallNode || node == fOutNode)) ||
+  return (node >= 0 && (node == fCallNode || node == fAttempt.outNode)) ||
          std::find(fPastLegs.begin(), fPastLegs.end(), node) != fPastLegs.end();
 }
 
@@ -117,14 +117,14 @@ void tAutoDefaultScenario::ReleaseStray(int32_t node) {
 }
 
 void tAutoDefaultScenario::DropOutNode() {
-  if (fOutNode < 0) return;
-  ReleaseLeg(fOutNode);
+  if (fAttempt.outNode < 0) return;
+  ReleaseLeg(fAttempt.outNode);
   SetOutNode(-1);
 }
 
 void tAutoDefaultScenario::GiveBackOutNode() {
-  Release(fOutNode, nullptr);
-  RememberLeg(fOutNode);
+  Release(fAttempt.outNode, nullptr);
+  RememberLeg(fAttempt.outNode);
   SetOutNode(-1);
 }
 
@@ -132,7 +132,7 @@ void tAutoDefaultScenario::CloseService(int32_t seconds, std::optional<tScenario
   uint8_t record[tar::CloseServiceRecord::kSize];
   PrepareTarCloseService(record, nullptr);
   wire::PutI32(record, tar::CloseServiceRecord::kSeconds, seconds);
-  fServiceOpen = false;  // closed exactly once, whatever the reply
+  fAttempt.serviceOpen = false;  // closed exactly once, whatever the reply
   SendTariffRequest(tar::kCloseService, record, waitState, waitMs);
 }
 
@@ -148,7 +148,7 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
   if (check != arOk) return check;
   const int32_t out = wire::GetI32(r, kOutNode);
   const bool failed = wire::GetI32(r, kSendResult) != 0;
-  if (fDial.pending == 0) {
+  if (fAttempt.dial.pending == 0) {
     // No MakeCall waits for it: a leg it brings that is not the session's
     // is given back; the session's own legs stay as they are.
     constexpr std::size_t kArgsRoom = 32;
@@ -159,7 +159,7 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
     if (!failed && !IsOwnLeg(out)) ReleaseLeg(out);
     return arOk;
   }
-  --fDial.pending;
+  --fAttempt.dial.pending;
   if (Ending()) {  // the session ends: the leg goes back at once
     if (!failed) ReleaseLeg(out);
     AdvanceEnd();
@@ -169,16 +169,17 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
     if (!failed) ReleaseLeg(out);  // a leg that comes too late is given back
     return arOk;
   }
-  if (!failed && fOutNode >= 0) {
+  if (!failed && fAttempt.outNode >= 0) {
     // A late answer to an earlier attempt: the current leg stays.
-    if (out != fOutNode) ReleaseLeg(out);
+    if (out != fAttempt.outNode) ReleaseLeg(out);
     return arOk;
   }
   if (!failed) {
     SetOutNode(out);
     char detail[kFormatRoom];  // as Format's
     tTextBuilder t(detail);
-    t << "Node=" << fOutNode << ",Number=\"" << std::string_view(fDialNumber.c_str()) << "\",AONIndex=" << fAonIndex;
+    t << "Node=" << fAttempt.outNode << ",Number=\"" << std::string_view(fAttempt.dialNumber.c_str())
+      << "\",AONIndex=" << fAonIndex;
     LogEvent(ltLineTaken, t.View());
     return arOk;
   }
@@ -191,10 +192,10 @@ void tAutoDefaultScenario::DialFailed(int32_t error) {
   if (error == aeBusy) {
     OnOutBusy();
   } else if (error == aeNoFreeLines) {
-    LogEvent(ltNoFreeLines, Format("Number=\"%s\",AONIndex=%d", fDialNumber.c_str(), fAonIndex));
+    LogEvent(ltNoFreeLines, Format("Number=\"%s\",AONIndex=%d", fAttempt.dialNumber.c_str(), fAonIndex));
     EndCall(erLineFailed, ssWaitChoice, fDefaultTO);
   } else if (error == aeBadNumber) {
-    LogFormattedEvent(ltBadNumberFor, fDialNumber.c_str());
+    LogFormattedEvent(ltBadNumberFor, fAttempt.dialNumber.c_str());
     EndCall(erBadNumber, ssWaitNumber, fDefaultTO);
   } else {
     LogFormattedEvent(ltLineChoiceFailed, static_cast<unsigned>(error));
@@ -206,7 +207,7 @@ int32_t tAutoDefaultScenario::OnDialing(void* r, int32_t, int32_t, int32_t* errO
   const int32_t check = CheckRecordSize(r, evt::LineEvent::kMinSize, errOut);
   if (check != arOk) return check;
   const int32_t node = wire::GetI32(r, evt::LineEvent::kNode);
-  if (node != fOutNode || fOutNode < 0) {
+  if (node != fAttempt.outNode || fAttempt.outNode < 0) {
     ReleaseStray(node);
     return arOk;
   }
@@ -215,9 +216,9 @@ int32_t tAutoDefaultScenario::OnDialing(void* r, int32_t, int32_t, int32_t* errO
     // The ringback: the dialling prompt to the caller, its own on the line.
     Hold(fCallNode, nullptr);
     PlayEvent(veDialling, pmHoldAtEnd);
-    fTalk.starMs = 0;
-    PlayVoice(fOutNode, fVoices.GetEventPhrase(veOutDialling).c_str(), pmPlay, nullptr);
-    const int32_t seconds = fDialNumber.rfind(kAnswerTO810Prefix, 0) == 0 ? fAnswerTO810 : fAnswerTO;
+    fAttempt.talk.starMs = 0;
+    PlayVoice(fAttempt.outNode, fVoices.GetEventPhrase(veOutDialling).c_str(), pmPlay, nullptr);
+    const int32_t seconds = fAttempt.dialNumber.rfind(kAnswerTO810Prefix, 0) == 0 ? fAnswerTO810 : fAnswerTO;
     GotoState(ssWaitAnswer, SecondsToMs(seconds));
   } else if (fState == ssTalk) {
     // The leg is given back in the middle of the talk: the talk is over, and
@@ -225,29 +226,29 @@ int32_t tAutoDefaultScenario::OnDialing(void* r, int32_t, int32_t, int32_t* errO
     GiveBackOutNode();
     EndCall(erConnectionLost, ssWaitChoice, fDefaultTO);
   } else if (fState != ssWaitAnswer) {
-    Release(fOutNode, nullptr);
+    Release(fAttempt.outNode, nullptr);
   }
   return arOk;
 }
 
 void tAutoDefaultScenario::HeldWhileRinging() {
-  if (fTalk.ringback == rbNone) {
+  if (fAttempt.talk.ringback == rbNone) {
     if (!fVoices.GetEventPhrase(veRingback).empty()) {
       PlayEvent(veRingback, pmPlay);
-      fTalk.ringback = rbPhrase;
+      fAttempt.talk.ringback = rbPhrase;
     } else {
-      fTalk.ringback = rbJoined;
+      fAttempt.talk.ringback = rbJoined;
     }
   } else {
-    fTalk.ringback = rbJoined;  // the ringback phrase was interrupted
+    fAttempt.talk.ringback = rbJoined;  // the ringback phrase was interrupted
   }
-  if (fTalk.ringback == rbJoined) Transit(fCallNode, fOutNode, nullptr);
+  if (fAttempt.talk.ringback == rbJoined) Transit(fCallNode, fAttempt.outNode, nullptr);
 }
 
 int32_t tAutoDefaultScenario::OnBusy(void* r, int32_t, int32_t, int32_t* errOut) {
   const int32_t check = CheckRecordSize(r, evt::LineEvent::kMinSize, errOut);
   if (check != arOk) return check;
-  if (fOutNode >= 0 && wire::GetI32(r, evt::LineEvent::kNode) == fOutNode) OnOutBusy();
+  if (fAttempt.outNode >= 0 && wire::GetI32(r, evt::LineEvent::kNode) == fAttempt.outNode) OnOutBusy();
   return arOk;
 }
 
@@ -256,13 +257,13 @@ int32_t tAutoDefaultScenario::OnLineEvent09(void* r, int32_t c, int32_t t, int32
   if (check != arOk) return check;
   const int32_t node = wire::GetI32(r, evt::LineEvent::kNode);
   if (node == fCallNode) return arOk;
-  if (node != fOutNode || fOutNode < 0) {
+  if (node != fAttempt.outNode || fAttempt.outNode < 0) {
     ReleaseStray(node);
     return arOk;
   }
   if (fState == ssWaitAnswer) {
-    if (fTalk.ringback == rbPhrase) Hold(fCallNode, nullptr);
-    fTalk.ringback = rbJoined;
+    if (fAttempt.talk.ringback == rbPhrase) Hold(fCallNode, nullptr);
+    fAttempt.talk.ringback = rbJoined;
   } else if (fState == ssTalk) {
     return OnOffLine(r, c, t, errOut);
   }
@@ -272,20 +273,21 @@ int32_t tAutoDefaultScenario::OnLineEvent09(void* r, int32_t c, int32_t t, int32
 int32_t tAutoDefaultScenario::OnAnswer(void* r, int32_t, int32_t, int32_t* errOut) {
   const int32_t check = CheckRecordSize(r, evt::LineEvent::kMinSize, errOut);
   if (check != arOk) return check;
-  if (fOutNode < 0 || wire::GetI32(r, evt::LineEvent::kNode) != fOutNode || fState != ssWaitAnswer) return arOk;
+  if (fAttempt.outNode < 0 || wire::GetI32(r, evt::LineEvent::kNode) != fAttempt.outNode || fState != ssWaitAnswer)
+    return arOk;
   LogEvent(ltOutNode, {}, ltAnswer);
   const std::string key = text1251::UpperCase(fParams.Value("ConOnDigit"));
-  fTalk.connectDigit = !key.empty() && numtext::DigitCodeOf(key[0]) >= 0 ? key[0] : ' ';
-  if (fTalk.connectDigit == ' ') ConnectTalk();
+  fAttempt.talk.connectDigit = !key.empty() && numtext::DigitCodeOf(key[0]) >= 0 ? key[0] : ' ';
+  if (fAttempt.talk.connectDigit == ' ') ConnectTalk();
   return arOk;
 }
 
 void tAutoDefaultScenario::ConnectTalk() {
-  fTalk.connectDigit = ' ';
-  Connect(fCallNode, fOutNode, nullptr);
-  fTalk.phase = tpWaitTalk;
+  fAttempt.talk.connectDigit = ' ';
+  Connect(fCallNode, fAttempt.outNode, nullptr);
+  fAttempt.talk.phase = tpWaitTalk;
   // The first periodic bill falls due a fix period after the talk starts.
-  fTalk.lastFixMs = NowMs();
+  fAttempt.talk.lastFixMs = NowMs();
   GotoState(ssTalk, waits::kConnect);
   uint8_t record[tar::StartServiceRecord::kSize];
   PrepareTarStartService(record, nullptr);
@@ -296,26 +298,26 @@ int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* e
   const int32_t check = CheckRecordSize(r, evt::LineEvent::kMinSize, errOut);
   if (check != arOk) return check;
   const int32_t a = wire::GetI32(r, evt::LineEvent::kNode), b = wire::GetI32(r, evt::LineEvent::kSecond);
-  if (a == fCallNode && b == fOutNode && fOutNode >= 0) {
+  if (a == fCallNode && b == fAttempt.outNode && fAttempt.outNode >= 0) {
     if (fState == ssWaitAnswer) {
       constexpr std::size_t kDetailRoom = 64;
       char detail[kDetailRoom];
       tTextBuilder t(detail);
-      t << "CallNode=" << fCallNode << ",OutNode=" << fOutNode;
+      t << "CallNode=" << fCallNode << ",OutNode=" << fAttempt.outNode;
       LogEvent(ltConnection, t.View());
-      fTalk.lastFixMs = NowMs();
-      fTalk.connectTime = Now();
-      fTalk.seconds = 0;
-      fTalk.phase = tpHostConnected;
+      fAttempt.talk.lastFixMs = NowMs();
+      fAttempt.talk.connectTime = Now();
+      fAttempt.talk.seconds = 0;
+      fAttempt.talk.phase = tpHostConnected;
       SetState(ssTalk);
     } else if (fState == ssTalk) {
-      if (fTalk.phase == tpWaitTalk) fTalk.phase = tpTalking;
-      else if (fTalk.phase == tpWaitReconnect) fTalk.phase = tpWarned;
+      if (fAttempt.talk.phase == tpWaitTalk) fAttempt.talk.phase = tpTalking;
+      else if (fAttempt.talk.phase == tpWaitReconnect) fAttempt.talk.phase = tpWarned;
       SetState(ssTalk);
     } else {
       DropOutNode();
     }
-  } else if (a == fOutNode && b == fCallNode && fOutNode >= 0) {
+  } else if (a == fAttempt.outNode && b == fCallNode && fAttempt.outNode >= 0) {
     if (fState != ssWaitAnswer && fState != ssTalk) DropOutNode();
   } else {
     ReleaseStray(a);
@@ -323,7 +325,7 @@ int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* e
     // The out leg in a pairing the session did not make: the outgoing call
     // ends the normal way, billed for what was talked. The caller joined to
     // another leg (an announcement, a recording) goes on talking.
-    if (fOutNode >= 0 && (a == fOutNode || b == fOutNode)) {
+    if (fAttempt.outNode >= 0 && (a == fAttempt.outNode || b == fAttempt.outNode)) {
       LogEvent(ltConnection, Format("Node=%d,OtherNode=%d", a, b), ltUnexpected);
       EndCall(erLineFailed, ssWaitChoice, fDefaultTO);
     }
@@ -332,23 +334,24 @@ int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* e
 }
 
 void tAutoDefaultScenario::HeldInTalk(bool callNode) {
-  if (fTalk.phase == tpWarning) {
-    tWarningPlay& mine = callNode ? fTalk.callWarn : fTalk.outWarn;
-    const tWarningPlay other = callNode ? fTalk.outWarn : fTalk.callWarn;
+  if (fAttempt.talk.phase == tpWarning) {
+    tWarningPlay& mine = callNode ? fAttempt.talk.callWarn : fAttempt.talk.outWarn;
+    const tWarningPlay other = callNode ? fAttempt.talk.outWarn : fAttempt.talk.callWarn;
     if (mine == wpNotPlayed) {
-      PlayVoice(callNode ? fCallNode : fOutNode, fVoices.GetEventPhrase(veTimeWarning).c_str(), pmHoldAtEnd, nullptr);
+      PlayVoice(callNode ? fCallNode : fAttempt.outNode, fVoices.GetEventPhrase(veTimeWarning).c_str(), pmHoldAtEnd,
+                nullptr);
       mine = wpPlaying;
     } else if (mine == wpPlaying) {  // the warning has ended on this side
       mine = wpDone;
       if (other == wpDone) {
-        Connect(fCallNode, fOutNode, nullptr);
-        fTalk.phase = tpWaitReconnect;
+        Connect(fCallNode, fAttempt.outNode, nullptr);
+        fAttempt.talk.phase = tpWaitReconnect;
         RestartStateTimer(waits::kReconnectAfterWarning);
       }
     }
-  } else if (fTalk.phase == tpWarned) {
-    Connect(fCallNode, fOutNode, nullptr);
-    fTalk.phase = tpWaitReconnect;
+  } else if (fAttempt.talk.phase == tpWarned) {
+    Connect(fCallNode, fAttempt.outNode, nullptr);
+    fAttempt.talk.phase = tpWaitReconnect;
     if (callNode) RestartStateTimer(waits::kReconnect);
     else GotoState(ssTalk, waits::kReconnect);
   }
@@ -358,10 +361,10 @@ int32_t tAutoDefaultScenario::OnNoTransitToConnect(void* r, int32_t, int32_t, in
   const int32_t check = CheckRecordSize(r, evt::LineEvent::kMinSize, errOut);
   if (check != arOk) return check;
   const int32_t node = wire::GetI32(r, evt::LineEvent::kNode);
-  const bool ours = node == fCallNode || (fOutNode >= 0 && node == fOutNode);
-  if (ours &&
-      (fState == ssWaitAnswer || (fState == ssTalk && (fTalk.phase == tpWaitTalk || fTalk.phase == tpWaitReconnect)))) {
-    LogEvent(ltNoTransitToConnect, Format("CallNode=%d,OutNode=%d", fCallNode, fOutNode));
+  const bool ours = node == fCallNode || (fAttempt.outNode >= 0 && node == fAttempt.outNode);
+  if (ours && (fState == ssWaitAnswer ||
+               (fState == ssTalk && (fAttempt.talk.phase == tpWaitTalk || fAttempt.talk.phase == tpWaitReconnect)))) {
+    LogEvent(ltNoTransitToConnect, Format("CallNode=%d,OutNode=%d", fCallNode, fAttempt.outNode));
     EndCall(erNoTransit, ssWaitChoice, fDefaultTO);
   }
   return arOk;
@@ -371,13 +374,13 @@ int32_t tAutoDefaultScenario::OnTalkDigit(char ch, int32_t* errOut) {
   SetError(errOut, aeNone);
   if (ch != '*') return arOk;
   const int64_t now = NowMs();
-  if (fTalk.starMs > 0 && now - fTalk.starMs < static_cast<int64_t>(fStarInterval) * kMsPerSecond) {
+  if (fAttempt.talk.starMs > 0 && now - fAttempt.talk.starMs < static_cast<int64_t>(fStarInterval) * kMsPerSecond) {
     ClearTypeAhead();
     Hold(fCallNode, nullptr);
-    LogEvent(ltTalkTerminated, Format("DTMF=\"**\",Duration=%d)", fTalk.seconds));
+    LogEvent(ltTalkTerminated, Format("DTMF=\"**\",Duration=%d)", fAttempt.talk.seconds));
     EndCall(erCallerEnded, ssWaitChoice, fDefaultTO);
   } else {
-    fTalk.starMs = now;  // the first of a pair
+    fAttempt.talk.starMs = now;  // the first of a pair
   }
   return arOk;
 }
@@ -390,14 +393,14 @@ void tAutoDefaultScenario::EndCall(tEndReason reason, tScenarioState nextState, 
     Hold(fCallNode, nullptr);
     PlayEvent(event, pmHoldAtEnd);
   }
-  if (fServiceOpen) {
-    fAfterCloseState = nextState;
-    fAfterCloseTO = timeoutMs;
-    CloseService(fTalk.seconds, ssTalkLogging, waits::kTariffReply);
+  if (fAttempt.serviceOpen) {
+    fAttempt.afterCloseState = nextState;
+    fAttempt.afterCloseTO = timeoutMs;
+    CloseService(fAttempt.talk.seconds, ssTalkLogging, waits::kTariffReply);
   } else {
     GotoState(nextState, timeoutMs);
   }
-  fTalk.seconds = 0;
+  fAttempt.talk.seconds = 0;
   SetNumber(std::string());
 }
 
@@ -411,7 +414,7 @@ int32_t tAutoDefaultScenario::OnOffLine(void* r, int32_t, int32_t, int32_t* errO
     RememberLeg(fCallNode);
     SetCallNode(-1);
     EndCall(erCallerGone, ssCloseOnHangupA, fDefaultTO);
-  } else if (node == fOutNode && node >= 0) {
+  } else if (node == fAttempt.outNode && node >= 0) {
     LogEvent(ltOutNodeTwoBlanks, {}, ltOffLine);
     if (wire::GetU8(r, kFlag) != 0) return arOk;
     if (fState == ssTalk) EndCall(erConnectionLost, ssWaitChoice, fDefaultTO);
@@ -434,7 +437,7 @@ int32_t tAutoDefaultScenario::OnNodeError(void* r, int32_t, int32_t, int32_t* er
     Release(fCallNode, nullptr);
     RememberLeg(fCallNode);
     EndCall(erCallerGone, ssEmergencyClose, fDefaultTO);
-  } else if (node == fOutNode && node >= 0) {
+  } else if (node == fAttempt.outNode && node >= 0) {
     LogEvent(ltOutNode, {}, ltError, code);
     GiveBackOutNode();
     EndCall(erLineFailed, ssWaitChoice, fDefaultTO);
@@ -448,33 +451,34 @@ int32_t tAutoDefaultScenario::OnNodeError(void* r, int32_t, int32_t, int32_t* er
 void tAutoDefaultScenario::TalkTick() {
   // A session that is ending has billed its talk: its seconds count no more.
   if (fState != ssTalk || Ending()) return;
-  if (fTalk.phase == tpTalking || fTalk.phase == tpWarned) ++fTalk.seconds;
-  if (fTalk.seconds >= fTalk.maxDuration) {
+  if (fAttempt.talk.phase == tpTalking || fAttempt.talk.phase == tpWarned) ++fAttempt.talk.seconds;
+  if (fAttempt.talk.seconds >= fAttempt.talk.maxDuration) {
     Hold(fCallNode, nullptr);
     EndCall(erTimeUsedUp, ssWaitChoice, fDefaultTO);
     return;
   }
   // Less than the warning time left, compared so that no sum can overflow.
-  if (fTalk.phase == tpTalking && static_cast<int64_t>(fTalk.maxDuration) - fTalk.seconds < fWarnTime) {
+  if (fAttempt.talk.phase == tpTalking &&
+      static_cast<int64_t>(fAttempt.talk.maxDuration) - fAttempt.talk.seconds < fWarnTime) {
     if (!fVoices.GetEventPhrase(veTimeWarning).empty()) {
-      fTalk.callWarn = wpNotPlayed;
-      fTalk.outWarn = wpNotPlayed;
-      fTalk.phase = tpWarning;
+      fAttempt.talk.callWarn = wpNotPlayed;
+      fAttempt.talk.outWarn = wpNotPlayed;
+      fAttempt.talk.phase = tpWarning;
       GotoState(ssTalk, waits::kWarning);
       Hold(fCallNode, nullptr);
     } else {
-      fTalk.phase = tpWarned;
+      fAttempt.talk.phase = tpWarned;
     }
   }
   // Compared in whole milliseconds: the same answer on every floating-point unit.
-  if (NowMs() - fTalk.lastFixMs > static_cast<int64_t>(fFixPeriod) * kMsPerSecond) FixService();
+  if (NowMs() - fAttempt.talk.lastFixMs > static_cast<int64_t>(fFixPeriod) * kMsPerSecond) FixService();
 }
 
 void tAutoDefaultScenario::FixService() {
   if (fState != ssTalk) return;
   uint8_t record[tar::FixServiceRecord::kSize];
   PrepareTarFixService(record, nullptr);
-  wire::PutI32(record, tar::FixServiceRecord::kSeconds, fTalk.seconds);
-  fTalk.lastFixMs = NowMs();
+  wire::PutI32(record, tar::FixServiceRecord::kSeconds, fAttempt.talk.seconds);
+  fAttempt.talk.lastFixMs = NowMs();
   SendTariffRequest(tar::kFixService, record, std::nullopt, 0);
 }

@@ -92,8 +92,8 @@ std::size_t tAutoDefaultScenario::WriteLogPrefix(char* out) const {
   if (fCallNode >= 0) add("Node", fCallNode);
   add("Ses", fSessionNumber);
   if (TarSessionOpen()) add("tarID", fTarSessionId);
-  if (fServiceOpen) add("svcID", fTarServiceId);
-  if (fOutNode >= 0) add("outNode", fOutNode);
+  if (fAttempt.serviceOpen) add("svcID", fTarServiceId);
+  if (fAttempt.outNode >= 0) add("outNode", fAttempt.outNode);
   return static_cast<std::size_t>(w - out);
 }
 

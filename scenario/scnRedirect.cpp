@@ -129,7 +129,7 @@ int32_t tAutoDefaultScenario::OnCallRedirected(void* r, int32_t* errOut) {
 
 bool tAutoDefaultScenario::WaitsForCall() const {
   return fState == ssCall && fCallPhase == cpWaitCall && fCallNode < 0 && fTarSessionId == -1 && !Ending() &&
-         fDial.pending == 0;
+         fAttempt.dial.pending == 0;
 }
 
 bool tAutoDefaultScenario::RefuseRedirectArrival(void* r, int32_t* errOut) {

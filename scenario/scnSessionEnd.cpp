@@ -44,7 +44,7 @@ bool tAutoDefaultScenario::EndStepOver(tEndStep step) const {
       // A create may still grant a service, and a retried close still bill one:
       // both before the tariff session they belong to goes.
       return !ServiceRepliesAwaited() && !CloseRetryPending(tar::kCloseService);
-    case esAwaitDial: return fDial.pending == 0;
+    case esAwaitDial: return fAttempt.dial.pending == 0;
     case esAwaitOpen: return !fTarOpenPending;
     case esCloseTarSession: return !TarSessionOpen() && !CloseRetryPending(tar::kCloseSession);
     case esAwaitRest:
@@ -63,7 +63,7 @@ void tAutoDefaultScenario::StartEndStep(tEndStep step) {
     case esCloseService:
       // A session that ends with its outgoing call still billed (the host's
       // shutdown, say) bills the seconds talked before it lets go.
-      if (fServiceOpen) CloseService(fTalk.seconds, std::nullopt, 0);
+      if (fAttempt.serviceOpen) CloseService(fAttempt.talk.seconds, std::nullopt, 0);
       break;
     case esReleaseLegs:
       DropOutNode();
@@ -75,7 +75,7 @@ void tAutoDefaultScenario::StartEndStep(tEndStep step) {
     case esAwaitDial:
       // A leg that a pending MakeCall brings is ours to give back: the
       // session waits for the completion, at most for the rest of the dial wait.
-      if (fDial.pending > 0) RestartStateTimer(DialWaitLeft());
+      if (fAttempt.dial.pending > 0) RestartStateTimer(DialWaitLeft());
       break;
     case esAwaitOpen:
       // The open's reply brings the id to close (or the wait for it runs out).
@@ -160,15 +160,15 @@ void tAutoDefaultScenario::EndWaitOver() {
   Terminate();
 }
 
-bool tAutoDefaultScenario::EndOwnsStateTimer() const { return fEndStep == esAwaitDial && fDial.pending > 0; }
+bool tAutoDefaultScenario::EndOwnsStateTimer() const { return fEndStep == esAwaitDial && fAttempt.dial.pending > 0; }
 
 int32_t tAutoDefaultScenario::DialWaitLeft() const {
-  const int64_t waited = NowMs() - fDial.sentMs;
+  const int64_t waited = NowMs() - fAttempt.dial.sentMs;
   return static_cast<int32_t>(std::clamp<int64_t>(waits::kDial - waited, 1, waits::kDial));
 }
 
 void tAutoDefaultScenario::DialWaitOver() {
-  fDial.pending = 0;  // the session ends without the leg
+  fAttempt.dial.pending = 0;  // the session ends without the leg
   AdvanceEnd();
 }
 

@@ -108,8 +108,8 @@ void tAutoDefaultScenario::RestartStateTimer(int32_t timeoutMs) {
 void tAutoDefaultScenario::SetNumber(const std::string& number) {
   platform::LockGuard lock(fDebugLock);
   fNumber = number;
-  fDialNumber = number;
-  fTarifNumber = number;
+  fAttempt.dialNumber = number;
+  fAttempt.tarifNumber = number;
 }
 
 void tAutoDefaultScenario::SetCallNode(int32_t node) {
@@ -119,7 +119,7 @@ void tAutoDefaultScenario::SetCallNode(int32_t node) {
 
 void tAutoDefaultScenario::SetOutNode(int32_t node) {
   platform::LockGuard lock(fDebugLock);
-  fOutNode = node;
+  fAttempt.outNode = node;
 }
 
 void tAutoDefaultScenario::SetPin(const std::string& pin) {
@@ -158,7 +158,7 @@ void tAutoDefaultScenario::AppendDebugText(std::string& text, std::size_t start)
   char number[inttext::kDecimalRoom];
   const char* end = inttext::WriteDecimal(number, fCallNode);
   AppendDebugLine(text, start, "CALL_NODE", std::string_view(number, static_cast<std::size_t>(end - number)));
-  end = inttext::WriteDecimal(number, fOutNode);
+  end = inttext::WriteDecimal(number, fAttempt.outNode);
   AppendDebugLine(text, start, "OUT_NODE", std::string_view(number, static_cast<std::size_t>(end - number)));
 }
 

@@ -104,20 +104,20 @@ void S::EnterEnterNumber() {
 
 void S::EnterTariffWait() {
   fRepeats = 0;
-  fTalk.starMs = 0;
+  fAttempt.talk.starMs = 0;
 }
 
 void S::EnterWaitAnswer() {
   fRepeats = 0;
-  fTalk.ringback = rbNone;
+  fAttempt.talk.ringback = rbNone;
 }
 
 void S::EnterTalk() {
   fRepeats = 0;
-  if (fTalk.phase == tpHostConnected) {
-    fTalk.phase = tpTalking;
-    fTalk.callWarn = wpNotPlayed;
-    fTalk.outWarn = wpNotPlayed;
+  if (fAttempt.talk.phase == tpHostConnected) {
+    fAttempt.talk.phase = tpTalking;
+    fAttempt.talk.callWarn = wpNotPlayed;
+    fAttempt.talk.outWarn = wpNotPlayed;
   }
 }
 
@@ -212,7 +212,7 @@ void S::TimeoutWaitNumber() {
 void S::TimeoutDialOut() {
   constexpr std::size_t kDetailRoom = 160;
   char detail[kDetailRoom];
-  std::snprintf(detail, sizeof detail, "State=\"%s\",OutNode=%d", GetStateName(fState).c_str(), fOutNode);
+  std::snprintf(detail, sizeof detail, "State=\"%s\",OutNode=%d", GetStateName(fState).c_str(), fAttempt.outNode);
   LogEvent(ltDialingTimeout, std::string_view(detail));
   DropOutNode();
   DialOut(nullptr);
@@ -224,7 +224,7 @@ void S::TimeoutWaitAnswer() {
 }
 
 void S::TimeoutTalk() {
-  switch (fTalk.phase) {
+  switch (fAttempt.talk.phase) {
     case tpWaitTalk:
       LogEvent(ltConnectTimeout, ltWaitTalk);
       Hold(fCallNode, nullptr);
@@ -232,8 +232,8 @@ void S::TimeoutTalk() {
       break;
     case tpWarning:  // the warning took too long: the parties are joined again
       LogEvent(ltConnectTimeout, ltWarningTalk);
-      Connect(fCallNode, fOutNode, nullptr);
-      fTalk.phase = tpWaitReconnect;
+      Connect(fCallNode, fAttempt.outNode, nullptr);
+      fAttempt.talk.phase = tpWaitReconnect;
       GotoState(ssTalk, waits::kReconnectAfterWarning);
       break;
     case tpWaitReconnect:
@@ -248,7 +248,7 @@ void S::TimeoutTalk() {
 
 void S::TimeoutTalkLogging() {
   LogEvent(ltTarTimeout, StateDetail());
-  SetState(fAfterCloseState);  // the state EndCall planned, without its time-out
+  SetState(fAttempt.afterCloseState);  // the state EndCall planned, without its time-out
 }
 
 void S::TimeoutPrepareService() { GotoState(ssWaitChoice, fDefaultTO); }

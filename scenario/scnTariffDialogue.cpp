@@ -199,8 +199,8 @@ int32_t tAutoDefaultScenario::PrepareTarCreateMTRService(void* record, int32_t* 
   wire::PutU32(p, kZero48, 0);
   wire::PutI32(p, kServiceKind, kMtrServiceKind);
   wire::PutF64(p, kTime, Now());
-  wire::PutI32(p, kOutNode, fOutNode);
-  wire::PutText(p, kNumber, kTextChars, fTarifNumber);
+  wire::PutI32(p, kOutNode, fAttempt.outNode);
+  wire::PutText(p, kNumber, kTextChars, fAttempt.tarifNumber);
   std::memset(p + kMtrZeroBlock, 0, kZeroBlockBytes);
   return r;
 }
@@ -359,10 +359,10 @@ int32_t tAutoDefaultScenario::OnTarConvertNumber(void* record, int32_t* errOut) 
   }
   {
     platform::LockGuard lock(fDebugLock);
-    fDialNumber = dial;
-    fTarifNumber = tarif;
+    fAttempt.dialNumber = dial;
+    fAttempt.tarifNumber = tarif;
   }
-  if (!TrimView(fDialNumber).empty()) {
+  if (!TrimView(fAttempt.dialNumber).empty()) {
     uint8_t mtr[CreateMTRServiceRecord::kSize];
     const bool prepared = !fNumber.empty() && PrepareTarCreateMTRService(mtr, nullptr) == arOk;
     if (!prepared) {
@@ -402,11 +402,11 @@ int32_t tAutoDefaultScenario::PrepareTarStartService(void* record, int32_t* errO
   auto* p = static_cast<uint8_t*>(record);
   const double now = Now();
   wire::PutF64(p, kTime, now);
-  wire::PutI32(p, kOutNode, fOutNode);
+  wire::PutI32(p, kOutNode, fAttempt.outNode);
   wire::PutU32(p, kZero64, 0);
   wire::PutF64(p, kStartTime, now);
   wire::PutU32(p, kZero76, 0);
-  wire::PutText(p, kNumber, kTextChars, fTarifNumber);
+  wire::PutText(p, kNumber, kTextChars, fAttempt.tarifNumber);
   std::memset(p + kStartZeroBlock, 0, kZeroBlockBytes);
   return r;
 }
@@ -437,8 +437,8 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
   using namespace CreateMTRServiceRecord;
   fLiveServiceBefore = fTarServiceId;
   const int32_t base = tAutoScenarioSession::OnTarCreateMTRService(record, errOut);
-  fTalk.termTime = Now();
-  fTalk.maxDuration = 0;
+  fAttempt.talk.termTime = Now();
+  fAttempt.talk.maxDuration = 0;
   if (base != arOk) return base;
   const std::string number(wire::GetText(record, kNumber, kTextWidth));
   if (Failed(record)) {
@@ -462,7 +462,7 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
     // The caller gave up meanwhile (this request, or this state's wait for an
     // earlier one), or the session ends, still in this state while a refused
     // close is tried again: the service is closed at once. It never became the
-    // session's open service: fServiceOpen and the live service stay as they are.
+    // session's open service: fAttempt.serviceOpen and the live service stay as they are.
     uint8_t close[CloseServiceRecord::kSize];
     PrepareTarCloseService(close, nullptr);
     wire::PutI32(close, CloseServiceRecord::kSeconds, 0);
@@ -476,10 +476,10 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
 int32_t tAutoDefaultScenario::ServiceGranted(const void* record, int32_t seconds, int32_t fix, int32_t* errOut) {
   using namespace CreateMTRServiceRecord;
   Hold(fCallNode, nullptr);
-  fServiceOpen = true;
-  if (seconds > 0 && !TrimView(fDialNumber).empty()) {
-    fTalk.termTime = wire::GetF64(record, kTermTime);
-    fTalk.maxDuration = seconds;
+  fAttempt.serviceOpen = true;
+  if (seconds > 0 && !TrimView(fAttempt.dialNumber).empty()) {
+    fAttempt.talk.termTime = wire::GetF64(record, kTermTime);
+    fAttempt.talk.maxDuration = seconds;
     fFixPeriod = fix < talk::kMinFixPeriod ? talk::kMinFixPeriod : fix;
     fLastNumber = fNumber;
     return DialOut(errOut);
@@ -498,7 +498,7 @@ int32_t tAutoDefaultScenario::ServiceGranted(const void* record, int32_t seconds
 int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
   using namespace StartServiceRecord;
   const int32_t base = tAutoScenarioSession::OnTarStartService(record, errOut);
-  fTalk.termTime = Now();
+  fAttempt.talk.termTime = Now();
   if (base != arOk) return base;
   const std::string number(wire::GetText(record, kNumber, kTextWidth));
   // The start of an earlier call, answered after that call was closed,
@@ -508,8 +508,8 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
     LogReplyFail(ProcTime(record), tar::kStartService, Code(record), "Number=" + number);
     if (ours) {
       Hold(fCallNode, nullptr);
-      fTalk.maxDuration = 0;
-      fTalk.termTime = Now();
+      fAttempt.talk.maxDuration = 0;
+      fAttempt.talk.termTime = Now();
       EndCall(erNoMoney, ssWaitChoice, fDefaultTO);
     }
     SetError(errOut, Code(record));
@@ -518,16 +518,16 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
   constexpr std::size_t kArgsRoom = 160;
   char args[kArgsRoom];
   tTextBuilder t(args);
-  t << "Amount=" << fTalk.seconds << ", MaxDur=" << fTalk.maxDuration << ", TermTime=\""
-    << TariffDateTimeText(fTalk.termTime) << '"';
+  t << "Amount=" << fAttempt.talk.seconds << ", MaxDur=" << fAttempt.talk.maxDuration << ", TermTime=\""
+    << TariffDateTimeText(fAttempt.talk.termTime) << '"';
   LogReplyOk(ProcTime(record), tar::kStartService, "Number=\"" + number + "\"", t.View());
   if (ours && (fState == ssWaitAnswer || fState == ssTalk)) {
-    fTalk.maxDuration = wire::GetI32(record, kMaxDur);
-    fTalk.termTime = wire::GetF64(record, kTermTime);
-    if (fTalk.maxDuration <= 0) {
+    fAttempt.talk.maxDuration = wire::GetI32(record, kMaxDur);
+    fAttempt.talk.termTime = wire::GetF64(record, kTermTime);
+    if (fAttempt.talk.maxDuration <= 0) {
       Hold(fCallNode, nullptr);
-      fTalk.maxDuration = 0;
-      fTalk.termTime = Now();
+      fAttempt.talk.maxDuration = 0;
+      fAttempt.talk.termTime = Now();
       EndCall(erNoMoney, ssWaitChoice, fDefaultTO);
     }
   }
@@ -537,7 +537,8 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
 int32_t tAutoDefaultScenario::OnTarFixService(void* record, int32_t* errOut) {
   using namespace FixServiceRecord;
   const int32_t base = tAutoScenarioSession::OnTarFixService(record, errOut);
-  if (base != arOk || fState != ssTalk || (fTalk.phase != tpTalking && fTalk.phase != tpWarned)) return base;
+  if (base != arOk || fState != ssTalk || (fAttempt.talk.phase != tpTalking && fAttempt.talk.phase != tpWarned))
+    return base;
   // The fix of an earlier call, answered after that call was closed: its
   // limits are the old service's and would let this call talk past its own.
   if (!NamesTarService(record, kServiceId)) return base;
@@ -547,16 +548,17 @@ int32_t tAutoDefaultScenario::OnTarFixService(void* record, int32_t* errOut) {
     SetError(errOut, Code(record));
     return arOk;
   }
-  fTalk.maxDuration = wire::GetI32(record, kMaxDur);
-  fTalk.termTime = wire::GetF64(record, kTermTime);
+  fAttempt.talk.maxDuration = wire::GetI32(record, kMaxDur);
+  fAttempt.talk.termTime = wire::GetF64(record, kTermTime);
   // The warning is due again when more than its time is left (compared so that no sum can overflow).
-  if (static_cast<int64_t>(fTalk.maxDuration) - fTalk.seconds > fWarnTime) fTalk.phase = tpTalking;
+  if (static_cast<int64_t>(fAttempt.talk.maxDuration) - fAttempt.talk.seconds > fWarnTime)
+    fAttempt.talk.phase = tpTalking;
   constexpr std::size_t kArgsRoom = 160;
   char args[kArgsRoom];
   tTextBuilder t(args);
-  t << "Amount=" << seconds << ",MaxDur=" << fTalk.maxDuration << ",TermTime=\"" << TariffDateTimeText(fTalk.termTime)
-    << "\")";
-  LogReplyOk(ProcTime(record), tar::kFixService, "ActualDur=" + std::to_string(fTalk.seconds), t.View());
+  t << "Amount=" << seconds << ",MaxDur=" << fAttempt.talk.maxDuration << ",TermTime=\""
+    << TariffDateTimeText(fAttempt.talk.termTime) << "\")";
+  LogReplyOk(ProcTime(record), tar::kFixService, "ActualDur=" + std::to_string(fAttempt.talk.seconds), t.View());
   return arOk;
 }
 
@@ -565,7 +567,7 @@ int32_t tAutoDefaultScenario::OnTarCloseService(void* record, int32_t* errOut) {
   const int32_t base = tAutoScenarioSession::OnTarCloseService(record, errOut);
   if (base != arOk) return base;
   LogCloseServiceReply(record);
-  if (fState == ssTalkLogging) GotoState(fAfterCloseState, fAfterCloseTO);
+  if (fState == ssTalkLogging) GotoState(fAttempt.afterCloseState, fAttempt.afterCloseTO);
   return arOk;
 }
 

@@ -63,7 +63,7 @@ class tProbeDefaultScenario : public tAutoDefaultScenario {
       case 102:
         SetCallNode(a[0]);
         SetOutNode(a[1]);
-        fServiceOpen = a[2] != 0;
+        fAttempt.serviceOpen = a[2] != 0;
         fTarSessionId = wire::GetI64(run, kWide);
         fTarServiceId = a[3];
         break;
