@@ -108,8 +108,35 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // handler as the reply; on arPending waits in waitState (none: the state it
   // is in) for waitMs, when waitMs is not 0. A refusal the host left unmarked is
   // marked failed with the host's error, so that it never reads as a success.
+  // `finished`: the request closes what an attempt that is over left; its
+  // reply is only logged (FinishedAttemptReply).
   int32_t SendTariffRequest(int32_t code, void* record, std::optional<tScenarioState> waitState, int32_t waitMs,
-                            int32_t* errOut = nullptr, bool send = true);
+                            int32_t* errOut = nullptr, bool send = true, bool finished = false);
+  // TarCreateMTRService, TarStartService, TarFixService and TarCloseService
+  // belong to a dial attempt; the other requests to the session.
+  static bool IsAttemptRequest(int32_t code);
+  // A reply to a request of an attempt that is over: a later one has begun,
+  // or the call is done with it (for a create: its grant is no longer awaited).
+  bool AnswersFinishedAttempt(const tTariffRequestRow& row, const tPendingReplies::Entry& entry) const;
+  // The one rule for such a reply: a grant is closed with 0 s, a close's
+  // reply is logged, a start's logged, a fix's dropped; the call under way is
+  // not touched, and the lines name the finished attempt's service.
+  void FinishedAttemptReply(const tTariffRequestRow& row, const void* record);
+  // While one lives, the lines written name this service (-1: none) in their
+  // prefix: they are about an attempt that is over, not the call under way.
+  class tLineAbout {
+   public:
+    tLineAbout(tAutoDefaultScenario& scenario, int64_t service) : fScenario(scenario), fBefore(scenario.fLineService) {
+      scenario.fLineService = service;
+    }
+    ~tLineAbout() { fScenario.fLineService = fBefore; }
+    tLineAbout(const tLineAbout&) = delete;
+    tLineAbout& operator=(const tLineAbout&) = delete;
+
+   private:
+    tAutoDefaultScenario& fScenario;
+    std::optional<int64_t> fBefore;
+  };
   // The option value every tariff request of the scenario carries.
   static constexpr int32_t kTariffOption = 1;
   // What a tariff record names for its reply to be matched: the tariff
@@ -168,8 +195,6 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   int64_t NowMs() const { return std::llround(Now() * kMsPerDay); }
   // The TarCloseService reply's line: the seconds, and the payment or the refusal.
   void LogCloseServiceReply(const void* record);
-  // The reply to a refused service close sent again: the base's bookkeeping and its line, nothing more.
-  void TakeRetriedServiceClose(const void* record);
   static std::string AmountText(const void* closeServiceRecord);
 
   // ---- The entry and time-out actions of the states' rows (scnStateRows.cpp).
@@ -248,7 +273,8 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
     int32_t code = 0;
     int32_t timer = 0;  // 0: none, it goes at the next tick
     int32_t tries = 0;
-    bool due = false;  // to be sent now
+    uint32_t attempt = 0;  // the dial attempt whose close it is
+    bool due = false;      // to be sent now
     std::vector<uint8_t> record;
   };
   // How a refused close is tried again: after its pause; once more at once
@@ -256,7 +282,7 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // host shuts down and may finalize right after).
   enum tRetryMode : uint8_t { rmPause, rmLastTry, rmAtOnce };
   bool CloseRetryPending(int32_t code) const;
-  void ScheduleCloseRetry(int32_t code, const void* record);
+  void ScheduleCloseRetry(int32_t code, const void* record, uint32_t attempt);
   void PauseRetry(tCloseRetry retry);
   bool OnRetryTimer(int32_t timerId);
   void RetryOnTick();
@@ -265,6 +291,7 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // One more try; false: refused again (its line written).
   bool SendCloseAgain(tCloseRetry& retry);
   void CloseNotDelivered(const tCloseRetry& retry);
+  static int64_t RetriedService(const tCloseRetry& retry);
   std::string GetAon();
   int32_t GetMaratory();
   void PushTypeAhead(char ch);
@@ -365,10 +392,7 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   bool fPlayGoodbye = true;
   tEndStep fEndStep = esNone;
   tPendingReplies fPendingReplies;
-  // While a TarCreateMTRService reply is handled: it answers a request the
-  // caller gave up, and the service live before it stays the session's.
-  bool fAnsweringStale = false;
-  int64_t fLiveServiceBefore = -1;
+  std::optional<int64_t> fLineService;  // see tLineAbout
   std::vector<tCloseRetry> fCloseRetries;
   tRetryMode fRetryMode = rmPause;
   int64_t fEndDeadlineMs = 0;  // the first TarCloseSession of the end + 120 s (ms of the clock; 0: none yet)

@@ -36,6 +36,9 @@ struct tDialAttempt {
   std::string dialNumber;   // as the host dials it
   std::string tarifNumber;  // as the tariff service bills it
   int32_t outNode = -1;
+  // The call is done with the attempt (EndCall): what its requests still
+  // bring back only closes what it opens.
+  bool ended = false;
   // The service granted for the attempt is open at the tariff service: its
   // close is still to be sent.
   bool serviceOpen = false;

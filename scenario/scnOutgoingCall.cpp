@@ -386,6 +386,7 @@ int32_t tAutoDefaultScenario::OnTalkDigit(char ch, int32_t* errOut) {
 }
 
 void tAutoDefaultScenario::EndCall(tEndReason reason, tScenarioState nextState, int32_t timeoutMs) {
+  fAttempt.ended = true;
   fLastNumber = fNumber;
   DropOutNode();
   const tVoiceEvent event = reason >= erHostClose && reason <= erLast ? EndReasonRow(reason).event : veNone;

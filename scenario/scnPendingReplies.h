@@ -11,22 +11,20 @@ class tPendingReplies {
  public:
   struct Entry {
     int32_t replyCode = 0;
-    int64_t id = 0;         // the tariff session or service the request named
-    int64_t stamp = 0;      // the request's time stamp, as its bits
-    bool retry = false;     // a refused close sent again: its reply is only logged
-    bool stale = false;     // the same request was sent again since: its reply only closes what it opened
+    int64_t id = 0;        // the tariff session or service the request named
+    int64_t stamp = 0;     // the request's time stamp, as its bits
+    uint32_t attempt = 0;  // the dial attempt that sent it (0: the session itself)
+    // A close of what an attempt left that is over (a refused close sent
+    // again, a late grant's): its reply is only logged.
+    bool finished = false;
+    bool retry = false;     // of those, a refused close sent again
     bool waitOver = false;  // no longer waited for; a late reply is still recognised
   };
 
   // A request answered arPending. None is ever dropped to make room: a
   // forgotten create is a service nobody closes.
-  void Add(int32_t replyCode, int64_t id, int64_t stamp, bool retry) {
-    fEntries.push_back({replyCode, id, stamp, retry, false, false});
-  }
-
-  void MarkStale(int32_t replyCode) {
-    for (Entry& e : fEntries)
-      if (e.replyCode == replyCode) e.stale = true;
+  void Add(int32_t replyCode, int64_t id, int64_t stamp, uint32_t attempt, bool finished, bool retry = false) {
+    fEntries.push_back({replyCode, id, stamp, attempt, finished || retry, retry, false});
   }
 
   // The request this reply answers, taken out; none when it answers nothing

@@ -92,7 +92,11 @@ std::size_t tAutoDefaultScenario::WriteLogPrefix(char* out) const {
   if (fCallNode >= 0) add("Node", fCallNode);
   add("Ses", fSessionNumber);
   if (TarSessionOpen()) add("tarID", fTarSessionId);
-  if (fAttempt.serviceOpen) add("svcID", fTarServiceId);
+  if (fLineService) {
+    if (*fLineService >= 0) add("svcID", *fLineService);
+  } else if (fAttempt.serviceOpen) {
+    add("svcID", fTarServiceId);
+  }
   if (fAttempt.outNode >= 0) add("outNode", fAttempt.outNode);
   return static_cast<std::size_t>(w - out);
 }

@@ -195,9 +195,10 @@ bool tAutoDefaultScenario::CloseRetryPending(int32_t code) const {
                      [code](const tCloseRetry& r) { return r.code == code; });
 }
 
-void tAutoDefaultScenario::ScheduleCloseRetry(int32_t code, const void* record) {
+void tAutoDefaultScenario::ScheduleCloseRetry(int32_t code, const void* record, uint32_t attempt) {
   tCloseRetry retry;
   retry.code = code;
+  retry.attempt = attempt;
   const auto* bytes = static_cast<const uint8_t*>(record);
   retry.record.assign(bytes, bytes + wire::GetU32(record, 0));
   // Noted before the refusal's line and its handler run, so that the end
@@ -283,7 +284,8 @@ bool tAutoDefaultScenario::SendCloseAgain(tCloseRetry& retry) {
   const int32_t r = (this->*row.send)(record.data(), kTariffOption, &error);
   if (r == arPending) {
     fPendingReplies.Add(row.replyCode, ReplyId(row, record.data()).value_or(0),
-                        ReplyStamp(row, record.data()).value_or(0), retry.code == tar::kCloseService);
+                        ReplyStamp(row, record.data()).value_or(0), retry.attempt, false,
+                        retry.code == tar::kCloseService);
     if (retry.code == tar::kCloseSession) GotoState(ssCloseTarSession, EndWaitLeft());
     // The end waited for the retry on the retry's own timer: its reply needs
     // the end's state wait, unless the end is in it already.
@@ -292,13 +294,22 @@ bool tAutoDefaultScenario::SendCloseAgain(tCloseRetry& retry) {
     return true;
   }
   if (r == arOk) {
-    if (retry.code == tar::kCloseService) TakeRetriedServiceClose(record.data());
+    if (retry.code == tar::kCloseService) FinishedAttemptReply(row, record.data());
     else OnTarCloseSession(record.data(), nullptr);
     return true;
   }
-  if (retry.code == tar::kCloseService) LogReplyFail(0, tar::kCloseService, error, AmountText(record.data()));
-  else LogReplyFail(0, tar::kCloseSession, error, {});
+  if (retry.code == tar::kCloseService) {
+    // About the attempt that billed the service, whichever call goes on now.
+    const tLineAbout about(*this, RetriedService(retry));
+    LogReplyFail(0, tar::kCloseService, error, AmountText(record.data()));
+  } else {
+    LogReplyFail(0, tar::kCloseSession, error, {});
+  }
   return false;
+}
+
+int64_t tAutoDefaultScenario::RetriedService(const tCloseRetry& retry) {
+  return wire::GetU32(retry.record.data(), tar::CloseServiceRecord::kServiceId);
 }
 
 void tAutoDefaultScenario::CloseNotDelivered(const tCloseRetry& retry) {
@@ -307,8 +318,9 @@ void tAutoDefaultScenario::CloseNotDelivered(const tCloseRetry& retry) {
   char detail[kDetailRoom];
   tTextBuilder t(detail);
   if (retry.code == tar::kCloseService) {
-    t << "svcID=" << static_cast<int64_t>(wire::GetU32(retry.record.data(), tar::CloseServiceRecord::kServiceId))
-      << ",Amount=" << wire::GetI32(retry.record.data(), tar::CloseServiceRecord::kSeconds);
+    const int64_t service = RetriedService(retry);
+    const tLineAbout about(*this, service);
+    t << "svcID=" << service << ",Amount=" << wire::GetI32(retry.record.data(), tar::CloseServiceRecord::kSeconds);
     LogTariffEvent(tar::kCloseService, t.View(), ltNotDelivered, {}, ltBillByHand);
   } else {
     t << "tarID=" << wire::GetI64(retry.record.data(), tar::Header::kTarSessionId);

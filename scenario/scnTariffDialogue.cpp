@@ -59,18 +59,19 @@ std::string GeneralNumberText(double v) {
 }  // namespace
 
 int32_t tAutoDefaultScenario::SendTariffRequest(int32_t code, void* record, std::optional<tScenarioState> waitState,
-                                                int32_t waitMs, int32_t* errOut, bool send) {
+                                                int32_t waitMs, int32_t* errOut, bool send, bool finished) {
   const tTariffRequestRow* row = TariffRequestRow(code);
   if (row == nullptr || row->reply == nullptr) {
     SetError(errOut, aeNotSupported);
     return arFailed;
   }
+  // The service's requests belong to the attempt under way; the others to the session.
+  const uint32_t attempt = IsAttemptRequest(code) ? fAttempt.serial : 0;
   int32_t error = aeNone, r = arFailed;
   if (send) r = (this->*row->send)(record, kTariffOption, &error);
   if (r == arPending) {
-    // A request sent again leaves the earlier one's reply to close what it brings.
-    if (code == kCreateMTRService) fPendingReplies.MarkStale(row->replyCode);
-    fPendingReplies.Add(row->replyCode, ReplyId(*row, record).value_or(0), ReplyStamp(*row, record).value_or(0), false);
+    fPendingReplies.Add(row->replyCode, ReplyId(*row, record).value_or(0), ReplyStamp(*row, record).value_or(0),
+                        attempt, finished);
     if (waitMs != 0 && waitState) GotoState(*waitState, waitMs);
     else if (waitMs != 0) RestartStateTimer(waitMs);
     SetError(errOut, error);
@@ -80,7 +81,7 @@ int32_t tAutoDefaultScenario::SendTariffRequest(int32_t code, void* record, std:
   // money. The close before a redirect is not: its refusal gives the redirect up.
   const bool refused = send && r != arOk;
   const bool retried = refused && (code == kCloseService || (code == kCloseSession && waitState == ssCloseTarSession));
-  if (retried) ScheduleCloseRetry(code, record);
+  if (retried) ScheduleCloseRetry(code, record, attempt);
   // The host must mark a refusal in the record; one that it did not is no success.
   if (r != arOk && !Failed(record)) {
     wire::PutI32(record, Header::kFailed, 1);
@@ -93,10 +94,85 @@ int32_t tAutoDefaultScenario::SendTariffRequest(int32_t code, void* record, std:
     RunDueRetries();
     return r;
   }
-  (this->*row->reply)(record, errOut);
+  if (finished) FinishedAttemptReply(*row, record);
+  else (this->*row->reply)(record, errOut);
   // A retry that cannot pause (a shutdown, a timer refused) goes after the refusal's line.
   if (retried) RunDueRetries();
   return r;
+}
+
+bool tAutoDefaultScenario::IsAttemptRequest(int32_t code) {
+  return code == kCreateMTRService || code == kStartService || code == kFixService || code == kCloseService;
+}
+
+bool tAutoDefaultScenario::AnswersFinishedAttempt(const tTariffRequestRow& row,
+                                                  const tPendingReplies::Entry& entry) const {
+  if (entry.finished) return true;
+  if (!IsAttemptRequest(row.code)) return false;
+  if (entry.attempt != fAttempt.serial) return true;  // a later attempt has begun
+  switch (row.code) {
+    case kCreateMTRService:
+      // The caller gave up the wait for the grant, or the session ends.
+      return fAttempt.ended || Ending() || fState != ssTarification;
+    case kStartService:
+    case kFixService: return fAttempt.ended;
+    default: return false;
+  }
+}
+
+void tAutoDefaultScenario::FinishedAttemptReply(const tTariffRequestRow& row, const void* record) {
+  // What an attempt that is over gets back only closes what it opens; its
+  // lines name its own service. The call under way is not touched.
+  switch (row.code) {
+    case kCreateMTRService: {
+      using namespace CreateMTRServiceRecord;
+      const std::string number = "Number=\"" + std::string(wire::GetText(record, kNumber, kTextWidth)) + "\"";
+      if (Failed(record)) {
+        const tLineAbout about(*this, -1);
+        LogReplyFail(ProcTime(record), kCreateMTRService, Code(record), number);
+        return;
+      }
+      const int64_t service = wire::GetU32(record, kServiceId);
+      {
+        const tLineAbout about(*this, service);
+        constexpr std::size_t kArgsRoom = 80;
+        char args[kArgsRoom];
+        tTextBuilder t(args);
+        t << "Amount=" << wire::GetI32(record, kAmount) << ",FixPeriod=" << wire::GetI32(record, kFixPeriod);
+        LogReplyOk(ProcTime(record), kCreateMTRService, number, t.View());
+      }
+      uint8_t close[CloseServiceRecord::kSize];
+      PrepareTarCloseService(close, nullptr);
+      wire::PutU32(close, CloseServiceRecord::kServiceId, static_cast<uint32_t>(service));
+      wire::PutI32(close, CloseServiceRecord::kSeconds, 0);
+      SendTariffRequest(kCloseService, close, std::nullopt, 0, nullptr, true, true);
+      return;
+    }
+    case kStartService: {
+      using namespace StartServiceRecord;
+      const tLineAbout about(*this, wire::GetU32(record, kServiceId));
+      const std::string number(wire::GetText(record, kNumber, kTextWidth));
+      if (Failed(record)) {
+        LogReplyFail(ProcTime(record), kStartService, Code(record), "Number=" + number);
+        return;
+      }
+      constexpr std::size_t kArgsRoom = 160;
+      char args[kArgsRoom];
+      tTextBuilder t(args);
+      t << "Amount=" << fAttempt.talk.seconds << ", MaxDur=" << fAttempt.talk.maxDuration << ", TermTime=\""
+        << TariffDateTimeText(Now()) << '"';
+      LogReplyOk(ProcTime(record), kStartService, "Number=\"" + number + "\"", t.View());
+      return;
+    }
+    case kCloseService: {
+      // The base's bookkeeping and its line, nothing more.
+      const tLineAbout about(*this, wire::GetU32(record, CloseServiceRecord::kServiceId));
+      tAutoScenarioSession::OnTarCloseService(const_cast<void*>(record), nullptr);
+      LogCloseServiceReply(record);
+      return;
+    }
+    default: return;  // a fix of a talk that is over: its limits are no one's
+  }
 }
 
 std::optional<int64_t> tAutoDefaultScenario::ReplyStamp(const tTariffRequestRow& row, const void* record) {
@@ -136,15 +212,8 @@ bool tAutoDefaultScenario::TakeTariffReply(const tTariffRequestRow& row, void* r
     return true;
   }
   if (const auto entry = whole ? fPendingReplies.Take(row.replyCode, id, ReplyStamp(row, record)) : std::nullopt) {
-    if (entry->stale || (entry->waitOver && row.code == kCreateMTRService)) {
-      fAnsweringStale = true;
-      OnTarCreateMTRService(record, nullptr);
-      fAnsweringStale = false;
-      return false;
-    }
-    if (!entry->retry) return true;
-    TakeRetriedServiceClose(record);
-    AdvanceEnd();
+    if (!AnswersFinishedAttempt(row, *entry)) return true;
+    FinishedAttemptReply(row, record);
     return false;
   }
   // The tariff service may end the session's tariff session on its own.
@@ -369,6 +438,9 @@ int32_t tAutoDefaultScenario::OnTarConvertNumber(void* record, int32_t* errOut) 
       wire::PutI32(mtr, Header::kFailed, 1);
       wire::PutI32(mtr, Header::kResult, aeBadSize);
     }
+    // A new attempt: replies to the earlier one's requests close what they bring.
+    ++fAttempt.serial;
+    fAttempt.ended = false;
     SendTariffRequest(kCreateMTRService, mtr, ssTarification, waits::kTariffReply, nullptr, prepared);
   } else {
     RejectNumber();
@@ -435,7 +507,6 @@ int32_t tAutoDefaultScenario::PrepareTarCloseSession(void* record, int32_t* errO
 
 int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOut) {
   using namespace CreateMTRServiceRecord;
-  fLiveServiceBefore = fTarServiceId;
   const int32_t base = tAutoScenarioSession::OnTarCreateMTRService(record, errOut);
   fAttempt.talk.termTime = Now();
   fAttempt.talk.maxDuration = 0;
@@ -458,18 +529,6 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
   tTextBuilder t(args);
   t << "Amount=" << seconds << ",FixPeriod=" << fix;
   LogReplyOk(ProcTime(record), tar::kCreateMTRService, "Number=\"" + number + "\"", t.View());
-  if (fState != ssTarification || fAnsweringStale || Ending()) {
-    // The caller gave up meanwhile (this request, or this state's wait for an
-    // earlier one), or the session ends, still in this state while a refused
-    // close is tried again: the service is closed at once. It never became the
-    // session's open service: fAttempt.serviceOpen and the live service stay as they are.
-    uint8_t close[CloseServiceRecord::kSize];
-    PrepareTarCloseService(close, nullptr);
-    wire::PutI32(close, CloseServiceRecord::kSeconds, 0);
-    fTarServiceId = fLiveServiceBefore;
-    SendTariffRequest(kCloseService, close, std::nullopt, 0);
-    return arOk;
-  }
   return ServiceGranted(record, seconds, fix, errOut);
 }
 
@@ -501,17 +560,12 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
   fAttempt.talk.termTime = Now();
   if (base != arOk) return base;
   const std::string number(wire::GetText(record, kNumber, kTextWidth));
-  // The start of an earlier call, answered after that call was closed,
-  // holds the old service's limits and refusal: this call keeps its own.
-  const bool ours = NamesTarService(record, kServiceId);
   if (Failed(record)) {
     LogReplyFail(ProcTime(record), tar::kStartService, Code(record), "Number=" + number);
-    if (ours) {
-      Hold(fCallNode, nullptr);
-      fAttempt.talk.maxDuration = 0;
-      fAttempt.talk.termTime = Now();
-      EndCall(erNoMoney, ssWaitChoice, fDefaultTO);
-    }
+    Hold(fCallNode, nullptr);
+    fAttempt.talk.maxDuration = 0;
+    fAttempt.talk.termTime = Now();
+    EndCall(erNoMoney, ssWaitChoice, fDefaultTO);
     SetError(errOut, Code(record));
     return arOk;
   }
@@ -521,7 +575,7 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
   t << "Amount=" << fAttempt.talk.seconds << ", MaxDur=" << fAttempt.talk.maxDuration << ", TermTime=\""
     << TariffDateTimeText(fAttempt.talk.termTime) << '"';
   LogReplyOk(ProcTime(record), tar::kStartService, "Number=\"" + number + "\"", t.View());
-  if (ours && (fState == ssWaitAnswer || fState == ssTalk)) {
+  if (fState == ssWaitAnswer || fState == ssTalk) {
     fAttempt.talk.maxDuration = wire::GetI32(record, kMaxDur);
     fAttempt.talk.termTime = wire::GetF64(record, kTermTime);
     if (fAttempt.talk.maxDuration <= 0) {
@@ -539,9 +593,6 @@ int32_t tAutoDefaultScenario::OnTarFixService(void* record, int32_t* errOut) {
   const int32_t base = tAutoScenarioSession::OnTarFixService(record, errOut);
   if (base != arOk || fState != ssTalk || (fAttempt.talk.phase != tpTalking && fAttempt.talk.phase != tpWarned))
     return base;
-  // The fix of an earlier call, answered after that call was closed: its
-  // limits are the old service's and would let this call talk past its own.
-  if (!NamesTarService(record, kServiceId)) return base;
   const int32_t seconds = wire::GetI32(record, kSeconds);
   if (Failed(record)) {
     LogReplyFail(ProcTime(record), tar::kFixService, Code(record), "Amount=" + std::to_string(seconds));
@@ -573,12 +624,6 @@ int32_t tAutoDefaultScenario::OnTarCloseService(void* record, int32_t* errOut) {
 
 std::string tAutoDefaultScenario::AmountText(const void* record) {
   return "Amount=" + std::to_string(wire::GetI32(record, CloseServiceRecord::kSeconds));
-}
-
-void tAutoDefaultScenario::TakeRetriedServiceClose(const void* record) {
-  // A refused close sent again: its reply bills the service, and that is all.
-  tAutoScenarioSession::OnTarCloseService(const_cast<void*>(record), nullptr);
-  LogCloseServiceReply(record);
 }
 
 void tAutoDefaultScenario::LogCloseServiceReply(const void* record) {
