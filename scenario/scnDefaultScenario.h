@@ -251,6 +251,14 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
     esAwaitRest,        // the replies of closes still to come, and closes still refused
     esDone,             // the last line, the timers stopped, the session closed
   };
+  // Why the session ends: its own close, or the call handed to another
+  // scenario (taken, or failed for want of a tariff session). A handed-over
+  // call keeps its caller's leg and its tariff session, and the end writes no
+  // last line; what is outstanding is awaited all the same.
+  enum tEndKind : uint8_t { ekClose, ekHandedOver, ekRedirectFailed };
+  void HandOver(bool taken);
+  // The one TarCloseSession of the session: the end's, or the one before a redirect.
+  void SendTarCloseSession(tScenarioState waitState, int32_t waitMs);
   bool Ending() const { return fEndStep != esNone; }
   void AdvanceEnd();
   bool EndStepOver(tEndStep step) const;
@@ -391,6 +399,7 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   int32_t fRedirectionTO = 0;
   bool fPlayGoodbye = true;
   tEndStep fEndStep = esNone;
+  tEndKind fEndKind = ekClose;
   tPendingReplies fPendingReplies;
   std::optional<int64_t> fLineService;  // see tLineAbout
   std::vector<tCloseRetry> fCloseRetries;

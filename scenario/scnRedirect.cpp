@@ -38,14 +38,11 @@ int32_t tAutoDefaultScenario::OnRedirectList(void* r, int32_t* errOut) {
 
 void tAutoDefaultScenario::CloseTarSessionThen(tScenarioState state, int32_t) {
   if (TarSessionOpen()) {
-    uint8_t record[tar::CloseSessionRecord::kSize];
-    PrepareTarCloseSession(record, nullptr);
-    SendTariffRequest(tar::kCloseSession, record, state, waits::kTariffReply);
+    SendTarCloseSession(state, waits::kTariffReply);
     return;
   }
   LogEvent(ltRedirectError);
-  StopTimersAndQueue();
-  tAutoScenarioSession::Terminate();
+  HandOver(false);
 }
 
 int32_t tAutoDefaultScenario::OnRedirectConfirm(void* r, int32_t* errOut) {
@@ -79,11 +76,7 @@ int32_t tAutoDefaultScenario::OnRedirectConfirm(void* r, int32_t* errOut) {
 }
 
 void tAutoDefaultScenario::FinishRedirected() {
-  // The hold timer too: a call handed over right after the queue let it in
-  // still has it running, and no later tick of this session would stop it.
-  StopTimersAndQueue();
-  SetFinished(true);  // the call and its tariff session now belong to the other scenario
-  tAutoScenarioSession::Terminate();
+  HandOver(true);  // the call and its tariff session now belong to the other scenario
 }
 
 int32_t tAutoDefaultScenario::OnCallRedirected(void* r, int32_t* errOut) {

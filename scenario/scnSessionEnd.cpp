@@ -31,6 +31,11 @@ void tAutoDefaultScenario::Terminate() {
   AdvanceEnd();
 }
 
+void tAutoDefaultScenario::HandOver(bool taken) {
+  fEndKind = taken ? ekHandedOver : ekRedirectFailed;
+  Terminate();
+}
+
 void tAutoDefaultScenario::AdvanceEnd() {
   while (fEndStep != esNone && fEndStep != esDone && !CloseRequested() && EndStepOver(fEndStep)) {
     fEndStep = static_cast<tEndStep>(fEndStep + 1);
@@ -67,7 +72,9 @@ void tAutoDefaultScenario::StartEndStep(tEndStep step) {
       break;
     case esReleaseLegs:
       DropOutNode();
-      if (fCallNode >= 0) {
+      // A call handed over (or whose redirect failed for want of a tariff
+      // session) keeps its caller's leg: it is the host's to route.
+      if (fEndKind == ekClose && fCallNode >= 0) {
         ReleaseLeg(fCallNode);
         SetCallNode(-1);
       }
@@ -87,11 +94,9 @@ void tAutoDefaultScenario::StartEndStep(tEndStep step) {
       if (ServiceRepliesAwaited()) GotoState(ssCloseTarSession, waits::kTariffReply);
       break;
     case esCloseTarSession:
-      if (TarSessionOpen() && !CloseRetryPending(tar::kCloseSession)) {
+      if (fEndKind == ekClose && TarSessionOpen() && !CloseRetryPending(tar::kCloseSession)) {
         ArmEndDeadline();
-        uint8_t record[tar::CloseSessionRecord::kSize];
-        PrepareTarCloseSession(record, nullptr);
-        SendTariffRequest(tar::kCloseSession, record, ssCloseTarSession, EndWaitLeft());
+        SendTarCloseSession(ssCloseTarSession, EndWaitLeft());
       }
       break;
     case esAwaitRest:
@@ -101,8 +106,11 @@ void tAutoDefaultScenario::StartEndStep(tEndStep step) {
       }
       break;
     case esDone:
-      LogEvent(ltDigitsDialed, "DTMF=\"" + MaskedDigits() + "\"");
+      if (fEndKind == ekClose) LogEvent(ltDigitsDialed, "DTMF=\"" + MaskedDigits() + "\"");
+      // The hold timer too: a call handed over right after the queue let it in
+      // still has it running, and no later tick of this session would stop it.
       StopTimersAndQueue();
+      if (fEndKind == ekHandedOver) SetFinished(true);
       tAutoScenarioSession::Terminate();
       break;
     case esNone: break;
@@ -117,6 +125,12 @@ void tAutoDefaultScenario::ArmEndDeadline() {
   // From the first TarCloseSession on (or the last wait, without one), the
   // end takes 120 s at most, whatever the host answers.
   if (fEndDeadlineMs == 0) fEndDeadlineMs = NowMs() + waits::kTariffReply;
+}
+
+void tAutoDefaultScenario::SendTarCloseSession(tScenarioState waitState, int32_t waitMs) {
+  uint8_t record[tar::CloseSessionRecord::kSize];
+  PrepareTarCloseSession(record, nullptr);
+  SendTariffRequest(tar::kCloseSession, record, waitState, waitMs);
 }
 
 int32_t tAutoDefaultScenario::EndWaitLeft() const {
