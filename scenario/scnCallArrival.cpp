@@ -80,10 +80,12 @@ int32_t tAutoDefaultScenario::OnHolded(void* r, int32_t, int32_t, int32_t* errOu
       if (fCallPhase == cpWaitCallHold) MaratoryCheck();
       break;
     case ssLanguageChoice:
-    case ssWaitChoice: RestartStateTimer(fDefaultTO); break;  // the answer time counts from the end of the prompt
-    case ssEnterPin: RestartStateTimer(fEnterPinTO); break;
+    case ssWaitChoice:
+      RestartStateTimer(fSettings.defaultTO);
+      break;  // the answer time counts from the end of the prompt
+    case ssEnterPin: RestartStateTimer(fSettings.enterPinTO); break;
     case ssWaitNumber:
-    case ssEnterNumber: RestartStateTimer(fNumberTO); break;
+    case ssEnterNumber: RestartStateTimer(fSettings.numberTO); break;
     case ssPrepareService:
       if (!fServiceText.empty()) {
         PlayServiceText(fServiceText);
@@ -177,7 +179,8 @@ void tAutoDefaultScenario::HoldTick() {
   }
   // A negative Maratory is a wait for the caller number, not a pause: the
   // pause lasts its magnitude, never the 49 days that its bit pattern reads as.
-  if (static_cast<uint32_t>(fMaratory) > maratory::kMinBlock) GotoState(ssDigitsBlocked, MsMagnitude(fMaratory));
+  if (static_cast<uint32_t>(fSettings.maratory) > maratory::kMinBlock)
+    GotoState(ssDigitsBlocked, MsMagnitude(fSettings.maratory));
   else StartDialogue();
 }
 
@@ -192,18 +195,18 @@ int32_t tAutoDefaultScenario::OpenTarSession(int32_t* errOut) {
 }
 
 void tAutoDefaultScenario::StartDialogue() {
-  if (fLanguage < 0) {
+  if (fSettings.language < 0) {
     if (fDigits.typeAhead.empty()) PlayEvent(veWelcome, pmHoldAtEnd);
-    GotoState(ssLanguageChoice, fDefaultTO);
-  } else if (fVoices.LanguageExists(fLanguage)) {
-    fVoices.SelectLanguage(fLanguage, nullptr);
+    GotoState(ssLanguageChoice, fSettings.defaultTO);
+  } else if (fVoices.LanguageExists(fSettings.language)) {
+    fVoices.SelectLanguage(fSettings.language, nullptr);
     fRepeats = 0;
     if (fDigits.typeAhead.empty()) PlayEvent(veWelcome, pmHoldAtEnd);
-    GotoState(ssWaitPin, fFirstPinTO);
+    GotoState(ssWaitPin, fSettings.firstPinTO);
   } else {
     // A preset language the voice file lacks: say which, and tell the caller
     // the service is unavailable when the file has words for it.
-    LogEvent(ltVoiceSubsystem, VoiceFileName(), ltFail, LogFormat(ltLanguageMissing, fLanguage));
+    LogEvent(ltVoiceSubsystem, VoiceFileName(), ltFail, LogFormat(ltLanguageMissing, fSettings.language));
     if (PlayEvent(veUnavailable, pmHoldAtEnd)) {
       fPlayGoodbye = false;  // its end closes the call
       GotoState(ssCloseSession, waits::kFarewell);
@@ -233,7 +236,8 @@ int32_t tAutoDefaultScenario::OnDigit(char ch, int32_t* errOut) {
   SetError(errOut, aeNone);
   switch (fState) {
     case ssLanguageChoice: return OnLanguageDigit(ch, errOut);
-    case ssWaitPin: return FirstKey(ch, ssEnterPin, fEnterPinTO);  // the key ends the prompt and starts the entry
+    case ssWaitPin:
+      return FirstKey(ch, ssEnterPin, fSettings.enterPinTO);  // the key ends the prompt and starts the entry
     case ssEnterPin: return OnPinDigit(ch, errOut);
     case ssWaitChoice: return OnChoiceDigit(ch, errOut);
     case ssWaitNumber: return OnFirstNumberDigit(ch);
@@ -278,17 +282,17 @@ int32_t tAutoDefaultScenario::FirstKey(char ch, tScenarioState entry, int32_t ti
 
 int32_t tAutoDefaultScenario::OnFirstNumberDigit(char ch) {
   fRepeats = 0;
-  if (ch != '0' || fAutoServ0 != 0) return FirstKey(ch, ssEnterNumber, fNumberTO);
+  if (ch != '0' || fSettings.autoServ0 != 0) return FirstKey(ch, ssEnterNumber, fSettings.numberTO);
   Hold(fCallNode, nullptr);
   RequestAccountInfo();
   return arOk;
 }
 
 int32_t tAutoDefaultScenario::OnAnnouncementDigit(char ch) {
-  if (ch == '0' && fAutoServ0 == 0) return arOk;
+  if (ch == '0' && fSettings.autoServ0 == 0) return arOk;
   Hold(fCallNode, nullptr);
   if (ch != '#' && ch != '*') PushTypeAhead(ch);
-  GotoState(ssWaitChoice, fDefaultTO);  // a key interrupts the announcement
+  GotoState(ssWaitChoice, fSettings.defaultTO);  // a key interrupts the announcement
   return arOk;
 }
 
@@ -296,12 +300,12 @@ int32_t tAutoDefaultScenario::OnLanguageDigit(char ch, int32_t* errOut) {
   SetError(errOut, aeNone);
   const int32_t language = numtext::DigitCodeOf(ch);
   if (!fVoices.LanguageExists(language)) return arOk;
-  fLanguage = language;
+  fSettings.language = language;
   const int32_t r = fVoices.SelectLanguage(language, errOut);
   Hold(fCallNode, nullptr);
   if (r == arOk) {
     fRepeats = 0;
-    GotoState(ssWaitPin, fFirstPinTO);
+    GotoState(ssWaitPin, fSettings.firstPinTO);
   } else {
     PlayEvent(veUnavailable, pmHoldAtEnd);
     GotoState(ssCloseSession, waits::kFarewell);
@@ -313,11 +317,11 @@ int32_t tAutoDefaultScenario::OnPinDigit(char ch, int32_t* errOut) {
   SetError(errOut, aeNone);
   if (ch >= '0' && ch <= '9') {
     SetPin(fPin + ch);
-    GotoState(ssEnterPin, fEnterPinTO);
+    GotoState(ssEnterPin, fSettings.enterPinTO);
   } else if (ch == '*') {
     Hold(fCallNode, nullptr);
     fRepeats = 0;
-    GotoState(ssWaitPin, fFirstPinTO);
+    GotoState(ssWaitPin, fSettings.firstPinTO);
   } else if (ch == '#') {
     uint8_t record[AuthorizePinRecord::kSize];
     if (PrepareTarAuthorize(record, nullptr) != arOk) return arOk;
@@ -350,20 +354,20 @@ int32_t tAutoDefaultScenario::OnChoiceDigit(char ch, int32_t* errOut) {
           bool& flag;
           ~Cleared() { flag = false; }
         } const cleared{fDigits.redialing};
-        GotoState(ssWaitNumber, fNumberTO);
+        GotoState(ssWaitNumber, fSettings.numberTO);
       }
       break;
     case '3':
       Hold(fCallNode, nullptr);
-      GotoState(ssWaitNumber, fNumberTO);
+      GotoState(ssWaitNumber, fSettings.numberTO);
       break;
     case '0':
-      if (fAutoServ0 != 0) {
+      if (fSettings.autoServ0 != 0) {
         SetState(ssPrepareService);
         RequestAccountInfo();
       } else {
         PushTypeAhead('0');
-        GotoState(ssWaitNumber, fNumberTO);
+        GotoState(ssWaitNumber, fSettings.numberTO);
       }
       break;
     default: break;
@@ -375,10 +379,10 @@ int32_t tAutoDefaultScenario::OnNumberDigit(char ch, int32_t* errOut) {
   SetError(errOut, aeNone);
   if (ch >= '0' && ch <= '9') {
     SetNumber(fNumber + ch);
-    GotoState(ssEnterNumber, fNumberTO);
+    GotoState(ssEnterNumber, fSettings.numberTO);
   } else if (ch == '*') {
     ClearTypeAhead();
-    GotoState(ssWaitNumber, fNumberTO);
+    GotoState(ssWaitNumber, fSettings.numberTO);
   } else if (ch == '#') {
     ClearTypeAhead();
     SetNumber(fNumber);
@@ -405,7 +409,7 @@ void tAutoDefaultScenario::RejectNumber() {
   PlayEvent(veBadNumber, pmHoldAtEnd);
   ClearTypeAhead();
   fLastNumber.clear();
-  GotoState(ssWaitChoice, fDefaultTO);
+  GotoState(ssWaitChoice, fSettings.defaultTO);
 }
 
 void tAutoDefaultScenario::RequestAccountInfo() {

@@ -30,11 +30,11 @@ enum class Rule {
 
 // Where Start puts a setting's value: an integer field, a flag field, or nowhere.
 struct Field {
-  int32_t S::*integer = nullptr;
-  bool S::*flag = nullptr;
+  int32_t tScenarioSettings::*integer = nullptr;
+  bool tScenarioSettings::*flag = nullptr;
 };
-constexpr Field IntField(int32_t S::*f) { return {f, nullptr}; }
-constexpr Field FlagField(bool S::*f) { return {nullptr, f}; }
+constexpr Field IntField(int32_t tScenarioSettings::*f) { return {f, nullptr}; }
+constexpr Field FlagField(bool tScenarioSettings::*f) { return {nullptr, f}; }
 constexpr Field NoField() { return {}; }
 
 // One row per setting. GetHostParameter answers from the rows with a key,
@@ -53,24 +53,24 @@ struct SettingRow {
 };
 // clang-format off
 constexpr SettingRow kSettings[] = {
-  {hpAonIndex, SettingKey(hpAonIndex), Rule::IntOrMinusOne, SettingAsksHost(hpAonIndex), 0, nullptr, -1, IntField(&S::fAonIndex), "the AON index of MakeCall"},
-  {hpAutoServ0, SettingKey(hpAutoServ0), Rule::IntOrZero, SettingAsksHost(hpAutoServ0), 3, "0", 0, IntField(&S::fAutoServ0), "not 0: the account announcement follows the PIN, and 0 is a digit of a number"},
-  {hpCallCategory, SettingKey(hpCallCategory), Rule::IntOrMinusOne, SettingAsksHost(hpCallCategory), 0, nullptr, -1, IntField(&S::fCallCategory), "the call category of MakeCall"},
-  {hpLanguage, SettingKey(hpLanguage), Rule::IntOrMinusOne, SettingAsksHost(hpLanguage), 2, "-1", -1, IntField(&S::fLanguage), "the preset language; -1: the caller chooses"},
-  {hpDefaultTO, SettingKey(hpDefaultTO), Rule::Timeout, SettingAsksHost(hpDefaultTO), 7, "30", 30000, IntField(&S::fDefaultTO), "the wait for a key in the menus (s)"},
-  {hpFirstPinTO, SettingKey(hpFirstPinTO), Rule::Timeout, SettingAsksHost(hpFirstPinTO), 8, "30", 30000, IntField(&S::fFirstPinTO), "the wait for the first PIN key (s)"},
-  {hpNumberTO, SettingKey(hpNumberTO), Rule::Timeout, SettingAsksHost(hpNumberTO), 10, "30", 30000, IntField(&S::fNumberTO), "the wait for each key of a number (s)"},
-  {hpEnterPinTO, SettingKey(hpEnterPinTO), Rule::Timeout, SettingAsksHost(hpEnterPinTO), 9, "30", 30000, IntField(&S::fEnterPinTO), "the wait for each further PIN key (s)"},
-  {hpFixPeriod, SettingKey(hpFixPeriod), Rule::HostOnly, SettingAsksHost(hpFixPeriod), 0, nullptr, 60, IntField(&S::fFixPeriod), "the period of the bills of a talk until the tariff gives its own (s)"},
-  {hpWarnTime, SettingKey(hpWarnTime), Rule::HostOnly, SettingAsksHost(hpWarnTime), 0, nullptr, 30, IntField(&S::fWarnTime), "the talk time left when the warning plays (s)"},
-  {hpAnswerTO, SettingKey(hpAnswerTO), Rule::HostOnly, SettingAsksHost(hpAnswerTO), 0, nullptr, 60, IntField(&S::fAnswerTO), "the wait for the called party's answer (s)"},
-  {hpAnswerTO810, SettingKey(hpAnswerTO810), Rule::HostOnly, SettingAsksHost(hpAnswerTO810), 0, nullptr, 60, IntField(&S::fAnswerTO810), "the same for numbers that begin with 810 (s)"},
-  {hpRepeatCount, SettingKey(hpRepeatCount), Rule::IntOrZero, SettingAsksHost(hpRepeatCount), 4, "2", 0, IntField(&S::fRepeatCount), "how often a prompt is repeated after its time-out"},
-  {hpMaratory, SettingKey(hpMaratory), Rule::IntOrZero, SettingAsksHost(hpMaratory), 6, "0", 0, IntField(&S::fMaratory), "the pause (> 0) or the longest wait for the caller number (< 0) before the service (ms)"},
-  {hpMaxPinErrors, SettingKey(hpMaxPinErrors), Rule::IntOrZero, SettingAsksHost(hpMaxPinErrors), 5, "3", 0, IntField(&S::fMaxPinErrors), "the wrong PINs allowed before the call closes or is redirected"},
-  {hpExtRedirOnWrongPin, SettingKey(hpExtRedirOnWrongPin), Rule::Flag, SettingAsksHost(hpExtRedirOnWrongPin), 11, "0", 0, FlagField(&S::fRedirOnWrongPin), "redirect after too many wrong PINs"},
-  {hpExtRedirOnPinTO, SettingKey(hpExtRedirOnPinTO), Rule::Flag, SettingAsksHost(hpExtRedirOnPinTO), 12, "0", 0, FlagField(&S::fRedirOnPinTO), "redirect after too many PIN time-outs"},
-  {hpExtRedirectionTO, SettingKey(hpExtRedirectionTO), Rule::IntOrZero, SettingAsksHost(hpExtRedirectionTO), 13, "60", 60, IntField(&S::fRedirectionTO), "the wait for another scenario to take a redirected call (s)"},
+  {hpAonIndex, SettingKey(hpAonIndex), Rule::IntOrMinusOne, SettingAsksHost(hpAonIndex), 0, nullptr, -1, IntField(&tScenarioSettings::aonIndex), "the AON index of MakeCall"},
+  {hpAutoServ0, SettingKey(hpAutoServ0), Rule::IntOrZero, SettingAsksHost(hpAutoServ0), 3, "0", 0, IntField(&tScenarioSettings::autoServ0), "not 0: the account announcement follows the PIN, and 0 is a digit of a number"},
+  {hpCallCategory, SettingKey(hpCallCategory), Rule::IntOrMinusOne, SettingAsksHost(hpCallCategory), 0, nullptr, -1, IntField(&tScenarioSettings::callCategory), "the call category of MakeCall"},
+  {hpLanguage, SettingKey(hpLanguage), Rule::IntOrMinusOne, SettingAsksHost(hpLanguage), 2, "-1", -1, IntField(&tScenarioSettings::language), "the preset language; -1: the caller chooses"},
+  {hpDefaultTO, SettingKey(hpDefaultTO), Rule::Timeout, SettingAsksHost(hpDefaultTO), 7, "30", 30000, IntField(&tScenarioSettings::defaultTO), "the wait for a key in the menus (s)"},
+  {hpFirstPinTO, SettingKey(hpFirstPinTO), Rule::Timeout, SettingAsksHost(hpFirstPinTO), 8, "30", 30000, IntField(&tScenarioSettings::firstPinTO), "the wait for the first PIN key (s)"},
+  {hpNumberTO, SettingKey(hpNumberTO), Rule::Timeout, SettingAsksHost(hpNumberTO), 10, "30", 30000, IntField(&tScenarioSettings::numberTO), "the wait for each key of a number (s)"},
+  {hpEnterPinTO, SettingKey(hpEnterPinTO), Rule::Timeout, SettingAsksHost(hpEnterPinTO), 9, "30", 30000, IntField(&tScenarioSettings::enterPinTO), "the wait for each further PIN key (s)"},
+  {hpFixPeriod, SettingKey(hpFixPeriod), Rule::HostOnly, SettingAsksHost(hpFixPeriod), 0, nullptr, 60, IntField(&tScenarioSettings::fixPeriod), "the period of the bills of a talk until the tariff gives its own (s)"},
+  {hpWarnTime, SettingKey(hpWarnTime), Rule::HostOnly, SettingAsksHost(hpWarnTime), 0, nullptr, 30, IntField(&tScenarioSettings::warnTime), "the talk time left when the warning plays (s)"},
+  {hpAnswerTO, SettingKey(hpAnswerTO), Rule::HostOnly, SettingAsksHost(hpAnswerTO), 0, nullptr, 60, IntField(&tScenarioSettings::answerTO), "the wait for the called party's answer (s)"},
+  {hpAnswerTO810, SettingKey(hpAnswerTO810), Rule::HostOnly, SettingAsksHost(hpAnswerTO810), 0, nullptr, 60, IntField(&tScenarioSettings::answerTO810), "the same for numbers that begin with 810 (s)"},
+  {hpRepeatCount, SettingKey(hpRepeatCount), Rule::IntOrZero, SettingAsksHost(hpRepeatCount), 4, "2", 0, IntField(&tScenarioSettings::repeatCount), "how often a prompt is repeated after its time-out"},
+  {hpMaratory, SettingKey(hpMaratory), Rule::IntOrZero, SettingAsksHost(hpMaratory), 6, "0", 0, IntField(&tScenarioSettings::maratory), "the pause (> 0) or the longest wait for the caller number (< 0) before the service (ms)"},
+  {hpMaxPinErrors, SettingKey(hpMaxPinErrors), Rule::IntOrZero, SettingAsksHost(hpMaxPinErrors), 5, "3", 0, IntField(&tScenarioSettings::maxPinErrors), "the wrong PINs allowed before the call closes or is redirected"},
+  {hpExtRedirOnWrongPin, SettingKey(hpExtRedirOnWrongPin), Rule::Flag, SettingAsksHost(hpExtRedirOnWrongPin), 11, "0", 0, FlagField(&tScenarioSettings::redirOnWrongPin), "redirect after too many wrong PINs"},
+  {hpExtRedirOnPinTO, SettingKey(hpExtRedirOnPinTO), Rule::Flag, SettingAsksHost(hpExtRedirOnPinTO), 12, "0", 0, FlagField(&tScenarioSettings::redirOnPinTO), "redirect after too many PIN time-outs"},
+  {hpExtRedirectionTO, SettingKey(hpExtRedirectionTO), Rule::IntOrZero, SettingAsksHost(hpExtRedirectionTO), 13, "60", 60, IntField(&tScenarioSettings::redirectionTO), "the wait for another scenario to take a redirected call (s)"},
   {hpDbIndex, SettingKey(hpDbIndex), Rule::DbIndex, SettingAsksHost(hpDbIndex), 1, "0", 0, NoField(), "the tariff database; read by the session's base"},
   {hpAon, SettingKey(hpAon), Rule::Text, SettingAsksHost(hpAon), 0, nullptr, 0, NoField(), "the caller number, as the host reported it"},
 };
@@ -216,10 +216,10 @@ int32_t tAutoDefaultScenario::Start(int32_t* errOut) {
   SetError(errOut, error);
   if (result == arOk) {
     for (const SettingRow& row : kSettings) {
-      if (row.field.integer != nullptr) this->*row.field.integer = Setting(row.number, row.fallback);
-      else if (row.field.flag != nullptr) this->*row.field.flag = Setting(row.number, row.fallback, 1) != 0;
+      if (row.field.integer != nullptr) fSettings.*row.field.integer = Setting(row.number, row.fallback);
+      else if (row.field.flag != nullptr) fSettings.*row.field.flag = Setting(row.number, row.fallback, 1) != 0;
     }
   }
-  GotoState(ssCall, fDefaultTO);
+  GotoState(ssCall, fSettings.defaultTO);
   return result;
 }

@@ -259,7 +259,7 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   void HandOver(bool taken);
   // The one TarCloseSession of the session: the end's, or the one before a redirect.
   void SendTarCloseSession(tScenarioState waitState, int32_t waitMs);
-  bool Ending() const { return fEndStep != esNone; }
+  bool Ending() const { return fEnd.step != esNone; }
   void AdvanceEnd();
   bool EndStepOver(tEndStep step) const;
   void StartEndStep(tEndStep step);
@@ -354,7 +354,24 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
     // The last number typed for the caller by a redial is being replayed.
     bool redialing = false;
   };
+  // The redirect list the host gave, and whether it took a Redirect.
+  struct tRedirectTargets {
+    std::vector<int32_t> nodes;
+    std::vector<int32_t> values;
+    // The host took at least one of the Redirects sent: only then can a
+    // confirmation say that another scenario has the call.
+    bool taken = false;
+  };
+  // Where the end of the session is, and what it still tries again.
+  struct tSessionEnd {
+    tEndStep step = esNone;
+    tEndKind kind = ekClose;
+    std::vector<tCloseRetry> retries;
+    tRetryMode retryMode = rmPause;
+    int64_t deadlineMs = 0;  // the first TarCloseSession of the end + 120 s (ms of the clock; 0: none yet)
+  };
   tAutoVoiceHolder fVoices;
+  tScenarioSettings fSettings;
   tScenarioState fState = ssCall;
   int32_t fTickTimer = 0;
   int32_t fStateTimer = 0;
@@ -363,48 +380,22 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   int32_t fHoldTicks = 0;
   tDigits fDigits;
   int32_t fCallNode = -1;
-  int32_t fDefaultTO = 0;
-  int32_t fFirstPinTO = 0;
-  int32_t fNumberTO = 0;
-  int32_t fEnterPinTO = 0;
-  int32_t fFixPeriod = 0;
-  int32_t fWarnTime = 0;
   int32_t fStarInterval = 2;
   int32_t fCallPhase = cpWaitCall;
-  int32_t fMaratory = 0;
-  int32_t fRepeatCount = 2;
   int32_t fRepeats = 0;
-  int32_t fAonIndex = 0;
-  int32_t fCallCategory = 0;
-  int32_t fLanguage = 0;
-  int32_t fAutoServ0 = 0;
   std::string fPin;
   int32_t fPinErrors = 0;
-  int32_t fMaxPinErrors = 0;
   tDialAttempt fAttempt;  // the one under way, or the last
   std::string fNumber;
   std::string fLastNumber;
-  int32_t fAnswerTO = 0;
-  int32_t fAnswerTO810 = 0;
   std::string fServiceText;
   std::string fCallerNumber;
   std::string fSecondNumber;
-  bool fRedirOnWrongPin = false;
-  bool fRedirOnPinTO = false;
-  std::vector<int32_t> fRedirNodes;
-  std::vector<int32_t> fRedirValues;
-  // The host took at least one of the Redirects sent: only then can a
-  // confirmation say that another scenario has the call.
-  bool fRedirectTaken = false;
-  int32_t fRedirectionTO = 0;
+  tRedirectTargets fRedirect;
   bool fPlayGoodbye = true;
-  tEndStep fEndStep = esNone;
-  tEndKind fEndKind = ekClose;
+  tSessionEnd fEnd;
   tPendingReplies fPendingReplies;
   std::optional<int64_t> fLineService;  // see tLineAbout
-  std::vector<tCloseRetry> fCloseRetries;
-  tRetryMode fRetryMode = rmPause;
-  int64_t fEndDeadlineMs = 0;  // the first TarCloseSession of the end + 120 s (ms of the clock; 0: none yet)
   // The last legs that were this session's (released, or hung up), newest last.
   std::vector<int32_t> fPastLegs;
 

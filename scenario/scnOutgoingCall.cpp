@@ -72,8 +72,8 @@ int32_t tAutoDefaultScenario::DialOut(int32_t* errOut) {
   fAttempt.talk.connectDigit = ' ';
   SetOutNode(-1);
   int32_t outNode = -1, error = aeNone;
-  const int32_t r = MakeCall(fCallNode, outNode, fAonIndex, fCallCategory, fAttempt.dialNumber, kMakeCallFlagA,
-                             kMakeCallFlagB, kMakeCallOption, fSecondNumber, &error);
+  const int32_t r = MakeCall(fCallNode, outNode, fSettings.aonIndex, fSettings.callCategory, fAttempt.dialNumber,
+                             kMakeCallFlagA, kMakeCallFlagB, kMakeCallOption, fSecondNumber, &error);
   SetOutNode(outNode);  // whatever the host wrote: a leg it allocated is ours to give back
   if (r == arPending) {
     ++fAttempt.dial.pending;
@@ -87,7 +87,7 @@ int32_t tAutoDefaultScenario::DialOut(int32_t* errOut) {
       OnOutBusy();
     } else {
       LogEvent(ltNoFreeLines);
-      EndCall(erLineFailed, ssWaitChoice, fDefaultTO);
+      EndCall(erLineFailed, ssWaitChoice, fSettings.defaultTO);
     }
   }
   SetError(errOut, error);
@@ -139,7 +139,7 @@ void tAutoDefaultScenario::CloseService(int32_t seconds, std::optional<tScenario
 void tAutoDefaultScenario::OnOutBusy() {
   LogEvent(ltOutNode, {}, ltBusy);
   Hold(fCallNode, nullptr);
-  EndCall(erBusy, ssWaitChoice, fDefaultTO);
+  EndCall(erBusy, ssWaitChoice, fSettings.defaultTO);
 }
 
 int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_t* errOut) {
@@ -179,7 +179,7 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
     char detail[kFormatRoom];  // as Format's
     tTextBuilder t(detail);
     t << "Node=" << fAttempt.outNode << ",Number=\"" << std::string_view(fAttempt.dialNumber.c_str())
-      << "\",AONIndex=" << fAonIndex;
+      << "\",AONIndex=" << fSettings.aonIndex;
     LogEvent(ltLineTaken, t.View());
     return arOk;
   }
@@ -192,11 +192,11 @@ void tAutoDefaultScenario::DialFailed(int32_t error) {
   if (error == aeBusy) {
     OnOutBusy();
   } else if (error == aeNoFreeLines) {
-    LogEvent(ltNoFreeLines, Format("Number=\"%s\",AONIndex=%d", fAttempt.dialNumber.c_str(), fAonIndex));
-    EndCall(erLineFailed, ssWaitChoice, fDefaultTO);
+    LogEvent(ltNoFreeLines, Format("Number=\"%s\",AONIndex=%d", fAttempt.dialNumber.c_str(), fSettings.aonIndex));
+    EndCall(erLineFailed, ssWaitChoice, fSettings.defaultTO);
   } else if (error == aeBadNumber) {
     LogFormattedEvent(ltBadNumberFor, fAttempt.dialNumber.c_str());
-    EndCall(erBadNumber, ssWaitNumber, fDefaultTO);
+    EndCall(erBadNumber, ssWaitNumber, fSettings.defaultTO);
   } else {
     LogFormattedEvent(ltLineChoiceFailed, static_cast<unsigned>(error));
     DialOut(nullptr);
@@ -218,13 +218,14 @@ int32_t tAutoDefaultScenario::OnDialing(void* r, int32_t, int32_t, int32_t* errO
     PlayEvent(veDialling, pmHoldAtEnd);
     fAttempt.talk.starMs = 0;
     PlayVoice(fAttempt.outNode, fVoices.GetEventPhrase(veOutDialling).c_str(), pmPlay, nullptr);
-    const int32_t seconds = fAttempt.dialNumber.rfind(kAnswerTO810Prefix, 0) == 0 ? fAnswerTO810 : fAnswerTO;
+    const int32_t seconds =
+        fAttempt.dialNumber.rfind(kAnswerTO810Prefix, 0) == 0 ? fSettings.answerTO810 : fSettings.answerTO;
     GotoState(ssWaitAnswer, SecondsToMs(seconds));
   } else if (fState == ssTalk) {
     // The leg is given back in the middle of the talk: the talk is over, and
     // its bill ends here, as when the line fails.
     GiveBackOutNode();
-    EndCall(erConnectionLost, ssWaitChoice, fDefaultTO);
+    EndCall(erConnectionLost, ssWaitChoice, fSettings.defaultTO);
   } else if (fState != ssWaitAnswer) {
     Release(fAttempt.outNode, nullptr);
   }
@@ -327,7 +328,7 @@ int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* e
     // another leg (an announcement, a recording) goes on talking.
     if (fAttempt.outNode >= 0 && (a == fAttempt.outNode || b == fAttempt.outNode)) {
       LogEvent(ltConnection, Format("Node=%d,OtherNode=%d", a, b), ltUnexpected);
-      EndCall(erLineFailed, ssWaitChoice, fDefaultTO);
+      EndCall(erLineFailed, ssWaitChoice, fSettings.defaultTO);
     }
   }
   return arOk;
@@ -365,7 +366,7 @@ int32_t tAutoDefaultScenario::OnNoTransitToConnect(void* r, int32_t, int32_t, in
   if (ours && (fState == ssWaitAnswer ||
                (fState == ssTalk && (fAttempt.talk.phase == tpWaitTalk || fAttempt.talk.phase == tpWaitReconnect)))) {
     LogEvent(ltNoTransitToConnect, Format("CallNode=%d,OutNode=%d", fCallNode, fAttempt.outNode));
-    EndCall(erNoTransit, ssWaitChoice, fDefaultTO);
+    EndCall(erNoTransit, ssWaitChoice, fSettings.defaultTO);
   }
   return arOk;
 }
@@ -378,7 +379,7 @@ int32_t tAutoDefaultScenario::OnTalkDigit(char ch, int32_t* errOut) {
     ClearTypeAhead();
     Hold(fCallNode, nullptr);
     LogEvent(ltTalkTerminated, Format("DTMF=\"**\",Duration=%d)", fAttempt.talk.seconds));
-    EndCall(erCallerEnded, ssWaitChoice, fDefaultTO);
+    EndCall(erCallerEnded, ssWaitChoice, fSettings.defaultTO);
   } else {
     fAttempt.talk.starMs = now;  // the first of a pair
   }
@@ -414,13 +415,13 @@ int32_t tAutoDefaultScenario::OnOffLine(void* r, int32_t, int32_t, int32_t* errO
     LogEvent(ltCallNode, {}, ltOffLine);
     RememberLeg(fCallNode);
     SetCallNode(-1);
-    EndCall(erCallerGone, ssCloseOnHangupA, fDefaultTO);
+    EndCall(erCallerGone, ssCloseOnHangupA, fSettings.defaultTO);
   } else if (node == fAttempt.outNode && node >= 0) {
     LogEvent(ltOutNodeTwoBlanks, {}, ltOffLine);
     if (wire::GetU8(r, kFlag) != 0) return arOk;
-    if (fState == ssTalk) EndCall(erConnectionLost, ssWaitChoice, fDefaultTO);
-    else if (fState == ssDialOut || fState == ssWaitAnswer) EndCall(erBusy, ssWaitChoice, fDefaultTO);
-    else EndCall(erBadNumber, ssWaitChoice, fDefaultTO);
+    if (fState == ssTalk) EndCall(erConnectionLost, ssWaitChoice, fSettings.defaultTO);
+    else if (fState == ssDialOut || fState == ssWaitAnswer) EndCall(erBusy, ssWaitChoice, fSettings.defaultTO);
+    else EndCall(erBadNumber, ssWaitChoice, fSettings.defaultTO);
   } else {
     ReleaseStray(node);
   }
@@ -437,11 +438,11 @@ int32_t tAutoDefaultScenario::OnNodeError(void* r, int32_t, int32_t, int32_t* er
     LogEvent(ltCallNode, {}, ltError, code);
     Release(fCallNode, nullptr);
     RememberLeg(fCallNode);
-    EndCall(erCallerGone, ssEmergencyClose, fDefaultTO);
+    EndCall(erCallerGone, ssEmergencyClose, fSettings.defaultTO);
   } else if (node == fAttempt.outNode && node >= 0) {
     LogEvent(ltOutNode, {}, ltError, code);
     GiveBackOutNode();
-    EndCall(erLineFailed, ssWaitChoice, fDefaultTO);
+    EndCall(erLineFailed, ssWaitChoice, fSettings.defaultTO);
   } else {
     ReleaseStray(node);
   }
@@ -455,12 +456,12 @@ void tAutoDefaultScenario::TalkTick() {
   if (fAttempt.talk.phase == tpTalking || fAttempt.talk.phase == tpWarned) ++fAttempt.talk.seconds;
   if (fAttempt.talk.seconds >= fAttempt.talk.maxDuration) {
     Hold(fCallNode, nullptr);
-    EndCall(erTimeUsedUp, ssWaitChoice, fDefaultTO);
+    EndCall(erTimeUsedUp, ssWaitChoice, fSettings.defaultTO);
     return;
   }
   // Less than the warning time left, compared so that no sum can overflow.
   if (fAttempt.talk.phase == tpTalking &&
-      static_cast<int64_t>(fAttempt.talk.maxDuration) - fAttempt.talk.seconds < fWarnTime) {
+      static_cast<int64_t>(fAttempt.talk.maxDuration) - fAttempt.talk.seconds < fSettings.warnTime) {
     if (!fVoices.GetEventPhrase(veTimeWarning).empty()) {
       fAttempt.talk.callWarn = wpNotPlayed;
       fAttempt.talk.outWarn = wpNotPlayed;
@@ -472,7 +473,7 @@ void tAutoDefaultScenario::TalkTick() {
     }
   }
   // Compared in whole milliseconds: the same answer on every floating-point unit.
-  if (NowMs() - fAttempt.talk.lastFixMs > static_cast<int64_t>(fFixPeriod) * kMsPerSecond) FixService();
+  if (NowMs() - fAttempt.talk.lastFixMs > static_cast<int64_t>(fSettings.fixPeriod) * kMsPerSecond) FixService();
 }
 
 void tAutoDefaultScenario::FixService() {

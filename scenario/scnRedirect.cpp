@@ -15,19 +15,19 @@ int32_t tAutoDefaultScenario::OnRedirectList(void* r, int32_t* errOut) {
     GotoState(ssCloseSession, waits::kFarewell);
     return check;
   }
-  fRedirNodes.clear();
-  fRedirValues.clear();
+  fRedirect.nodes.clear();
+  fRedirect.values.clear();
   const uint32_t size = wire::GetU32(r, 0), count = wire::GetU32(r, kCount);
   // Only entries that lie wholly inside the record are read.
   for (uint32_t i = 0; i < count && kFirstEntry + kEntrySize * (i + 1) <= size; ++i) {
     const uint32_t entry = kFirstEntry + kEntrySize * i;
     const int32_t target = wire::GetI32(r, entry + kTarget);
     if (target < 0) continue;
-    fRedirNodes.push_back(target);
-    fRedirValues.push_back(wire::GetI32(r, entry + kParameter));
+    fRedirect.nodes.push_back(target);
+    fRedirect.values.push_back(wire::GetI32(r, entry + kParameter));
   }
   if (fState != ssWaitRedirectList) return arOk;
-  if (!fRedirNodes.empty()) {
+  if (!fRedirect.nodes.empty()) {
     CloseTarSessionThen(ssWaitRedirectList, 0);
   } else {
     LogEvent(ltRedirect, ltNoRoots);
@@ -55,7 +55,7 @@ int32_t tAutoDefaultScenario::OnRedirectConfirm(void* r, int32_t* errOut) {
   }
   const bool taken = wire::GetU8(r, kOutcome) != 0;
   if (fState == ssRedirect) {
-    if (taken && !fRedirectTaken) {
+    if (taken && !fRedirect.taken) {
       // The host refused every Redirect: no other scenario has the call, and
       // the caller's leg stays this session's until the redirect wait ends.
       LogUnexpected(ltRedirect, {});

@@ -73,7 +73,7 @@ enum tScenarioState : int32_t {
 // Sub-states of ssCall.
 enum tCallPhase : int32_t { cpWaitCall = 0, cpWaitCallHold = 1, cpWaitAon = 2, cpWaitTarSession = 3 };
 
-// Sub-states of ssTalk (fTalk.phase).
+// Sub-states of ssTalk (fAttempt.talk.phase).
 enum tTalkPhase : int32_t {
   tpHostConnected = 0,  // the host joined the parties itself: becomes tpTalking on entering ssTalk
   tpWaitTalk = 1,       // Connect sent, its confirmation awaited
@@ -83,14 +83,14 @@ enum tTalkPhase : int32_t {
   tpWarned = 5,         // talk seconds count; no warning unless a bill extends the time
 };
 
-// The ringback of ssWaitAnswer (fTalk.ringback).
+// The ringback of ssWaitAnswer (fAttempt.talk.ringback).
 enum tRingback : int32_t {
   rbNone = 0,    // nothing played yet
   rbPhrase = 1,  // the ringback phrase plays to the caller
   rbJoined = 2,  // the caller hears the out line itself (Transit)
 };
 
-// The talk-time warning on one side of the talk (fTalk.callWarn, fTalk.outWarn).
+// The talk-time warning on one side of the talk (fAttempt.talk.callWarn, fAttempt.talk.outWarn).
 enum tWarningPlay : int32_t { wpNotPlayed = -1, wpPlaying = 0, wpDone = 1 };
 
 // The display name (Windows-1251), or an empty text for any other code.

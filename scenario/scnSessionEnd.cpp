@@ -24,22 +24,22 @@ constexpr int32_t kRetries = static_cast<int32_t>(std::size(kRetryPauses));
 
 void tAutoDefaultScenario::Terminate() {
   if (CloseRequested()) return;  // already ended
-  if (fEndStep == esNone) fEndStep = esCloseService;
+  if (fEnd.step == esNone) fEnd.step = esCloseService;
   // Asked again while a step waits, the step's own action runs again: it
   // sends or releases nothing twice, and restarts the wait.
-  StartEndStep(fEndStep);
+  StartEndStep(fEnd.step);
   AdvanceEnd();
 }
 
 void tAutoDefaultScenario::HandOver(bool taken) {
-  fEndKind = taken ? ekHandedOver : ekRedirectFailed;
+  fEnd.kind = taken ? ekHandedOver : ekRedirectFailed;
   Terminate();
 }
 
 void tAutoDefaultScenario::AdvanceEnd() {
-  while (fEndStep != esNone && fEndStep != esDone && !CloseRequested() && EndStepOver(fEndStep)) {
-    fEndStep = static_cast<tEndStep>(fEndStep + 1);
-    StartEndStep(fEndStep);
+  while (fEnd.step != esNone && fEnd.step != esDone && !CloseRequested() && EndStepOver(fEnd.step)) {
+    fEnd.step = static_cast<tEndStep>(fEnd.step + 1);
+    StartEndStep(fEnd.step);
   }
 }
 
@@ -54,7 +54,7 @@ bool tAutoDefaultScenario::EndStepOver(tEndStep step) const {
     case esCloseTarSession: return !TarSessionOpen() && !CloseRetryPending(tar::kCloseSession);
     case esAwaitRest:
       return !fPendingReplies.Waits(tar::kCreateMTRServiceReply) && !fPendingReplies.Waits(tar::kCloseServiceReply) &&
-             fCloseRetries.empty();
+             fEnd.retries.empty();
     case esNone:
     case esCloseService:
     case esReleaseLegs:
@@ -74,7 +74,7 @@ void tAutoDefaultScenario::StartEndStep(tEndStep step) {
       DropOutNode();
       // A call handed over (or whose redirect failed for want of a tariff
       // session) keeps its caller's leg: it is the host's to route.
-      if (fEndKind == ekClose && fCallNode >= 0) {
+      if (fEnd.kind == ekClose && fCallNode >= 0) {
         ReleaseLeg(fCallNode);
         SetCallNode(-1);
       }
@@ -94,7 +94,7 @@ void tAutoDefaultScenario::StartEndStep(tEndStep step) {
       if (ServiceRepliesAwaited()) GotoState(ssCloseTarSession, waits::kTariffReply);
       break;
     case esCloseTarSession:
-      if (fEndKind == ekClose && TarSessionOpen() && !CloseRetryPending(tar::kCloseSession)) {
+      if (fEnd.kind == ekClose && TarSessionOpen() && !CloseRetryPending(tar::kCloseSession)) {
         ArmEndDeadline();
         SendTarCloseSession(ssCloseTarSession, EndWaitLeft());
       }
@@ -106,11 +106,11 @@ void tAutoDefaultScenario::StartEndStep(tEndStep step) {
       }
       break;
     case esDone:
-      if (fEndKind == ekClose) LogEvent(ltDigitsDialed, "DTMF=\"" + MaskedDigits() + "\"");
+      if (fEnd.kind == ekClose) LogEvent(ltDigitsDialed, "DTMF=\"" + MaskedDigits() + "\"");
       // The hold timer too: a call handed over right after the queue let it in
       // still has it running, and no later tick of this session would stop it.
       StopTimersAndQueue();
-      if (fEndKind == ekHandedOver) SetFinished(true);
+      if (fEnd.kind == ekHandedOver) SetFinished(true);
       tAutoScenarioSession::Terminate();
       break;
     case esNone: break;
@@ -124,7 +124,7 @@ bool tAutoDefaultScenario::ServiceRepliesAwaited() const {
 void tAutoDefaultScenario::ArmEndDeadline() {
   // From the first TarCloseSession on (or the last wait, without one), the
   // end takes 120 s at most, whatever the host answers.
-  if (fEndDeadlineMs == 0) fEndDeadlineMs = NowMs() + waits::kTariffReply;
+  if (fEnd.deadlineMs == 0) fEnd.deadlineMs = NowMs() + waits::kTariffReply;
 }
 
 void tAutoDefaultScenario::SendTarCloseSession(tScenarioState waitState, int32_t waitMs) {
@@ -134,12 +134,12 @@ void tAutoDefaultScenario::SendTarCloseSession(tScenarioState waitState, int32_t
 }
 
 int32_t tAutoDefaultScenario::EndWaitLeft() const {
-  if (fEndDeadlineMs == 0) return waits::kTariffReply;
-  return static_cast<int32_t>(std::clamp<int64_t>(fEndDeadlineMs - NowMs(), 1, waits::kTariffReply));
+  if (fEnd.deadlineMs == 0) return waits::kTariffReply;
+  return static_cast<int32_t>(std::clamp<int64_t>(fEnd.deadlineMs - NowMs(), 1, waits::kTariffReply));
 }
 
 void tAutoDefaultScenario::EndWaitOver() {
-  switch (fEndStep) {
+  switch (fEnd.step) {
     case esAwaitOpen:  // the open's reply is given up: there is no id to close
       ForgetTarSession();
       Terminate();
@@ -163,7 +163,7 @@ void tAutoDefaultScenario::EndWaitOver() {
   // The end's 120 s are over: whatever is still refused is written down as
   // not delivered, and whatever is still to answer is given up.
   std::vector<tCloseRetry> retries;
-  retries.swap(fCloseRetries);
+  retries.swap(fEnd.retries);
   for (const tCloseRetry& retry : retries) {
     if (retry.timer != 0) KillTimer(retry.timer, nullptr);
     CloseNotDelivered(retry);
@@ -174,7 +174,7 @@ void tAutoDefaultScenario::EndWaitOver() {
   Terminate();
 }
 
-bool tAutoDefaultScenario::EndOwnsStateTimer() const { return fEndStep == esAwaitDial && fAttempt.dial.pending > 0; }
+bool tAutoDefaultScenario::EndOwnsStateTimer() const { return fEnd.step == esAwaitDial && fAttempt.dial.pending > 0; }
 
 int32_t tAutoDefaultScenario::DialWaitLeft() const {
   const int64_t waited = NowMs() - fAttempt.dial.sentMs;
@@ -197,16 +197,15 @@ void tAutoDefaultScenario::StopTimersAndQueue() {
     KillTimer(fHoldTimer, nullptr);
     fHoldTimer = 0;
   }
-  for (const tCloseRetry& retry : fCloseRetries)
+  for (const tCloseRetry& retry : fEnd.retries)
     if (retry.timer != 0) KillTimer(retry.timer, nullptr);
-  fCloseRetries.clear();
+  fEnd.retries.clear();
   QueueLeave(QueueKey(), nullptr, nullptr);
 }
 
 // ---- Refused closes, sent again.
 bool tAutoDefaultScenario::CloseRetryPending(int32_t code) const {
-  return std::any_of(fCloseRetries.begin(), fCloseRetries.end(),
-                     [code](const tCloseRetry& r) { return r.code == code; });
+  return std::any_of(fEnd.retries.begin(), fEnd.retries.end(), [code](const tCloseRetry& r) { return r.code == code; });
 }
 
 void tAutoDefaultScenario::ScheduleCloseRetry(int32_t code, const void* record, uint32_t attempt) {
@@ -223,9 +222,9 @@ void tAutoDefaultScenario::ScheduleCloseRetry(int32_t code, const void* record, 
 void tAutoDefaultScenario::PauseRetry(tCloseRetry retry) {
   retry.timer = 0;
   retry.due = false;
-  if (fRetryMode == rmAtOnce) {
+  if (fEnd.retryMode == rmAtOnce) {
     retry.due = true;  // nothing pauses while the host shuts down
-  } else if (fRetryMode == rmLastTry) {
+  } else if (fEnd.retryMode == rmLastTry) {
     retry.tries = std::max(retry.tries, kRetries - 1);
     retry.due = true;
   } else {
@@ -238,13 +237,13 @@ void tAutoDefaultScenario::PauseRetry(tCloseRetry retry) {
       retry.due = true;
     }
   }
-  fCloseRetries.push_back(std::move(retry));
+  fEnd.retries.push_back(std::move(retry));
 }
 
 bool tAutoDefaultScenario::OnRetryTimer(int32_t timerId) {
-  const auto it = std::find_if(fCloseRetries.begin(), fCloseRetries.end(),
+  const auto it = std::find_if(fEnd.retries.begin(), fEnd.retries.end(),
                                [timerId](const tCloseRetry& r) { return r.timer != 0 && r.timer == timerId; });
-  if (it == fCloseRetries.end()) return false;
+  if (it == fEnd.retries.end()) return false;
   it->timer = 0;
   it->due = true;
   RunDueRetries();
@@ -253,14 +252,14 @@ bool tAutoDefaultScenario::OnRetryTimer(int32_t timerId) {
 
 void tAutoDefaultScenario::RetryOnTick() {
   bool any = false;
-  for (tCloseRetry& retry : fCloseRetries)
+  for (tCloseRetry& retry : fEnd.retries)
     if (retry.timer == 0 && !retry.due) any = retry.due = true;
   if (any) RunDueRetries();
 }
 
 void tAutoDefaultScenario::RetryNow(tRetryMode mode) {
-  fRetryMode = mode;
-  for (tCloseRetry& retry : fCloseRetries) {
+  fEnd.retryMode = mode;
+  for (tCloseRetry& retry : fEnd.retries) {
     if (retry.timer != 0) KillTimer(retry.timer, nullptr);
     retry.timer = 0;
     retry.due = true;
@@ -272,11 +271,10 @@ void tAutoDefaultScenario::RetryNow(tRetryMode mode) {
 void tAutoDefaultScenario::RunDueRetries() {
   bool ran = false;
   for (;;) {
-    const auto it =
-        std::find_if(fCloseRetries.begin(), fCloseRetries.end(), [](const tCloseRetry& r) { return r.due; });
-    if (it == fCloseRetries.end()) break;
+    const auto it = std::find_if(fEnd.retries.begin(), fEnd.retries.end(), [](const tCloseRetry& r) { return r.due; });
+    if (it == fEnd.retries.end()) break;
     tCloseRetry retry = std::move(*it);
-    fCloseRetries.erase(it);
+    fEnd.retries.erase(it);
     ran = true;
     if (retry.tries >= kRetries) {
       CloseNotDelivered(retry);
@@ -303,7 +301,7 @@ bool tAutoDefaultScenario::SendCloseAgain(tCloseRetry& retry) {
     if (retry.code == tar::kCloseSession) GotoState(ssCloseTarSession, EndWaitLeft());
     // The end waited for the retry on the retry's own timer: its reply needs
     // the end's state wait, unless the end is in it already.
-    else if (fEndStep == esAwaitServices && fState != ssCloseTarSession)
+    else if (fEnd.step == esAwaitServices && fState != ssCloseTarSession)
       GotoState(ssCloseTarSession, waits::kTariffReply);
     return true;
   }

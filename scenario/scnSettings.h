@@ -1,6 +1,7 @@
-// The host parameter numbers of the scenario's settings. The table of the
-// settings themselves (key, defaults text, conversion, fallback, field) is in
-// scnDefaultScenario.cpp, beside the operations made from it.
+// The host parameter numbers of the scenario's settings, and the values a
+// session reads at its start. The table of the settings themselves (key,
+// defaults text, conversion, fallback, field) is in scnDefaultScenario.cpp,
+// beside the operations made from it.
 #pragma once
 
 #include <cstdint>
@@ -26,4 +27,28 @@ enum tHostParameter : int32_t {
   hpExtRedirOnWrongPin = 32,
   hpExtRedirOnPinTO = 33,
   hpExtRedirectionTO = 34,
+};
+
+// The settings of one session, as Start read them (ms for the waits of the
+// menus, seconds for the others). The language is the caller's choice once
+// he has made it, and the fix period the tariff service's once it gave one.
+struct tScenarioSettings {
+  int32_t defaultTO = 0;
+  int32_t firstPinTO = 0;
+  int32_t numberTO = 0;
+  int32_t enterPinTO = 0;
+  int32_t language = 0;
+  int32_t fixPeriod = 0;
+  int32_t warnTime = 0;
+  int32_t answerTO = 0;
+  int32_t answerTO810 = 0;
+  int32_t aonIndex = 0;
+  int32_t callCategory = 0;
+  int32_t repeatCount = 2;
+  int32_t autoServ0 = 0;
+  int32_t maratory = 0;
+  int32_t maxPinErrors = 0;
+  bool redirOnWrongPin = false;
+  bool redirOnPinTO = false;
+  int32_t redirectionTO = 0;
 };

@@ -75,7 +75,7 @@ void S::EnterCallHeld() {
 }
 
 void S::EnterLanguageChoice() {
-  if (fRepeats > fRepeatCount) {
+  if (fRepeats > fSettings.repeatCount) {
     Hold(fCallNode, nullptr);
     GotoState(ssCloseSession, waits::kFarewell);
   }
@@ -88,7 +88,7 @@ void S::EnterWaitPin() {
 }
 
 void S::EnterWaitChoice() {
-  if (fLastNumber.empty()) GotoState(ssWaitNumber, fNumberTO);
+  if (fLastNumber.empty()) GotoState(ssWaitNumber, fSettings.numberTO);
   else if (fDigits.typeAhead.empty()) PlayEvent(veChoiceMenu, pmHoldAtEnd);
 }
 
@@ -139,7 +139,8 @@ void S::EnterWaitRedirectList() {
 void S::EnterRedirect() {
   // No wait (0, less, or not a number) would keep a redirect that no target
   // confirms open for ever: it waits the setting's default then.
-  GotoState(ssRedirect, SecondsToMs(fRedirectionTO > 0 ? fRedirectionTO : waits::kRedirectSecondsWhenUnset));
+  GotoState(ssRedirect,
+            SecondsToMs(fSettings.redirectionTO > 0 ? fSettings.redirectionTO : waits::kRedirectSecondsWhenUnset));
 }
 
 // ---- Time-out actions.
@@ -147,7 +148,7 @@ std::string S::StateDetail() const { return "State=\"" + GetStateName(fState) + 
 
 void S::RepeatOrClose(tScenarioState state, int32_t timeoutMs, bool countHere, bool redirect) {
   if (countHere) fRepeats = fRepeats + 1;
-  if (fRepeats <= fRepeatCount) {
+  if (fRepeats <= fSettings.repeatCount) {
     ForgetState();  // the entry action runs again: the prompt is repeated
     GotoState(state, timeoutMs);
   } else if (redirect) {
@@ -163,7 +164,9 @@ void S::TimeoutNothing() {}
 void S::TimeoutCall() {
   switch (fCallPhase) {
     case cpWaitCall: LogEvent(ltCallTimeout, ltWaitCall); break;
-    case cpWaitCallHold: LogEvent(ltCallTimeout, ltWaitCallHold, "DefaultTimeOut=" + std::to_string(fDefaultTO)); break;
+    case cpWaitCallHold:
+      LogEvent(ltCallTimeout, ltWaitCallHold, "DefaultTimeOut=" + std::to_string(fSettings.defaultTO));
+      break;
     case cpWaitAon: Admission(); return;
     case cpWaitTarSession:
       LogEvent(ltCallTimeout, ltWaitTarSession);
@@ -189,24 +192,24 @@ void S::TimeoutDigitsBlocked() {
 
 void S::TimeoutLanguageChoice() {
   LogEvent(ltDtmfTimeout, StateDetail());
-  RepeatOrClose(ssLanguageChoice, fDefaultTO, false, false);  // its entry counts the repetition
+  RepeatOrClose(ssLanguageChoice, fSettings.defaultTO, false, false);  // its entry counts the repetition
 }
 
 void S::TimeoutWaitPin() {
   LogEvent(ltDtmfTimeout, StateDetail());
   Hold(fCallNode, nullptr);
-  RepeatOrClose(ssWaitPin, fFirstPinTO, true, fRedirOnPinTO);
+  RepeatOrClose(ssWaitPin, fSettings.firstPinTO, true, fSettings.redirOnPinTO);
 }
 
 void S::TimeoutSubmitTyped() { OnDigit('#', nullptr); }  // what was typed so far is submitted
 
 void S::TimeoutTariffReply() { LogEvent(ltTarTimeout, StateDetail()); }  // still waiting for the reply
 
-void S::TimeoutWaitChoice() { RepeatOrClose(ssWaitChoice, fDefaultTO, true, false); }
+void S::TimeoutWaitChoice() { RepeatOrClose(ssWaitChoice, fSettings.defaultTO, true, false); }
 
 void S::TimeoutWaitNumber() {
   LogEvent(ltDtmfTimeout, StateDetail());
-  RepeatOrClose(ssWaitNumber, fDefaultTO, true, false);
+  RepeatOrClose(ssWaitNumber, fSettings.defaultTO, true, false);
 }
 
 void S::TimeoutDialOut() {
@@ -220,7 +223,7 @@ void S::TimeoutDialOut() {
 
 void S::TimeoutWaitAnswer() {
   LogEvent(ltAnswerTimeout, StateDetail());
-  EndCall(erNoAnswer, ssWaitChoice, fDefaultTO);
+  EndCall(erNoAnswer, ssWaitChoice, fSettings.defaultTO);
 }
 
 void S::TimeoutTalk() {
@@ -228,7 +231,7 @@ void S::TimeoutTalk() {
     case tpWaitTalk:
       LogEvent(ltConnectTimeout, ltWaitTalk);
       Hold(fCallNode, nullptr);
-      EndCall(erConnectionLost, ssWaitChoice, fDefaultTO);
+      EndCall(erConnectionLost, ssWaitChoice, fSettings.defaultTO);
       break;
     case tpWarning:  // the warning took too long: the parties are joined again
       LogEvent(ltConnectTimeout, ltWarningTalk);
@@ -238,7 +241,7 @@ void S::TimeoutTalk() {
       break;
     case tpWaitReconnect:
       LogEvent(ltConnectTimeout, ltWaitReconnect);
-      EndCall(erTimeUsedUp, ssWaitChoice, fDefaultTO);
+      EndCall(erTimeUsedUp, ssWaitChoice, fSettings.defaultTO);
       break;
     case tpHostConnected:
     case tpTalking:
@@ -251,7 +254,7 @@ void S::TimeoutTalkLogging() {
   SetState(fAttempt.afterCloseState);  // the state EndCall planned, without its time-out
 }
 
-void S::TimeoutPrepareService() { GotoState(ssWaitChoice, fDefaultTO); }
+void S::TimeoutPrepareService() { GotoState(ssWaitChoice, fSettings.defaultTO); }
 
 void S::TimeoutEnd() { Terminate(); }
 

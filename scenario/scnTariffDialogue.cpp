@@ -327,13 +327,13 @@ void tAutoDefaultScenario::PinAccepted() {
   fDigits.clearFrom = fDigits.log.size();
   fLastNumber.clear();
   SetNumber(std::string());
-  if (fAutoServ0 != 0) {
+  if (fSettings.autoServ0 != 0) {
     SetState(ssPrepareService);
     // Keys typed ahead that left the announcement (a number dialled at once)
     // have chosen: the account is not asked for after them.
     if (fState == ssPrepareService) RequestAccountInfo();
   } else {
-    GotoState(ssWaitChoice, fDefaultTO);
+    GotoState(ssWaitChoice, fSettings.defaultTO);
   }
 }
 
@@ -364,8 +364,8 @@ void tAutoDefaultScenario::PinRefused(int32_t code) {
     PlayEvent(vePinRefused, pmHoldAtEnd);
     fRepeats = 0;
     fPinErrors = fPinErrors + 1;
-    if (fPinErrors <= fMaxPinErrors && code != acNoRetry) GotoState(ssWaitPin, fFirstPinTO);
-    else if (fRedirOnWrongPin) SetState(ssWaitRedirectList);
+    if (fPinErrors <= fSettings.maxPinErrors && code != acNoRetry) GotoState(ssWaitPin, fSettings.firstPinTO);
+    else if (fSettings.redirOnWrongPin) SetState(ssWaitRedirectList);
     else GotoState(ssCloseSession, waits::kFarewell);
   }
 }
@@ -376,7 +376,7 @@ int32_t tAutoDefaultScenario::OnTarGetAccountInfo(void* record, int32_t* errOut)
   if (base != arOk || fState != ssPrepareService) return base;
   if (Failed(record)) {
     LogReplyFail(ProcTime(record), tar::kGetAccountInfo, Code(record), {});
-    GotoState(ssWaitChoice, fDefaultTO);
+    GotoState(ssWaitChoice, fSettings.defaultTO);
     SetError(errOut, Code(record));
     return arOk;
   }
@@ -410,7 +410,7 @@ int32_t tAutoDefaultScenario::OnTarGetAccountInfo(void* record, int32_t* errOut)
     }
     Hold(fCallNode, nullptr);  // the lines play when the node reports held
   } catch (...) {
-    GotoState(ssWaitChoice, fDefaultTO);
+    GotoState(ssWaitChoice, fSettings.defaultTO);
   }
   return arOk;
 }
@@ -519,7 +519,7 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
       fLastNumber.clear();
       Hold(fCallNode, nullptr);
       PlayEvent(veBadNumber, pmHoldAtEnd);
-      GotoState(ssWaitChoice, fDefaultTO);
+      GotoState(ssWaitChoice, fSettings.defaultTO);
     }
     return arOk;
   }
@@ -539,17 +539,17 @@ int32_t tAutoDefaultScenario::ServiceGranted(const void* record, int32_t seconds
   if (seconds > 0 && !TrimView(fAttempt.dialNumber).empty()) {
     fAttempt.talk.termTime = wire::GetF64(record, kTermTime);
     fAttempt.talk.maxDuration = seconds;
-    fFixPeriod = fix < talk::kMinFixPeriod ? talk::kMinFixPeriod : fix;
+    fSettings.fixPeriod = fix < talk::kMinFixPeriod ? talk::kMinFixPeriod : fix;
     fLastNumber = fNumber;
     return DialOut(errOut);
   }
   fLastNumber.clear();
   if (seconds > 0) {
     LogEvent(ltBadNumber);
-    EndCall(erBadNumber, ssWaitChoice, fDefaultTO);
+    EndCall(erBadNumber, ssWaitChoice, fSettings.defaultTO);
   } else {
     LogEvent(ltNoMoney);
-    EndCall(erNoMoney, ssWaitChoice, fDefaultTO);
+    EndCall(erNoMoney, ssWaitChoice, fSettings.defaultTO);
   }
   return arOk;
 }
@@ -565,7 +565,7 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
     Hold(fCallNode, nullptr);
     fAttempt.talk.maxDuration = 0;
     fAttempt.talk.termTime = Now();
-    EndCall(erNoMoney, ssWaitChoice, fDefaultTO);
+    EndCall(erNoMoney, ssWaitChoice, fSettings.defaultTO);
     SetError(errOut, Code(record));
     return arOk;
   }
@@ -582,7 +582,7 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
       Hold(fCallNode, nullptr);
       fAttempt.talk.maxDuration = 0;
       fAttempt.talk.termTime = Now();
-      EndCall(erNoMoney, ssWaitChoice, fDefaultTO);
+      EndCall(erNoMoney, ssWaitChoice, fSettings.defaultTO);
     }
   }
   return arOk;
@@ -602,7 +602,7 @@ int32_t tAutoDefaultScenario::OnTarFixService(void* record, int32_t* errOut) {
   fAttempt.talk.maxDuration = wire::GetI32(record, kMaxDur);
   fAttempt.talk.termTime = wire::GetF64(record, kTermTime);
   // The warning is due again when more than its time is left (compared so that no sum can overflow).
-  if (static_cast<int64_t>(fAttempt.talk.maxDuration) - fAttempt.talk.seconds > fWarnTime)
+  if (static_cast<int64_t>(fAttempt.talk.maxDuration) - fAttempt.talk.seconds > fSettings.warnTime)
     fAttempt.talk.phase = tpTalking;
   constexpr std::size_t kArgsRoom = 160;
   char args[kArgsRoom];
@@ -658,11 +658,11 @@ int32_t tAutoDefaultScenario::OnTarCloseSession(void* record, int32_t* errOut) {
   if (fState == ssWaitRedirectList) {
     LogReplyOk(ProcTime(record), ltTarCloseSessionToRedirect, {}, {});
     ForgetTarSession();
-    fRedirectTaken = false;
-    for (std::size_t i = 0; i < fRedirNodes.size(); ++i) {
+    fRedirect.taken = false;
+    for (std::size_t i = 0; i < fRedirect.nodes.size(); ++i) {
       const int32_t sent =
-          Redirect(fCallNode, fRedirNodes[i], fRedirValues[i], -1, fTarAccountId, false, true, nullptr);
-      if (sent == arOk || sent == arPending) fRedirectTaken = true;
+          Redirect(fCallNode, fRedirect.nodes[i], fRedirect.values[i], -1, fTarAccountId, false, true, nullptr);
+      if (sent == arOk || sent == arPending) fRedirect.taken = true;
     }
     SetState(ssRedirect);
     return arOk;
