@@ -342,6 +342,18 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   void SetOutNode(int32_t node);
   void SetPin(const std::string& pin);
 
+ protected:
+  // The test build's probe scenario sets and reads the session's state
+  // through these, never through a field.
+  tScenarioState CurrentState() const { return fState; }
+  int32_t StateTimerId() const { return fStateTimer; }
+  const std::string& TypedAhead() const { return fDigits.typeAhead; }
+  void SetTypedAhead(const std::string& keys) { fDigits.typeAhead = keys; }
+  const std::string& CurrentNumber() const { return fNumber; }
+  void SetLastNumber(const std::string& number) { fLastNumber = number; }
+  void SetServiceOpen(bool open) { fAttempt.serviceOpen = open; }
+
+ private:
   // ---- Fields, in declared order.
   // The digits of the call: every key as its code, where the accepted PIN
   // ended, and the keys typed ahead that wait for a state to take them.

@@ -63,7 +63,7 @@ class tProbeDefaultScenario : public tAutoDefaultScenario {
       case 102:
         SetCallNode(a[0]);
         SetOutNode(a[1]);
-        fAttempt.serviceOpen = a[2] != 0;
+        SetServiceOpen(a[2] != 0);
         fTarSessionId = wire::GetI64(run, kWide);
         fTarServiceId = a[3];
         break;
@@ -71,8 +71,8 @@ class tProbeDefaultScenario : public tAutoDefaultScenario {
         SetPin(t1);
         SetNumber(t2);
         break;
-      case 104: fDigits.typeAhead = t1; break;
-      case 105: fLastNumber = t1; break;
+      case 104: SetTypedAhead(t1); break;
+      case 105: SetLastNumber(t1); break;
       case 106: WriteLogLine(t1, t2, a[0] ? "OK" : "", a[1] ? "A=1" : "", a[2] ? "note" : ""); break;
       case 107: LogReplyFail(static_cast<uint32_t>(a[0]), RequestOf(t1), a[1], t2); break;
       case 108: LogReplyOk(static_cast<uint32_t>(a[0]), RequestOf(t1), t2, std::string_view("Amount=5")); break;
@@ -96,13 +96,13 @@ class tProbeDefaultScenario : public tAutoDefaultScenario {
     InitRecord(rec, sizeof rec);
     wire::PutI32(rec, PinResult::kResult, result);
     wire::PutI32(rec, PinResult::kError, op == 112 ? fAnswerSize : err);
-    wire::PutI32(rec, PinResult::kState, fState);
-    wire::PutI32(rec, PinResult::kStateTimer, fStateTimer);
+    wire::PutI32(rec, PinResult::kState, CurrentState());
+    wire::PutI32(rec, PinResult::kStateTimer, StateTimerId());
     wire::PutI64(rec, PinResult::kTarSession, fTarSessionId);
     wire::PutI64(rec, PinResult::kTarService, fTarServiceId);
-    const std::string ahead = op == 112 ? fAnswer : fDigits.typeAhead;
+    const std::string ahead = op == 112 ? fAnswer : TypedAhead();
     std::memcpy(rec + PinResult::kTypeAhead, ahead.data(), std::min<std::size_t>(ahead.size(), PinResult::kTextChars));
-    wire::PutText(rec, PinResult::kTaken, PinResult::kTextChars, fNumber);
+    wire::PutText(rec, PinResult::kTaken, PinResult::kTextChars, CurrentNumber());
     SendCommand(kProbeResult, rec, nullptr);
   }
 
