@@ -10,7 +10,8 @@
 // autoFinalize. Checked inside the target, beside the sanitizers:
 //   - no export writes past the size the host gave it;
 //   - every session ends (sends its closing notice) once the host has closed
-//     it and answered everything;
+//     it and answered everything, whatever timers the host refused or lost
+//     but its one-second tick;
 //   - every tariff session and every billed service is closed at most once;
 //   - no command but TarAuthorize, and no debug text, carries the PIN;
 //   - no command comes from a session after its closing notice.
@@ -101,9 +102,10 @@ class Tape {
 struct Session {
   bool open = false;   // autoOpenSession answered OK
   bool ended = false;  // the closing notice arrived
-  // The host refused one of its timers, or lost it (answered with an id it
-  // never fires): it may wait for ever.
-  bool timerRefused = false;
+  // The host refused its one-second tick, or lost it (answered with an id it
+  // never fires): it may wait for ever. Any other wait whose timer the host
+  // refused or lost falls due at that tick.
+  bool tickLost = false;
   bool closedByHost = false;
   int32_t callNode = -1, outNode = -1;
 };
@@ -638,11 +640,10 @@ int32_t Host::Command(uint32_t handle, int32_t number, int32_t code, void* recor
   if (code == tar::kOpenSession && fNextTarSession != tarSessionBefore && r != nullptr && size >= tar::kSession + 8 &&
       I64(r, tar::kSession) != tarSessionBefore)
     fTarSessionsNamedAgain.insert(I64(r, tar::kSession));
-  if (code == cmd::kSetTimer && result != kOk) s->timerRefused = true;
   // A timer id written over after it was given names no timer this host fires.
-  if (code == cmd::kSetTimer && result == kOk &&
-      (fNextTimer == timersBefore || r == nullptr || U32(r, kTimerId) != fNextTimer - 1))
-    s->timerRefused = true;
+  const bool periodic = code == cmd::kSetTimer && r != nullptr && size > kTimerPeriodic && r[kTimerPeriodic] != 0;
+  if (periodic && (result != kOk || fNextTimer == timersBefore || U32(r, kTimerId) != fNextTimer - 1))
+    s->tickLost = true;
   if (Tracing()) {
     std::fprintf(stderr, "%9.3f  cmd   %d %08X size %u -> %d", fNow / 1000.0, number, code, size, result);
     if (code == cmd::kLog && size > kLogLine)
@@ -952,7 +953,7 @@ void Host::EndPhase() {
   RunUntilAllEnded();
   for (int n = 1; n <= kSessions; ++n) {
     const Session& s = fSessions[n];
-    if (s.open && !s.ended && !s.timerRefused)
+    if (s.open && !s.ended && !s.tickLost)
       Broken("session " + std::to_string(n) + " did not end after the host closed it and answered everything");
   }
   CheckPins();
