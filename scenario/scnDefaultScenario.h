@@ -398,6 +398,7 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   std::string fPin;
   int32_t fPinErrors = 0;
   tDialAttempt fAttempt;  // the one under way, or the last
+  tPendingDials fDials;
   std::string fNumber;
   std::string fLastNumber;
   std::string fServiceText;

@@ -1,10 +1,12 @@
 // One dial attempt of a call: the numbers to dial and to bill, its out leg,
-// its service at the tariff service, the dial, the talk, and where the call
-// goes once its bill is sent. A new number or a redial is a new attempt.
+// its service at the tariff service, the talk, and where the call goes once
+// its bill is sent. A new number or a redial is a new attempt. Its MakeCalls
+// still outstanding outlive it: the session keeps them (tPendingDials).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "scenario/scnScenarioStates.h"
 
@@ -23,12 +25,6 @@ struct tDialAttempt {
     tRingback ringback = rbNone;
     char connectDigit = ' ';
   };
-  // MakeCall commands answered arPending whose completion has not come, and
-  // when the last one was sent (ms of the clock).
-  struct tDial {
-    int32_t pending = 0;
-    int64_t sentMs = 0;
-  };
 
   // The attempt's number within its session, counted from 1: every tariff
   // request of the attempt is noted with it (0: the session's own requests).
@@ -42,9 +38,16 @@ struct tDialAttempt {
   // The service granted for the attempt is open at the tariff service: its
   // close is still to be sent.
   bool serviceOpen = false;
-  tDial dial;
   tTalk talk;
   // The state the call goes to, and its wait, when the bill's reply comes.
   tScenarioState afterCloseState = ssNone;
   int32_t afterCloseTO = 0;
+};
+
+// The MakeCall commands of a session answered arPending whose completion has
+// not come, oldest first, each with the attempt that sent it, and when the
+// last one was sent (ms of the clock). The host completes them in order.
+struct tPendingDials {
+  std::vector<uint32_t> attempts;
+  int64_t sentMs = 0;
 };

@@ -76,8 +76,8 @@ int32_t tAutoDefaultScenario::DialOut(int32_t* errOut) {
                              kMakeCallFlagA, kMakeCallFlagB, kMakeCallOption, fSecondNumber, &error);
   SetOutNode(outNode);  // whatever the host wrote: a leg it allocated is ours to give back
   if (r == arPending) {
-    ++fAttempt.dial.pending;
-    fAttempt.dial.sentMs = NowMs();
+    fDials.attempts.push_back(fAttempt.serial);
+    fDials.sentMs = NowMs();
     GotoState(ssDialOut, waits::kDial);
   } else {
     // An answer at once is a refusal, with or without a leg: the end of the
@@ -148,7 +148,7 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
   if (check != arOk) return check;
   const int32_t out = wire::GetI32(r, kOutNode);
   const bool failed = wire::GetI32(r, kSendResult) != 0;
-  if (fAttempt.dial.pending == 0) {
+  if (fDials.attempts.empty()) {
     // No MakeCall waits for it: a leg it brings that is not the session's
     // is given back; the session's own legs stay as they are.
     constexpr std::size_t kArgsRoom = 32;
@@ -159,14 +159,17 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
     if (!failed && !IsOwnLeg(out)) ReleaseLeg(out);
     return arOk;
   }
-  --fAttempt.dial.pending;
+  const uint32_t attempt = fDials.attempts.front();
+  fDials.attempts.erase(fDials.attempts.begin());
   if (Ending()) {  // the session ends: the leg goes back at once
     if (!failed) ReleaseLeg(out);
     AdvanceEnd();
     return arOk;
   }
-  if (fState != ssDialOut) {
-    if (!failed) ReleaseLeg(out);  // a leg that comes too late is given back
+  // A dial of an attempt that is over (the caller redialled meanwhile), or
+  // one that comes too late: its leg is given back, and that is all.
+  if (attempt != fAttempt.serial || fState != ssDialOut) {
+    if (!failed) ReleaseLeg(out);
     return arOk;
   }
   if (!failed && fAttempt.outNode >= 0) {

@@ -122,7 +122,7 @@ int32_t tAutoDefaultScenario::OnCallRedirected(void* r, int32_t* errOut) {
 
 bool tAutoDefaultScenario::WaitsForCall() const {
   return fState == ssCall && fCallPhase == cpWaitCall && fCallNode < 0 && fTarSessionId == -1 && !Ending() &&
-         fAttempt.dial.pending == 0;
+         fDials.attempts.empty();
 }
 
 bool tAutoDefaultScenario::RefuseRedirectArrival(void* r, int32_t* errOut) {

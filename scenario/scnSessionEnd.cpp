@@ -49,7 +49,7 @@ bool tAutoDefaultScenario::EndStepOver(tEndStep step) const {
       // A create may still grant a service, and a retried close still bill one:
       // both before the tariff session they belong to goes.
       return !ServiceRepliesAwaited() && !CloseRetryPending(tar::kCloseService);
-    case esAwaitDial: return fAttempt.dial.pending == 0;
+    case esAwaitDial: return fDials.attempts.empty();
     case esAwaitOpen: return !fTarOpenPending;
     case esCloseTarSession: return !TarSessionOpen() && !CloseRetryPending(tar::kCloseSession);
     case esAwaitRest:
@@ -82,7 +82,7 @@ void tAutoDefaultScenario::StartEndStep(tEndStep step) {
     case esAwaitDial:
       // A leg that a pending MakeCall brings is ours to give back: the
       // session waits for the completion, at most for the rest of the dial wait.
-      if (fAttempt.dial.pending > 0) RestartStateTimer(DialWaitLeft());
+      if (!fDials.attempts.empty()) RestartStateTimer(DialWaitLeft());
       break;
     case esAwaitOpen:
       // The open's reply brings the id to close (or the wait for it runs out).
@@ -174,15 +174,15 @@ void tAutoDefaultScenario::EndWaitOver() {
   Terminate();
 }
 
-bool tAutoDefaultScenario::EndOwnsStateTimer() const { return fEnd.step == esAwaitDial && fAttempt.dial.pending > 0; }
+bool tAutoDefaultScenario::EndOwnsStateTimer() const { return fEnd.step == esAwaitDial && !fDials.attempts.empty(); }
 
 int32_t tAutoDefaultScenario::DialWaitLeft() const {
-  const int64_t waited = NowMs() - fAttempt.dial.sentMs;
+  const int64_t waited = NowMs() - fDials.sentMs;
   return static_cast<int32_t>(std::clamp<int64_t>(waits::kDial - waited, 1, waits::kDial));
 }
 
 void tAutoDefaultScenario::DialWaitOver() {
-  fAttempt.dial.pending = 0;  // the session ends without the leg
+  fDials.attempts.clear();  // the session ends without the leg
   AdvanceEnd();
 }
 
