@@ -193,6 +193,10 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   void TalkTick();
   // The clock in whole milliseconds: intervals inside the scenario are counted in them.
   int64_t NowMs() const { return std::llround(Now() * kMsPerDay); }
+  // The TarStartService reply's line: the number, the limits held before it, its moment; or the refusal.
+  void LogStartServiceReply(const void* record);
+  // The TarCreateMTRService reply's line: the number, the seconds granted and the fix period; or the refusal.
+  void LogCreateServiceReply(const void* record);
   // The TarCloseService reply's line: the seconds, and the payment or the refusal.
   void LogCloseServiceReply(const void* record);
   static std::string AmountText(const void* closeServiceRecord);

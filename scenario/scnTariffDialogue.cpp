@@ -125,22 +125,13 @@ void tAutoDefaultScenario::FinishedAttemptReply(const tTariffRequestRow& row, co
   // lines name its own service. The call under way is not touched.
   switch (row.code) {
     case kCreateMTRService: {
-      using namespace CreateMTRServiceRecord;
-      const std::string number = "Number=\"" + std::string(wire::GetText(record, kNumber, kTextWidth)) + "\"";
-      if (Failed(record)) {
-        const tLineAbout about(*this, -1);
-        LogReplyFail(ProcTime(record), kCreateMTRService, Code(record), number);
-        return;
-      }
-      const int64_t service = wire::GetU32(record, kServiceId);
+      const int64_t service =
+          Failed(record) ? -1 : static_cast<int64_t>(wire::GetU32(record, CreateMTRServiceRecord::kServiceId));
       {
         const tLineAbout about(*this, service);
-        constexpr std::size_t kArgsRoom = 80;
-        char args[kArgsRoom];
-        tTextBuilder t(args);
-        t << "Amount=" << wire::GetI32(record, kAmount) << ",FixPeriod=" << wire::GetI32(record, kFixPeriod);
-        LogReplyOk(ProcTime(record), kCreateMTRService, number, t.View());
+        LogCreateServiceReply(record);
       }
+      if (service < 0) return;
       uint8_t close[CloseServiceRecord::kSize];
       PrepareTarCloseService(close, nullptr);
       wire::PutU32(close, CloseServiceRecord::kServiceId, static_cast<uint32_t>(service));
@@ -149,19 +140,8 @@ void tAutoDefaultScenario::FinishedAttemptReply(const tTariffRequestRow& row, co
       return;
     }
     case kStartService: {
-      using namespace StartServiceRecord;
-      const tLineAbout about(*this, wire::GetU32(record, kServiceId));
-      const std::string number(wire::GetText(record, kNumber, kTextWidth));
-      if (Failed(record)) {
-        LogReplyFail(ProcTime(record), kStartService, Code(record), "Number=" + number);
-        return;
-      }
-      constexpr std::size_t kArgsRoom = 160;
-      char args[kArgsRoom];
-      tTextBuilder t(args);
-      t << "Amount=" << fAttempt.talk.seconds << ", MaxDur=" << fAttempt.talk.maxDuration << ", TermTime=\""
-        << TariffDateTimeText(Now()) << '"';
-      LogReplyOk(ProcTime(record), kStartService, "Number=\"" + number + "\"", t.View());
+      const tLineAbout about(*this, wire::GetU32(record, StartServiceRecord::kServiceId));
+      LogStartServiceReply(record);
       return;
     }
     case kCloseService: {
@@ -511,9 +491,8 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
   fAttempt.talk.termTime = Now();
   fAttempt.talk.maxDuration = 0;
   if (base != arOk) return base;
-  const std::string number(wire::GetText(record, kNumber, kTextWidth));
+  LogCreateServiceReply(record);
   if (Failed(record)) {
-    LogReplyFail(ProcTime(record), tar::kCreateMTRService, Code(record), "Number=\"" + number + "\"");
     SetError(errOut, Code(record));
     if (fState == ssTarification) {
       fLastNumber.clear();
@@ -523,13 +502,7 @@ int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOu
     }
     return arOk;
   }
-  const int32_t seconds = wire::GetI32(record, kAmount), fix = wire::GetI32(record, kFixPeriod);
-  constexpr std::size_t kArgsRoom = 80;
-  char args[kArgsRoom];
-  tTextBuilder t(args);
-  t << "Amount=" << seconds << ",FixPeriod=" << fix;
-  LogReplyOk(ProcTime(record), tar::kCreateMTRService, "Number=\"" + number + "\"", t.View());
-  return ServiceGranted(record, seconds, fix, errOut);
+  return ServiceGranted(record, wire::GetI32(record, kAmount), wire::GetI32(record, kFixPeriod), errOut);
 }
 
 int32_t tAutoDefaultScenario::ServiceGranted(const void* record, int32_t seconds, int32_t fix, int32_t* errOut) {
@@ -559,9 +532,8 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
   const int32_t base = tAutoScenarioSession::OnTarStartService(record, errOut);
   fAttempt.talk.termTime = Now();
   if (base != arOk) return base;
-  const std::string number(wire::GetText(record, kNumber, kTextWidth));
+  LogStartServiceReply(record);
   if (Failed(record)) {
-    LogReplyFail(ProcTime(record), tar::kStartService, Code(record), "Number=" + number);
     Hold(fCallNode, nullptr);
     fAttempt.talk.maxDuration = 0;
     fAttempt.talk.termTime = Now();
@@ -569,12 +541,6 @@ int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
     SetError(errOut, Code(record));
     return arOk;
   }
-  constexpr std::size_t kArgsRoom = 160;
-  char args[kArgsRoom];
-  tTextBuilder t(args);
-  t << "Amount=" << fAttempt.talk.seconds << ", MaxDur=" << fAttempt.talk.maxDuration << ", TermTime=\""
-    << TariffDateTimeText(fAttempt.talk.termTime) << '"';
-  LogReplyOk(ProcTime(record), tar::kStartService, "Number=\"" + number + "\"", t.View());
   if (fState == ssWaitAnswer || fState == ssTalk) {
     fAttempt.talk.maxDuration = wire::GetI32(record, kMaxDur);
     fAttempt.talk.termTime = wire::GetF64(record, kTermTime);
@@ -624,6 +590,36 @@ int32_t tAutoDefaultScenario::OnTarCloseService(void* record, int32_t* errOut) {
 
 std::string tAutoDefaultScenario::AmountText(const void* record) {
   return "Amount=" + std::to_string(wire::GetI32(record, CloseServiceRecord::kSeconds));
+}
+
+void tAutoDefaultScenario::LogStartServiceReply(const void* record) {
+  using namespace StartServiceRecord;
+  const std::string number(wire::GetText(record, kNumber, kTextWidth));
+  if (Failed(record)) {
+    LogReplyFail(ProcTime(record), tar::kStartService, Code(record), "Number=" + number);
+    return;
+  }
+  // The limits held before the reply is applied, and the moment of the reply.
+  constexpr std::size_t kArgsRoom = 160;
+  char args[kArgsRoom];
+  tTextBuilder t(args);
+  t << "Amount=" << fAttempt.talk.seconds << ", MaxDur=" << fAttempt.talk.maxDuration << ", TermTime=\""
+    << TariffDateTimeText(Now()) << '"';
+  LogReplyOk(ProcTime(record), tar::kStartService, "Number=\"" + number + "\"", t.View());
+}
+
+void tAutoDefaultScenario::LogCreateServiceReply(const void* record) {
+  using namespace CreateMTRServiceRecord;
+  const std::string number = "Number=\"" + std::string(wire::GetText(record, kNumber, kTextWidth)) + "\"";
+  if (Failed(record)) {
+    LogReplyFail(ProcTime(record), tar::kCreateMTRService, Code(record), number);
+    return;
+  }
+  constexpr std::size_t kArgsRoom = 80;
+  char args[kArgsRoom];
+  tTextBuilder t(args);
+  t << "Amount=" << wire::GetI32(record, kAmount) << ",FixPeriod=" << wire::GetI32(record, kFixPeriod);
+  LogReplyOk(ProcTime(record), tar::kCreateMTRService, number, t.View());
 }
 
 void tAutoDefaultScenario::LogCloseServiceReply(const void* record) {
