@@ -85,10 +85,8 @@ void tAutoDefaultScenario::GotoState(tScenarioState state, int32_t timeoutMs) {
   if (state != fState) SetState(state);
   // An entry action that ended the session has stopped its timers: none starts again.
   if (CloseRequested()) return;
-  // The end waits for a pending MakeCall: whatever state it passes through,
-  // its timer stays the rest of the dial wait. Otherwise an entry action or a
-  // replayed digit that moved on has started its own timer.
-  if (EndOwnsStateTimer() || fState == state) RestartStateTimer(timeoutMs);
+  // An entry action or a replayed digit that moved on has started its own timer.
+  if (fState == state) RestartStateTimer(timeoutMs);
 }
 
 void tAutoDefaultScenario::RestartStateTimer(int32_t timeoutMs) {

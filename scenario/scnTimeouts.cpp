@@ -23,6 +23,8 @@ int32_t tAutoDefaultScenario::OnTimer(int32_t timerId, int32_t* errOut) {
     if (fStateDueMs != 0 && fStateTimer == 0 && NowMs() >= fStateDueMs) {
       fStateDueMs = 0;
       StateTimeout();
+    } else if (fStateTimer == 0 && EndOwnsStateTimer() && NowMs() - fDials.sentMs >= waits::kDial) {
+      DialWaitOver();  // a state change took the dial wait's timer: the wait ends all the same
     }
   }
   if (!known) known = OnRetryTimer(timerId);
