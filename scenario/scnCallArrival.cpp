@@ -68,9 +68,8 @@ int32_t tAutoDefaultScenario::OnHolded(void* r, int32_t, int32_t, int32_t* errOu
   const int32_t check = CheckRecordSize(r, kMinSize, errOut);
   if (check != arOk) return check;
   if (wire::GetU8(r, kFlag) != 0) return arOk;
-  if (fAttempt.outNode >= 0 && wire::GetI32(r, kNode) == fAttempt.outNode) {
-    LogEvent(ltOutNodeTwoBlanks, {}, ltHolded);
-    if (fState == ssTalk) HeldInTalk(false);
+  if (fAttempt.OwnsLeg(wire::GetI32(r, kNode))) {
+    fAttempt.OnHeld(false);
     return arOk;
   }
   if (wire::GetI32(r, kNode) != fCallNode) return arOk;
@@ -94,8 +93,8 @@ int32_t tAutoDefaultScenario::OnHolded(void* r, int32_t, int32_t, int32_t* errOu
       break;
     case ssService: SetState(ssWaitChoice); break;  // the announcement has ended
     case ssCloseSession: Terminate(); break;        // the farewell has ended
-    case ssWaitAnswer: HeldWhileRinging(); break;
-    case ssTalk: HeldInTalk(true); break;
+    case ssWaitAnswer:
+    case ssTalk: fAttempt.OnHeld(true); break;
     case ssNone:
     case ssReentering:
     case ssCallHeld:
@@ -244,7 +243,7 @@ int32_t tAutoDefaultScenario::OnDigit(char ch, int32_t* errOut) {
     case ssEnterNumber: return OnNumberDigit(ch, errOut);
     case ssWaitAnswer:
       if (fAttempt.talk.connectDigit != ' ' && ch == fAttempt.talk.connectDigit) {
-        ConnectTalk();
+        fAttempt.ConnectTalk();
         return arOk;
       }
       return OnTalkDigit(ch, errOut);

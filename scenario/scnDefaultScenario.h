@@ -28,6 +28,9 @@ constexpr uint32_t kSize = 311, kZero56 = 56, kCredLength = 178, kPinChars = 63,
 }
 
 class tAutoDefaultScenario : public tAutoScenarioSession {
+  // The attempt under way acts on the call it belongs to.
+  friend class tDialAttempt;
+
  public:
   tAutoDefaultScenario(int32_t sessionNumber, const std::string& params, tAutoHostCallback callback);
   ~tAutoDefaultScenario() override;
@@ -109,19 +112,16 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // is in) for waitMs, when waitMs is not 0. A refusal the host left unmarked is
   // marked failed with the host's error, so that it never reads as a success.
   // `finished`: the request closes what an attempt that is over left; its
-  // reply is only logged (FinishedAttemptReply).
+  // reply is only logged (tDialAttempt::ReplyAfterItsEnd).
   int32_t SendTariffRequest(int32_t code, void* record, std::optional<tScenarioState> waitState, int32_t waitMs,
                             int32_t* errOut = nullptr, bool send = true, bool finished = false);
   // TarCreateMTRService, TarStartService, TarFixService and TarCloseService
   // belong to a dial attempt; the other requests to the session.
   static bool IsAttemptRequest(int32_t code);
   // A reply to a request of an attempt that is over: a later one has begun,
-  // or the call is done with it (for a create: its grant is no longer awaited).
+  // or the call is done with it (for a create: its grant is no longer
+  // awaited). Such a reply goes to tDialAttempt::ReplyAfterItsEnd.
   bool AnswersFinishedAttempt(const tTariffRequestRow& row, const tPendingReplies::Entry& entry) const;
-  // The one rule for such a reply: a grant is closed with 0 s, a close's
-  // reply is logged, a start's logged, a fix's dropped; the call under way is
-  // not touched, and the lines name the finished attempt's service.
-  void FinishedAttemptReply(const tTariffRequestRow& row, const void* record);
   // While one lives, the lines written name this service (-1: none) in their
   // prefix: they are about an attempt that is over, not the call under way.
   class tLineAbout {
@@ -161,21 +161,15 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   void RequestAccountInfo();
   // A blank number: logged, veBadNumber, back to the choice menu.
   void RejectNumber();
-  void ConnectTalk();
   // The first key of an entry: the prompt ends, and the key is the entry's first.
   int32_t FirstKey(char ch, tScenarioState entry, int32_t timeoutMs);
   // The first key after the number prompt: a number, or 0 for the account.
   int32_t OnFirstNumberDigit(char ch);
   // A key during the account announcement: back to the menu.
   int32_t OnAnnouncementDigit(char ch);
-  // A MakeCall completion that failed: by its error, the end of the outgoing call or a new try.
-  void DialFailed(int32_t error);
   void PinAccepted();
   // Hold and the refusal's prompt are done: the PIN is asked again, or the call closes or is redirected.
   void PinRefused(int32_t code);
-  // TarCreateMTRService granted `seconds` in ssTarification: the dial-out, or the end of the attempt.
-  int32_t ServiceGranted(const void* record, int32_t seconds, int32_t fix, int32_t* errOut);
-  void OnOutBusy();
   // A leg of this session is disconnected and released, and remembered as released.
   void ReleaseLeg(int32_t node);
   // A leg that was this session's: released by it, or the caller's after he hung up.
@@ -401,7 +395,7 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   int32_t fRepeats = 0;
   std::string fPin;
   int32_t fPinErrors = 0;
-  tDialAttempt fAttempt;  // the one under way, or the last
+  tDialAttempt fAttempt{*this};  // the one under way, or the last
   tPendingDials fDials;
   std::string fNumber;
   std::string fLastNumber;
@@ -422,9 +416,6 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   void MaratoryCheck();
   // The timers of the session stop and it leaves the call-hold queue.
   void StopTimersAndQueue();
-  // The warning and ringback reactions when the out or call node is held.
-  void HeldInTalk(bool callNode);
-  void HeldWhileRinging();
   void Admission();
   void HoldTick();
   void StateTimeout();

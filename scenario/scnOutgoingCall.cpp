@@ -21,8 +21,6 @@ namespace {
 // The options of the scenario's MakeCall: flag A, flag B and the option value; their meaning is the host's.
 constexpr uint8_t kMakeCallFlagA = 1, kMakeCallFlagB = 0;
 constexpr int32_t kMakeCallOption = 1;
-// Numbers that begin with this wait AnswerTO810 for the answer instead of AnswerTO.
-constexpr const char* kAnswerTO810Prefix = "810";
 
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 constexpr std::size_t kFormatRoom = 512;
@@ -84,7 +82,7 @@ int32_t tAutoDefaultScenario::DialOut(int32_t* errOut) {
     // outgoing call releases the leg after the line that names it.
     ClearTypeAhead();
     if (error == aeBusy) {
-      OnOutBusy();
+      fAttempt.OnBusy();
     } else {
       LogEvent(ltNoFreeLines);
       EndCall(erLineFailed, ssWaitChoice, fSettings.defaultTO);
@@ -136,12 +134,6 @@ void tAutoDefaultScenario::CloseService(int32_t seconds, std::optional<tScenario
   SendTariffRequest(tar::kCloseService, record, waitState, waitMs);
 }
 
-void tAutoDefaultScenario::OnOutBusy() {
-  LogEvent(ltOutNode, {}, ltBusy);
-  Hold(fCallNode, nullptr);
-  EndCall(erBusy, ssWaitChoice, fSettings.defaultTO);
-}
-
 int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_t* errOut) {
   using namespace cmd::MakeCallRecord;
   const int32_t check = CheckRecordSize(r, kSize, errOut);
@@ -159,100 +151,33 @@ int32_t tAutoDefaultScenario::OnMakeCallResult(void* r, int32_t, int32_t, int32_
     if (!failed && !IsOwnLeg(out)) ReleaseLeg(out);
     return arOk;
   }
+  // The host completes the MakeCalls in order: this one belongs to the attempt that sent the oldest.
   const uint32_t attempt = fDials.attempts.front();
   fDials.attempts.erase(fDials.attempts.begin());
   if (Ending()) {  // the session ends: the leg goes back at once
-    if (!failed) ReleaseLeg(out);
+    tDialAttempt::DialAfterItsEnd(*this, out, failed);
     AdvanceEnd();
-    return arOk;
-  }
-  // A dial of an attempt that is over (the caller redialled meanwhile), or
-  // one that comes too late: its leg is given back, and that is all.
-  if (attempt != fAttempt.serial || fState != ssDialOut) {
-    if (!failed) ReleaseLeg(out);
-    return arOk;
-  }
-  if (!failed && fAttempt.outNode >= 0) {
-    // A late answer to an earlier attempt: the current leg stays.
-    if (out != fAttempt.outNode) ReleaseLeg(out);
-    return arOk;
-  }
-  if (!failed) {
-    SetOutNode(out);
-    char detail[kFormatRoom];  // as Format's
-    tTextBuilder t(detail);
-    t << "Node=" << fAttempt.outNode << ",Number=\"" << std::string_view(fAttempt.dialNumber.c_str())
-      << "\",AONIndex=" << fSettings.aonIndex;
-    LogEvent(ltLineTaken, t.View());
-    return arOk;
-  }
-  DialFailed(wire::GetI32(r, kError));
-  return arOk;
-}
-
-void tAutoDefaultScenario::DialFailed(int32_t error) {
-  ClearTypeAhead();
-  if (error == aeBusy) {
-    OnOutBusy();
-  } else if (error == aeNoFreeLines) {
-    LogEvent(ltNoFreeLines, Format("Number=\"%s\",AONIndex=%d", fAttempt.dialNumber.c_str(), fSettings.aonIndex));
-    EndCall(erLineFailed, ssWaitChoice, fSettings.defaultTO);
-  } else if (error == aeBadNumber) {
-    LogFormattedEvent(ltBadNumberFor, fAttempt.dialNumber.c_str());
-    EndCall(erBadNumber, ssWaitNumber, fSettings.defaultTO);
+  } else if (attempt != fAttempt.serial) {  // the caller redialled meanwhile
+    tDialAttempt::DialAfterItsEnd(*this, out, failed);
   } else {
-    LogFormattedEvent(ltLineChoiceFailed, static_cast<unsigned>(error));
-    DialOut(nullptr);
+    fAttempt.OnMakeCallResult(out, failed, wire::GetI32(r, kError));
   }
+  return arOk;
 }
 
 int32_t tAutoDefaultScenario::OnDialing(void* r, int32_t, int32_t, int32_t* errOut) {
   const int32_t check = CheckRecordSize(r, evt::LineEvent::kMinSize, errOut);
   if (check != arOk) return check;
   const int32_t node = wire::GetI32(r, evt::LineEvent::kNode);
-  if (node != fAttempt.outNode || fAttempt.outNode < 0) {
-    ReleaseStray(node);
-    return arOk;
-  }
-  LogEvent(ltOutNode, {}, ltDialing);
-  if (fState == ssDialOut) {
-    // The ringback: the dialling prompt to the caller, its own on the line.
-    Hold(fCallNode, nullptr);
-    PlayEvent(veDialling, pmHoldAtEnd);
-    fAttempt.talk.starMs = 0;
-    PlayVoice(fAttempt.outNode, fVoices.GetEventPhrase(veOutDialling).c_str(), pmPlay, nullptr);
-    const int32_t seconds =
-        fAttempt.dialNumber.rfind(kAnswerTO810Prefix, 0) == 0 ? fSettings.answerTO810 : fSettings.answerTO;
-    GotoState(ssWaitAnswer, SecondsToMs(seconds));
-  } else if (fState == ssTalk) {
-    // The leg is given back in the middle of the talk: the talk is over, and
-    // its bill ends here, as when the line fails.
-    GiveBackOutNode();
-    EndCall(erConnectionLost, ssWaitChoice, fSettings.defaultTO);
-  } else if (fState != ssWaitAnswer) {
-    Release(fAttempt.outNode, nullptr);
-  }
+  if (fAttempt.OwnsLeg(node)) fAttempt.OnDialing();
+  else ReleaseStray(node);
   return arOk;
-}
-
-void tAutoDefaultScenario::HeldWhileRinging() {
-  if (fAttempt.talk.ringback == rbNone) {
-    if (!fVoices.GetEventPhrase(veRingback).empty()) {
-      PlayEvent(veRingback, pmPlay);
-      fAttempt.talk.ringback = rbPhrase;
-    } else {
-      fAttempt.talk.ringback = rbJoined;
-    }
-  } else {
-    fAttempt.talk.ringback = rbJoined;  // the ringback phrase was interrupted
-  }
-  if (fAttempt.talk.ringback == rbJoined) Transit(fCallNode, fAttempt.outNode, nullptr);
 }
 
 int32_t tAutoDefaultScenario::OnBusy(void* r, int32_t, int32_t, int32_t* errOut) {
   const int32_t check = CheckRecordSize(r, evt::LineEvent::kMinSize, errOut);
   if (check != arOk) return check;
-  if (fAttempt.outNode >= 0 && wire::GetI32(r, evt::LineEvent::kNode) == fAttempt.outNode) OnOutBusy();
+  if (fAttempt.OwnsLeg(wire::GetI32(r, evt::LineEvent::kNode))) fAttempt.OnBusy();
   return arOk;
 }
 
@@ -261,116 +186,37 @@ int32_t tAutoDefaultScenario::OnLineEvent09(void* r, int32_t c, int32_t t, int32
   if (check != arOk) return check;
   const int32_t node = wire::GetI32(r, evt::LineEvent::kNode);
   if (node == fCallNode) return arOk;
-  if (node != fAttempt.outNode || fAttempt.outNode < 0) {
-    ReleaseStray(node);
-    return arOk;
-  }
-  if (fState == ssWaitAnswer) {
-    if (fAttempt.talk.ringback == rbPhrase) Hold(fCallNode, nullptr);
-    fAttempt.talk.ringback = rbJoined;
-  } else if (fState == ssTalk) {
-    return OnOffLine(r, c, t, errOut);
-  }
+  if (fAttempt.OwnsLeg(node)) return fAttempt.OnLineEvent09(r, c, t, errOut);
+  ReleaseStray(node);
   return arOk;
 }
 
 int32_t tAutoDefaultScenario::OnAnswer(void* r, int32_t, int32_t, int32_t* errOut) {
   const int32_t check = CheckRecordSize(r, evt::LineEvent::kMinSize, errOut);
   if (check != arOk) return check;
-  if (fAttempt.outNode < 0 || wire::GetI32(r, evt::LineEvent::kNode) != fAttempt.outNode || fState != ssWaitAnswer)
-    return arOk;
-  LogEvent(ltOutNode, {}, ltAnswer);
-  const std::string key = text1251::UpperCase(fParams.Value("ConOnDigit"));
-  fAttempt.talk.connectDigit = !key.empty() && numtext::DigitCodeOf(key[0]) >= 0 ? key[0] : ' ';
-  if (fAttempt.talk.connectDigit == ' ') ConnectTalk();
+  if (fAttempt.OwnsLeg(wire::GetI32(r, evt::LineEvent::kNode))) fAttempt.OnAnswer();
   return arOk;
-}
-
-void tAutoDefaultScenario::ConnectTalk() {
-  fAttempt.talk.connectDigit = ' ';
-  Connect(fCallNode, fAttempt.outNode, nullptr);
-  fAttempt.talk.phase = tpWaitTalk;
-  // The first periodic bill falls due a fix period after the talk starts.
-  fAttempt.talk.lastFixMs = NowMs();
-  GotoState(ssTalk, waits::kConnect);
-  uint8_t record[tar::StartServiceRecord::kSize];
-  PrepareTarStartService(record, nullptr);
-  SendTariffRequest(tar::kStartService, record, std::nullopt, 0);
 }
 
 int32_t tAutoDefaultScenario::OnConnection(void* r, int32_t, int32_t, int32_t* errOut) {
   const int32_t check = CheckRecordSize(r, evt::LineEvent::kMinSize, errOut);
   if (check != arOk) return check;
   const int32_t a = wire::GetI32(r, evt::LineEvent::kNode), b = wire::GetI32(r, evt::LineEvent::kSecond);
-  if (a == fCallNode && b == fAttempt.outNode && fAttempt.outNode >= 0) {
-    if (fState == ssWaitAnswer) {
-      constexpr std::size_t kDetailRoom = 64;
-      char detail[kDetailRoom];
-      tTextBuilder t(detail);
-      t << "CallNode=" << fCallNode << ",OutNode=" << fAttempt.outNode;
-      LogEvent(ltConnection, t.View());
-      fAttempt.talk.lastFixMs = NowMs();
-      fAttempt.talk.connectTime = Now();
-      fAttempt.talk.seconds = 0;
-      fAttempt.talk.phase = tpHostConnected;
-      SetState(ssTalk);
-    } else if (fState == ssTalk) {
-      if (fAttempt.talk.phase == tpWaitTalk) fAttempt.talk.phase = tpTalking;
-      else if (fAttempt.talk.phase == tpWaitReconnect) fAttempt.talk.phase = tpWarned;
-      SetState(ssTalk);
-    } else {
-      DropOutNode();
-    }
-  } else if (a == fAttempt.outNode && b == fCallNode && fAttempt.outNode >= 0) {
-    if (fState != ssWaitAnswer && fState != ssTalk) DropOutNode();
+  if (fAttempt.OwnsLeg(a) || fAttempt.OwnsLeg(b)) {
+    fAttempt.OnConnection(a, b);
   } else {
+    // The caller joined to another leg (an announcement, a recording) goes on talking.
     ReleaseStray(a);
     if (b != a) ReleaseStray(b);
-    // The out leg in a pairing the session did not make: the outgoing call
-    // ends the normal way, billed for what was talked. The caller joined to
-    // another leg (an announcement, a recording) goes on talking.
-    if (fAttempt.outNode >= 0 && (a == fAttempt.outNode || b == fAttempt.outNode)) {
-      LogEvent(ltConnection, Format("Node=%d,OtherNode=%d", a, b), ltUnexpected);
-      EndCall(erLineFailed, ssWaitChoice, fSettings.defaultTO);
-    }
   }
   return arOk;
-}
-
-void tAutoDefaultScenario::HeldInTalk(bool callNode) {
-  if (fAttempt.talk.phase == tpWarning) {
-    tWarningPlay& mine = callNode ? fAttempt.talk.callWarn : fAttempt.talk.outWarn;
-    const tWarningPlay other = callNode ? fAttempt.talk.outWarn : fAttempt.talk.callWarn;
-    if (mine == wpNotPlayed) {
-      PlayVoice(callNode ? fCallNode : fAttempt.outNode, fVoices.GetEventPhrase(veTimeWarning).c_str(), pmHoldAtEnd,
-                nullptr);
-      mine = wpPlaying;
-    } else if (mine == wpPlaying) {  // the warning has ended on this side
-      mine = wpDone;
-      if (other == wpDone) {
-        Connect(fCallNode, fAttempt.outNode, nullptr);
-        fAttempt.talk.phase = tpWaitReconnect;
-        RestartStateTimer(waits::kReconnectAfterWarning);
-      }
-    }
-  } else if (fAttempt.talk.phase == tpWarned) {
-    Connect(fCallNode, fAttempt.outNode, nullptr);
-    fAttempt.talk.phase = tpWaitReconnect;
-    if (callNode) RestartStateTimer(waits::kReconnect);
-    else GotoState(ssTalk, waits::kReconnect);
-  }
 }
 
 int32_t tAutoDefaultScenario::OnNoTransitToConnect(void* r, int32_t, int32_t, int32_t* errOut) {
   const int32_t check = CheckRecordSize(r, evt::LineEvent::kMinSize, errOut);
   if (check != arOk) return check;
   const int32_t node = wire::GetI32(r, evt::LineEvent::kNode);
-  const bool ours = node == fCallNode || (fAttempt.outNode >= 0 && node == fAttempt.outNode);
-  if (ours && (fState == ssWaitAnswer ||
-               (fState == ssTalk && (fAttempt.talk.phase == tpWaitTalk || fAttempt.talk.phase == tpWaitReconnect)))) {
-    LogEvent(ltNoTransitToConnect, Format("CallNode=%d,OutNode=%d", fCallNode, fAttempt.outNode));
-    EndCall(erNoTransit, ssWaitChoice, fSettings.defaultTO);
-  }
+  if (node == fCallNode || fAttempt.OwnsLeg(node)) fAttempt.OnNoTransitToConnect();
   return arOk;
 }
 
@@ -419,12 +265,8 @@ int32_t tAutoDefaultScenario::OnOffLine(void* r, int32_t, int32_t, int32_t* errO
     RememberLeg(fCallNode);
     SetCallNode(-1);
     EndCall(erCallerGone, ssCloseOnHangupA, fSettings.defaultTO);
-  } else if (node == fAttempt.outNode && node >= 0) {
-    LogEvent(ltOutNodeTwoBlanks, {}, ltOffLine);
-    if (wire::GetU8(r, kFlag) != 0) return arOk;
-    if (fState == ssTalk) EndCall(erConnectionLost, ssWaitChoice, fSettings.defaultTO);
-    else if (fState == ssDialOut || fState == ssWaitAnswer) EndCall(erBusy, ssWaitChoice, fSettings.defaultTO);
-    else EndCall(erBadNumber, ssWaitChoice, fSettings.defaultTO);
+  } else if (fAttempt.OwnsLeg(node)) {
+    fAttempt.OnOffLine(wire::GetU8(r, kFlag) != 0);
   } else {
     ReleaseStray(node);
   }
@@ -442,10 +284,8 @@ int32_t tAutoDefaultScenario::OnNodeError(void* r, int32_t, int32_t, int32_t* er
     Release(fCallNode, nullptr);
     RememberLeg(fCallNode);
     EndCall(erCallerGone, ssEmergencyClose, fSettings.defaultTO);
-  } else if (node == fAttempt.outNode && node >= 0) {
-    LogEvent(ltOutNode, {}, ltError, code);
-    GiveBackOutNode();
-    EndCall(erLineFailed, ssWaitChoice, fSettings.defaultTO);
+  } else if (fAttempt.OwnsLeg(node)) {
+    fAttempt.OnNodeError(code);
   } else {
     ReleaseStray(node);
   }

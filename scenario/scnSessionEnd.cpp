@@ -306,7 +306,7 @@ bool tAutoDefaultScenario::SendCloseAgain(tCloseRetry& retry) {
     return true;
   }
   if (r == arOk) {
-    if (retry.code == tar::kCloseService) FinishedAttemptReply(row, record.data());
+    if (retry.code == tar::kCloseService) tDialAttempt::ReplyAfterItsEnd(*this, row, record.data());
     else OnTarCloseSession(record.data(), nullptr);
     return true;
   }

@@ -94,7 +94,7 @@ int32_t tAutoDefaultScenario::SendTariffRequest(int32_t code, void* record, std:
     RunDueRetries();
     return r;
   }
-  if (finished) FinishedAttemptReply(*row, record);
+  if (finished) tDialAttempt::ReplyAfterItsEnd(*this, *row, record);
   else (this->*row->reply)(record, errOut);
   // A retry that cannot pause (a shutdown, a timer refused) goes after the refusal's line.
   if (retried) RunDueRetries();
@@ -107,52 +107,7 @@ bool tAutoDefaultScenario::IsAttemptRequest(int32_t code) {
 
 bool tAutoDefaultScenario::AnswersFinishedAttempt(const tTariffRequestRow& row,
                                                   const tPendingReplies::Entry& entry) const {
-  if (entry.finished) return true;
-  if (!IsAttemptRequest(row.code)) return false;
-  if (entry.attempt != fAttempt.serial) return true;  // a later attempt has begun
-  switch (row.code) {
-    case kCreateMTRService:
-      // The caller gave up the wait for the grant, or the session ends.
-      return fAttempt.ended || Ending() || fState != ssTarification;
-    case kStartService:
-    case kFixService: return fAttempt.ended;
-    default: return false;
-  }
-}
-
-void tAutoDefaultScenario::FinishedAttemptReply(const tTariffRequestRow& row, const void* record) {
-  // What an attempt that is over gets back only closes what it opens; its
-  // lines name its own service. The call under way is not touched.
-  switch (row.code) {
-    case kCreateMTRService: {
-      const int64_t service =
-          Failed(record) ? -1 : static_cast<int64_t>(wire::GetU32(record, CreateMTRServiceRecord::kServiceId));
-      {
-        const tLineAbout about(*this, service);
-        LogCreateServiceReply(record);
-      }
-      if (service < 0) return;
-      uint8_t close[CloseServiceRecord::kSize];
-      PrepareTarCloseService(close, nullptr);
-      wire::PutU32(close, CloseServiceRecord::kServiceId, static_cast<uint32_t>(service));
-      wire::PutI32(close, CloseServiceRecord::kSeconds, 0);
-      SendTariffRequest(kCloseService, close, std::nullopt, 0, nullptr, true, true);
-      return;
-    }
-    case kStartService: {
-      const tLineAbout about(*this, wire::GetU32(record, StartServiceRecord::kServiceId));
-      LogStartServiceReply(record);
-      return;
-    }
-    case kCloseService: {
-      // The base's bookkeeping and its line, nothing more.
-      const tLineAbout about(*this, wire::GetU32(record, CloseServiceRecord::kServiceId));
-      tAutoScenarioSession::OnTarCloseService(const_cast<void*>(record), nullptr);
-      LogCloseServiceReply(record);
-      return;
-    }
-    default: return;  // a fix of a talk that is over: its limits are no one's
-  }
+  return entry.finished || (IsAttemptRequest(row.code) && !fAttempt.Awaits(row.code, entry.attempt));
 }
 
 std::optional<int64_t> tAutoDefaultScenario::ReplyStamp(const tTariffRequestRow& row, const void* record) {
@@ -193,7 +148,7 @@ bool tAutoDefaultScenario::TakeTariffReply(const tTariffRequestRow& row, void* r
   }
   if (const auto entry = whole ? fPendingReplies.Take(row.replyCode, id, ReplyStamp(row, record)) : std::nullopt) {
     if (!AnswersFinishedAttempt(row, *entry)) return true;
-    FinishedAttemptReply(row, record);
+    tDialAttempt::ReplyAfterItsEnd(*this, row, record);
     return false;
   }
   // The tariff service may end the session's tariff session on its own.
@@ -418,9 +373,7 @@ int32_t tAutoDefaultScenario::OnTarConvertNumber(void* record, int32_t* errOut) 
       wire::PutI32(mtr, Header::kFailed, 1);
       wire::PutI32(mtr, Header::kResult, aeBadSize);
     }
-    // A new attempt: replies to the earlier one's requests close what they bring.
-    ++fAttempt.serial;
-    fAttempt.ended = false;
+    fAttempt.Begin();
     SendTariffRequest(kCreateMTRService, mtr, ssTarification, waits::kTariffReply, nullptr, prepared);
   } else {
     RejectNumber();
@@ -486,106 +439,23 @@ int32_t tAutoDefaultScenario::PrepareTarCloseSession(void* record, int32_t* errO
 }
 
 int32_t tAutoDefaultScenario::OnTarCreateMTRService(void* record, int32_t* errOut) {
-  using namespace CreateMTRServiceRecord;
   const int32_t base = tAutoScenarioSession::OnTarCreateMTRService(record, errOut);
-  fAttempt.talk.termTime = Now();
-  fAttempt.talk.maxDuration = 0;
-  if (base != arOk) return base;
-  LogCreateServiceReply(record);
-  if (Failed(record)) {
-    SetError(errOut, Code(record));
-    if (fState == ssTarification) {
-      fLastNumber.clear();
-      Hold(fCallNode, nullptr);
-      PlayEvent(veBadNumber, pmHoldAtEnd);
-      GotoState(ssWaitChoice, fSettings.defaultTO);
-    }
-    return arOk;
-  }
-  return ServiceGranted(record, wire::GetI32(record, kAmount), wire::GetI32(record, kFixPeriod), errOut);
-}
-
-int32_t tAutoDefaultScenario::ServiceGranted(const void* record, int32_t seconds, int32_t fix, int32_t* errOut) {
-  using namespace CreateMTRServiceRecord;
-  Hold(fCallNode, nullptr);
-  fAttempt.serviceOpen = true;
-  if (seconds > 0 && !TrimView(fAttempt.dialNumber).empty()) {
-    fAttempt.talk.termTime = wire::GetF64(record, kTermTime);
-    fAttempt.talk.maxDuration = seconds;
-    fSettings.fixPeriod = fix < talk::kMinFixPeriod ? talk::kMinFixPeriod : fix;
-    fLastNumber = fNumber;
-    return DialOut(errOut);
-  }
-  fLastNumber.clear();
-  if (seconds > 0) {
-    LogEvent(ltBadNumber);
-    EndCall(erBadNumber, ssWaitChoice, fSettings.defaultTO);
-  } else {
-    LogEvent(ltNoMoney);
-    EndCall(erNoMoney, ssWaitChoice, fSettings.defaultTO);
-  }
-  return arOk;
+  return fAttempt.OnCreateServiceReply(record, base, errOut);
 }
 
 int32_t tAutoDefaultScenario::OnTarStartService(void* record, int32_t* errOut) {
-  using namespace StartServiceRecord;
   const int32_t base = tAutoScenarioSession::OnTarStartService(record, errOut);
-  fAttempt.talk.termTime = Now();
-  if (base != arOk) return base;
-  LogStartServiceReply(record);
-  if (Failed(record)) {
-    Hold(fCallNode, nullptr);
-    fAttempt.talk.maxDuration = 0;
-    fAttempt.talk.termTime = Now();
-    EndCall(erNoMoney, ssWaitChoice, fSettings.defaultTO);
-    SetError(errOut, Code(record));
-    return arOk;
-  }
-  if (fState == ssWaitAnswer || fState == ssTalk) {
-    fAttempt.talk.maxDuration = wire::GetI32(record, kMaxDur);
-    fAttempt.talk.termTime = wire::GetF64(record, kTermTime);
-    if (fAttempt.talk.maxDuration <= 0) {
-      Hold(fCallNode, nullptr);
-      fAttempt.talk.maxDuration = 0;
-      fAttempt.talk.termTime = Now();
-      EndCall(erNoMoney, ssWaitChoice, fSettings.defaultTO);
-    }
-  }
-  return arOk;
+  return fAttempt.OnStartServiceReply(record, base, errOut);
 }
 
 int32_t tAutoDefaultScenario::OnTarFixService(void* record, int32_t* errOut) {
-  using namespace FixServiceRecord;
   const int32_t base = tAutoScenarioSession::OnTarFixService(record, errOut);
-  if (base != arOk || fState != ssTalk || (fAttempt.talk.phase != tpTalking && fAttempt.talk.phase != tpWarned))
-    return base;
-  const int32_t seconds = wire::GetI32(record, kSeconds);
-  if (Failed(record)) {
-    LogReplyFail(ProcTime(record), tar::kFixService, Code(record), "Amount=" + std::to_string(seconds));
-    SetError(errOut, Code(record));
-    return arOk;
-  }
-  fAttempt.talk.maxDuration = wire::GetI32(record, kMaxDur);
-  fAttempt.talk.termTime = wire::GetF64(record, kTermTime);
-  // The warning is due again when more than its time is left (compared so that no sum can overflow).
-  if (static_cast<int64_t>(fAttempt.talk.maxDuration) - fAttempt.talk.seconds > fSettings.warnTime)
-    fAttempt.talk.phase = tpTalking;
-  constexpr std::size_t kArgsRoom = 160;
-  char args[kArgsRoom];
-  tTextBuilder t(args);
-  t << "Amount=" << seconds << ",MaxDur=" << fAttempt.talk.maxDuration << ",TermTime=\""
-    << TariffDateTimeText(fAttempt.talk.termTime) << "\")";
-  LogReplyOk(ProcTime(record), tar::kFixService, "ActualDur=" + std::to_string(fAttempt.talk.seconds), t.View());
-  return arOk;
+  return fAttempt.OnFixServiceReply(record, base, errOut);
 }
 
 int32_t tAutoDefaultScenario::OnTarCloseService(void* record, int32_t* errOut) {
-  using namespace CloseServiceRecord;
   const int32_t base = tAutoScenarioSession::OnTarCloseService(record, errOut);
-  if (base != arOk) return base;
-  LogCloseServiceReply(record);
-  if (fState == ssTalkLogging) GotoState(fAttempt.afterCloseState, fAttempt.afterCloseTO);
-  return arOk;
+  return fAttempt.OnCloseServiceReply(record, base);
 }
 
 std::string tAutoDefaultScenario::AmountText(const void* record) {
