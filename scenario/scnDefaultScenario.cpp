@@ -272,6 +272,7 @@ void tAutoDefaultScenario::LogSettingsNotRead() {
     std::string detail;
     detail.append(key).append("=\"").append(text).append("\"");
     LogEvent(ltSetting, detail, ltNotRead, "Used=" + std::to_string(*used),
-             row.rule == Rule::HostOnly ? tLogPart(LogFormat(ltHostParameter, static_cast<int32_t>(row.number))) : tLogPart());
+             row.rule == Rule::HostOnly ? tLogPart(LogFormat(ltHostParameter, static_cast<int32_t>(row.number)))
+                                        : tLogPart());
   }
 }
