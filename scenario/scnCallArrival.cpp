@@ -146,15 +146,21 @@ bool tAutoDefaultScenario::GetCallHold(bool first) {
   const bool hold = first ? (umean > queue::kHoldAbove || place > 0) : (umean > queue::kStayHeldAbove || place > 0);
   if (first || !hold)
     LogEvent(ltGetCallHold, {}, {}, "MeanProcessingTime=" + std::to_string(umean) + " Index=" + std::to_string(place));
-  if (!hold) {
-    // The host owns the queue: never loop on its word forever.
-    for (int guard = 0; guard < queue::kMaxLeaves; ++guard) {
-      int32_t p = -1;
-      if (QueueGetPlace(key, p, nullptr) != arOk || p < 0) break;
-      QueueLeave(key, nullptr, nullptr);
-    }
-  }
+  if (!hold) LeaveQueue(key);
   return hold;
+}
+
+void tAutoDefaultScenario::LeaveQueue(int32_t key) {
+  // The host owns the queue: a host that still gives the call a place after
+  // its leaves is told so once, and the call goes on.
+  int32_t place = -1;
+  for (int leaves = 0;; ++leaves) {
+    if (QueueGetPlace(key, place, nullptr) != arOk || place < 0) return;
+    if (leaves == queue::kMaxLeaves) break;
+    QueueLeave(key, nullptr, nullptr);
+  }
+  LogEvent(ltQueueLeave, "Key=" + std::to_string(key), ltStillInQueue,
+           "Index=" + std::to_string(place) + ",Leaves=" + std::to_string(queue::kMaxLeaves));
 }
 
 void tAutoDefaultScenario::HoldTick() {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "core/scnRecord.h"
 #include "core/scnTrim.h"
@@ -121,6 +123,39 @@ std::string HexError(int32_t e) {
   return b;
 }
 
+// The value a session uses instead of a setting's text, when it does not
+// use the text as written; nothing when it does.
+std::optional<int32_t> ValueUsedInstead(const SettingRow& row, std::string_view text, const tScenarioSettings& settings,
+                                        int32_t dbIndex) {
+  int32_t v = 0;
+  const bool isInt = DecimalInt(text, v);
+  const int32_t field = row.field.integer != nullptr ? settings.*row.field.integer : 0;
+  switch (row.rule) {
+    case Rule::Timeout:
+      // 0 or less is 30 s; more than the host timer holds is its largest.
+      if (isInt && v > 0 && SecondsToMs(v) / kMsPerSecond == v) return std::nullopt;
+      return field / static_cast<int32_t>(kMsPerSecond);
+    case Rule::IntOrMinusOne:
+    case Rule::IntOrZero:
+      // A redirect that waits 0 s or less waits the setting's default, one
+      // longer than the host timer holds its largest.
+      if (row.number == hpExtRedirectionTO) {
+        const int32_t seconds = settings.RedirectionSeconds();
+        if (isInt && v == seconds && SecondsToMs(v) / kMsPerSecond == v) return std::nullopt;
+        return SecondsToMs(seconds) / static_cast<int32_t>(kMsPerSecond);
+      }
+      return isInt ? std::nullopt : std::optional<int32_t>(field);
+    case Rule::DbIndex: return isInt ? std::nullopt : std::optional<int32_t>(dbIndex);
+    case Rule::Flag:
+      // Only the low 8 bits count: 256 is off.
+      if (isInt && (v == 0) == (static_cast<uint8_t>(v) == 0)) return std::nullopt;
+      return static_cast<uint8_t>(isInt ? v : 0);
+    case Rule::HostOnly: return field;  // the line is never read
+    case Rule::Text: break;
+  }
+  return std::nullopt;
+}
+
 const bool gRegistered = AddScenarioClass(tScenarioClassOf<tAutoDefaultScenario>::Instance());
 
 }  // namespace
@@ -220,6 +255,24 @@ int32_t tAutoDefaultScenario::Start(int32_t* errOut) {
       else if (row.field.flag != nullptr) fSettings.*row.field.flag = Setting(row.number, row.fallback, 1) != 0;
     }
   }
+  if (result == arOk) LogSettingsNotRead();
   GotoState(ssCall, fSettings.defaultTO);
   return result;
+}
+
+void tAutoDefaultScenario::LogSettingsNotRead() {
+  for (const SettingRow& row : kSettings) {
+    if (row.rule == Rule::Text) continue;  // any text reads as itself
+    const char* key = row.key != nullptr ? row.key : SettingName(row.number);
+    if (key == nullptr) continue;
+    const std::string_view text = fParams.ValueView(key);
+    if (TrimView(text).empty()) continue;  // absent, or blank: asked of the host
+    const std::optional<int32_t> used = ValueUsedInstead(row, text, fSettings, fDbIndex);
+    if (!used) continue;
+    std::string detail;
+    detail.append(key).append("=\"").append(text).append("\"");
+    LogEvent(ltSetting, detail, ltNotRead, "Used=" + std::to_string(*used),
+             row.rule == Rule::HostOnly ? tLogPart(LogFormat(ltHostParameter, static_cast<int32_t>(row.number)))
+                                        : tLogPart());
+  }
 }

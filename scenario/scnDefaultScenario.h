@@ -417,12 +417,19 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // The timers of the session stop and it leaves the call-hold queue.
   void StopTimersAndQueue();
   void Admission();
+  // Leaves the call-hold queue under key, a few leaves at most.
+  void LeaveQueue(int32_t key);
   void HoldTick();
   void StateTimeout();
   // Plays the lines of fServiceText (or of a text given) one after another.
   void PlayServiceText(const std::string& text);
   // Reads a setting through GetHostParameter; the fallback when it fails.
   int32_t Setting(tHostParameter parameter, int32_t fallback, int32_t width = 4);
+  // One line for each setting whose line of the parameter text was given but
+  // is not what the session uses: its key, its text and the value used.
+  void LogSettingsNotRead();
+  // One line when an account announcement (ACCOUNT.KIND kind) has no phrase.
+  void LogEmptyAnnouncement(const std::string& kind);
 };
 
 // A tariff date-time as DD/MM/YYYY HH:MM:SS; empty outside the calendar (NaN,

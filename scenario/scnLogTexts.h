@@ -37,6 +37,11 @@ enum tLogText : uint8_t {
   ltStateChange,
   ltExpansionBound,
   ltLanguageMissing,
+  ltSetting,
+  ltNotRead,
+  ltHostParameter,
+  ltQueueLeave,
+  ltStillInQueue,
 
   // PIN, menu and number.
   ltPinEmpty,
@@ -44,6 +49,7 @@ enum tLogText : uint8_t {
   ltDtmfTimeout,
   ltTarTimeout,
   ltBadNumbers,
+  ltEmptyAnnouncement,
 
   // Dialling and talk.
   ltBadNumber,
@@ -122,6 +128,11 @@ inline constexpr tLogTextRow kLogTexts[] = {
     {ltStateChange, "StateChange", "the session entered a state"},
     {ltExpansionBound, "expansion grows beyond the bound", "a phrase of the voice file expands without end"},
     {ltLanguageMissing, "Language=%d is not in [Languages]", "the preset language is not in the voice file"},
+    {ltSetting, "Setting", "a setting of the parameter text (detail: its key and its text as given)"},
+    {ltNotRead, "NotRead", "the setting's text does not read: the session uses another value, given"},
+    {ltHostParameter, "only the host sets parameter %d", "the setting is a host parameter: its line is not read"},
+    {ltQueueLeave, "QueueLeave", "the call leaves the call-hold queue"},
+    {ltStillInQueue, "StillInQueue", "the host still gives the call a place after a few leaves: the call goes on"},
 
     {ltPinEmpty, "PIN empty", "the PIN entry ended before any digit"},
     {ltNotSent, "NOT SENT", "nothing was asked of the tariff service"},
@@ -129,6 +140,8 @@ inline constexpr tLogTextRow kLogTexts[] = {
     {ltTarTimeout, "TarTimeout", "a tariff reply is late"},
     {ltBadNumbers, "Некорректный номер для набора: Number=\"%s\",DIALNUMBER=\"%s\",TarifNumber=\"%s\"",
      "the caller's number, as dialled and as billed, is empty"},
+    {ltEmptyAnnouncement, "the announcement expands to nothing",
+     "no phrase of the section for the account: the caller hears nothing"},
 
     {ltBadNumber, "Некорректный номер для набора", "the number to dial is empty"},
     {ltBadNumberFor, "Некорректный номер для набора: Number=\"%s\"", "the host refused the number as invalid"},

@@ -48,6 +48,12 @@ constexpr const char* SettingKey(tHostParameter number) {
     if (n.number == number) return n.hostOnly ? nullptr : n.name;
   return nullptr;
 }
+// The name of a setting, also of one only the host sets; nullptr for none.
+constexpr const char* SettingName(tHostParameter number) {
+  for (const auto& n : kSettingNames)
+    if (n.number == number) return n.name;
+  return nullptr;
+}
 constexpr bool SettingAsksHost(tHostParameter number) {
   for (const auto& n : kSettingNames)
     if (n.number == number) return n.asksHost;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "scenario/scnWaits.h"
+
 enum tHostParameter : int32_t {
   hpDefaultTO = 1,
   hpFirstPinTO = 2,
@@ -51,4 +53,8 @@ struct tScenarioSettings {
   bool redirOnWrongPin = false;
   bool redirOnPinTO = false;
   int32_t redirectionTO = 0;
+
+  // A redirect's wait (s): no wait (0, less, or not a number) would keep a
+  // redirect that no target confirms open for ever: it waits the setting's default then.
+  int32_t RedirectionSeconds() const { return redirectionTO > 0 ? redirectionTO : waits::kRedirectSecondsWhenUnset; }
 };

@@ -136,12 +136,7 @@ void S::EnterWaitRedirectList() {
   GotoState(ssWaitRedirectList, waits::kRedirectList);
 }
 
-void S::EnterRedirect() {
-  // No wait (0, less, or not a number) would keep a redirect that no target
-  // confirms open for ever: it waits the setting's default then.
-  GotoState(ssRedirect,
-            SecondsToMs(fSettings.redirectionTO > 0 ? fSettings.redirectionTO : waits::kRedirectSecondsWhenUnset));
-}
+void S::EnterRedirect() { GotoState(ssRedirect, SecondsToMs(fSettings.RedirectionSeconds())); }
 
 // ---- Time-out actions.
 std::string S::StateDetail() const { return "State=\"" + GetStateName(fState) + "\""; }

@@ -42,6 +42,8 @@ constexpr int kEmptySumPrecision = 15, kEmptySumDigits = 3, kLastTimePrecision =
 constexpr uint32_t kStampWidth = 8;
 // The most lines one account announcement has: the voice file's word is not trusted forever.
 constexpr int32_t kMaxServiceLines = 1000;
+// The section of the voice file whose phrases announce the account.
+constexpr const char* kServiceSection = "Service";
 // The most digits of the call the TarCloseSession record carries.
 constexpr uint32_t kDigitsChars = 300;
 // The service kind of the scenario's billed call.
@@ -282,11 +284,13 @@ void tAutoDefaultScenario::PinRefused(int32_t code) {
     vars.SetValue("ACCOUNT.KIND", "0");
     vars.SetValue("ACCOUNT.CURR", "0");
     vars.SetValue("ACCOUNT.SUMM", numtext::FloatToText(0, numtext::kFormatFixed, kEmptySumPrecision, kEmptySumDigits));
-    for (int32_t i = 0; i < kMaxServiceLines; ++i) {
-      const std::string phrase = fVoices.GetKeyedPhrase("Service", vars, i);
+    int32_t lines = 0;
+    for (; lines < kMaxServiceLines; ++lines) {
+      const std::string phrase = fVoices.GetKeyedPhrase(kServiceSection, vars, lines);
       if (phrase.empty()) break;
       PlayVoice(fCallNode, phrase.c_str(), pmHoldAtEnd, nullptr);
     }
+    if (lines == 0) LogEmptyAnnouncement("0");
     GotoState(ssCloseSession, waits::kRefusalFarewell);
   } else if (code == acBlocked) {
     if (PlayEvent(veBlocked, pmHoldAtEnd)) {
@@ -338,16 +342,24 @@ int32_t tAutoDefaultScenario::OnTarGetAccountInfo(void* record, int32_t* errOut)
     }
     fServiceText.clear();
     for (int32_t i = 0; i < kMaxServiceLines; ++i) {
-      const std::string phrase = fVoices.GetKeyedPhrase("Service", vars, i);
+      const std::string phrase = fVoices.GetKeyedPhrase(kServiceSection, vars, i);
       if (phrase.empty()) break;
       if (!fServiceText.empty()) fServiceText += "\r\n";
       fServiceText += phrase;
     }
+    // Nothing to play: the caller waits in silence for the announcement's
+    // time-out, and only this line says why.
+    if (fServiceText.empty()) LogEmptyAnnouncement(std::to_string(kind));
     Hold(fCallNode, nullptr);  // the lines play when the node reports held
   } catch (...) {
     GotoState(ssWaitChoice, fSettings.defaultTO);
   }
   return arOk;
+}
+
+void tAutoDefaultScenario::LogEmptyAnnouncement(const std::string& kind) {
+  LogEvent(ltVoiceSubsystem, "Section=" + std::string(kServiceSection) + ",ACCOUNT.KIND=" + kind, ltFail,
+           ltEmptyAnnouncement);
 }
 
 int32_t tAutoDefaultScenario::OnTarConvertNumber(void* record, int32_t* errOut) {

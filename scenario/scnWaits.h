@@ -40,8 +40,10 @@ constexpr uint32_t kHoldAbove = 3000;
 constexpr uint32_t kStayHeldAbove = 5000;
 // Held, the queue prompt is played again every so many hold ticks.
 constexpr int32_t kPromptEveryTicks = 5;
-// The most QueueLeave commands one release sends: the host owns the queue, its word is not trusted forever.
-constexpr int kMaxLeaves = 1000;
+// The most QueueLeave commands one release sends (one is enough for a sound
+// host): the host owns the queue, and one that still gives the call a place
+// is not asked again and again within one tick.
+constexpr int kMaxLeaves = 3;
 // The call-hold queue's key is DBIndex plus this.
 constexpr uint32_t kKeyOffset = 10;
 }  // namespace queue

@@ -405,6 +405,10 @@ std::vector<SoakFinding> CheckSoakRun(const std::string& script, const SoakPlan&
         const auto at = text.find(secret);
         if (at == std::string::npos) continue;
         if (text.find("Number=") != std::string::npos || text.find("number=") != std::string::npos) continue;
+        // A setting's line quotes the host's parameter text, and is written
+        // as the session starts, before any key: a PIN-like value there is
+        // the host's (RepeatCount="99999999999"), not one typed.
+        if (text.find("] Setting(") != std::string::npos) continue;
         const auto dtmf = text.find("DTMF=\"");
         if (dtmf == std::string::npos) {
           // Elsewhere a PIN stands as a digit string of its own.
