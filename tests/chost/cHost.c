@@ -70,6 +70,12 @@ static int gTarSessionClosed;
 static int gSessionClosed;
 static int gNullErrOut;     /* callbacks that came without an error pointer */
 static int gFaults;
+static DWORD gHostThread;   /* this program's thread */
+static int gOpening;        /* inside autoOpenSession */
+static int gOnHostThread;   /* callbacks on gHostThread inside the open, and after it */
+static int gOnHostAfterOpen;
+static int gOnWorker;       /* callbacks on another thread */
+static int gReentered;      /* exports called from inside the callback, and answered as expected */
 
 static DWORD Now(void) { return GetTickCount() - gStart; }
 
@@ -215,7 +221,16 @@ static tAutoI32 Command(tAutoI32 code, void* record, tAutoI32* errOut) {
     case acGetParameter: /* this host keeps no numbered parameters: the settings' own defaults hold */
       SetErr(errOut, aeNotAnswered);
       return arFailed;
-    case acDebugData: return arOk;
+    case acDebugData: {
+      /* Sent at every change of state, on the worker: the session's own
+       * text may be asked for from inside the callback. */
+      char text[2048];
+      tAutoI32 size = sizeof text, err = -1;
+      if (gOpening) return arOk;
+      if (pGetSessionInfo(SESSION, text, &size, &err) == arOk && strstr(text, "SessionACT=1") != NULL) ++gReentered;
+      else Fault("autoGetSessionInfo from inside the callback");
+      return arOk;
+    }
     case acSetTimer: {
       tAutoTimerRecord* r = (tAutoTimerRecord*)record;
       int i;
@@ -254,9 +269,18 @@ static tAutoI32 Command(tAutoI32 code, void* record, tAutoI32* errOut) {
       return arOk;
     }
     case acConnect: {
+      /* Reported from inside the callback: the plug-in queues the event and
+       * delivers it after the message it is handling. */
       const tAutoLineRecord* r = (const tAutoLineRecord*)record;
+      tAutoLineEvent e;
+      tAutoI32 err = -1;
+      memset(&e, 0, sizeof e);
+      e.size = rsLineEvent;
+      e.node = r->node;
+      e.second = r->second;
       gConnected = 1;
-      PostLine(20, evConnection, r->node, r->second);
+      if (pProcessMessage(SESSION, evConnection, &e, 0, 0, &err) == arPending) ++gReentered;
+      else Fault("autoProcessMessage from inside the callback");
       return arOk;
     }
     case acMakeCall: {
@@ -303,6 +327,21 @@ static tAutoI32 AUTO_STDCALL Callback(tAutoU32 handle, tAutoI32 session, tAutoI3
   (void)tag;
   EnterCriticalSection(&gLock);
   if (errOut == NULL) ++gNullErrOut;
+  if (GetCurrentThreadId() != gHostThread) ++gOnWorker;
+  else if (gOpening) ++gOnHostThread;
+  else ++gOnHostAfterOpen;
+  if (gOpening && code == acSetTimer) {
+    /* Inside the open the manager's lock is this thread's: an export works,
+     * but the session is not in the table until its open returns. */
+    tAutoPerformanceInfo perf;
+    tAutoI32 err = -1;
+    perf.size = rsPerformanceInfo;
+    if (pGetPerformanceInfo(&perf, NULL) == arOk &&
+        pProcessMessage(SESSION, evSessionInfoRequest, NULL, 0, 0, &err) == arFailed && err == aeUnknownSession)
+      ++gReentered;
+    else
+      Fault("an export from inside the open's callback");
+  }
   if (session != SESSION) Fault("a command for another session");
   result = code != acSessionClosed && code != acRequestRedirectList && record == NULL ? arFailed
                                                                                      : Command(code, record, errOut);
@@ -375,7 +414,7 @@ static int AskTheExports(void) {
   if (defaults == NULL || pGetScenarioDefaults(entry.name, defaults, &size, &err) != arOk ||
       strlen(defaults) + 1 != size)
     return 0;
-  printf("defaults of \"%s\" (%lu bytes): %.40s...\n", entry.name, (unsigned long)size, defaults);
+  printf("defaults of \"%s\": %lu bytes\n", entry.name, (unsigned long)size);
   HeapFree(GetProcessHeap(), 0, defaults);
   perf.size = rsPerformanceInfo;
   perf.queueLength = 12345;
@@ -425,6 +464,7 @@ int main(int argc, char** argv) {
 
   InitializeCriticalSection(&gLock);
   gStart = GetTickCount();
+  gHostThread = GetCurrentThreadId();
   pInitialize();
   if (!AskTheExports()) {
     printf("FAULT: the scenario exports\n");
@@ -432,7 +472,10 @@ int main(int argc, char** argv) {
   }
   /* The session's first commands (its timer, its parameters) come on this
    * thread, inside the open. */
-  if (pOpenSession(&handle, SESSION, "Default Scenario", params, Callback, &err) != arOk || handle == 0) {
+  gOpening = 1;
+  ok = pOpenSession(&handle, SESSION, "Default Scenario", params, Callback, &err) == arOk && handle != 0;
+  gOpening = 0;
+  if (!ok) {
     printf("FAULT: autoOpenSession: error 0x%lX\n", (unsigned long)err);
     return 1;
   }
@@ -467,8 +510,12 @@ int main(int argc, char** argv) {
          "commands without an error pointer: %d\n",
          gTalkStarted != 0 && gConnected ? "yes" : "no", (long)gBilledSeconds, gTarSessionClosed ? "yes" : "no",
          gSessionClosed ? "yes" : "no", gNullErrOut);
+  printf("callbacks: %d on this thread inside the open, %d on it after, %d on the worker; "
+         "exports called from inside them: %d\n",
+         gOnHostThread, gOnHostAfterOpen, gOnWorker, gReentered);
   ok = gFaults == 0 && gTalkStarted != 0 && gConnected && gBilledSeconds >= TALK_MS / 1000 - 1 &&
-       gBilledSeconds <= TALK_MS / 1000 + 2 && gTarSessionClosed && gSessionClosed && gNullErrOut > 0;
+       gBilledSeconds <= TALK_MS / 1000 + 2 && gTarSessionClosed && gSessionClosed && gNullErrOut > 0 &&
+       gOnHostThread > 0 && gOnHostAfterOpen == 0 && gOnWorker > 0 && gReentered >= 3;
   printf(ok ? "c host: the call was talked, billed and closed\n" : "c host: FAILED\n");
   return ok ? 0 : 1;
 }
