@@ -207,18 +207,18 @@ typedef struct tAutoPerformanceInfo {
 /* The line commands (Release, Answer, Hold, PlayVoice, Disconnect, Connect,
  * Transit). */
 typedef struct tAutoLineRecord {
-  tAutoU32 size;            /* 0: 77 */
-  tAutoI32 node;            /* 4 */
-  tAutoI32 second;          /* 8: the other node, or 0 */
-  tAutoU16 voiceItems[32];  /* 12: PlayVoice: voice message numbers, AUTO_UNUSED_VOICE after the last */
-  tAutoU8 playMode;         /* 76: PlayVoice: AUTO_PLAY_ONCE or AUTO_PLAY_HOLD_AT_END */
+  tAutoU32 size;           /* 0: 77 */
+  tAutoI32 node;           /* 4 */
+  tAutoI32 second;         /* 8: the other node, or 0 */
+  tAutoU16 voiceItems[32]; /* 12: PlayVoice: voice message numbers, AUTO_UNUSED_VOICE after the last */
+  tAutoU8 playMode;        /* 76: PlayVoice: AUTO_PLAY_ONCE or AUTO_PLAY_HOLD_AT_END */
 } tAutoLineRecord;
 
 /* WriteLog: one line of the processing log. */
 typedef struct tAutoLogRecord {
-  tAutoU32 size;   /* 0: 277 */
-  tAutoF64 time;   /* 4 */
-  char line[265];  /* 12: at most 260 characters and the zero */
+  tAutoU32 size;  /* 0: 277 */
+  tAutoF64 time;  /* 4 */
+  char line[265]; /* 12: at most 260 characters and the zero */
 } tAutoLogRecord;
 
 /* GetParameter: the host writes the value of a numbered parameter into the
@@ -285,32 +285,32 @@ typedef struct tAutoTimerRecord {
 
 /* evTimer. */
 typedef struct tAutoTimerEvent {
-  tAutoU32 size;        /* 0: 12 */
-  tAutoI32 timerId;     /* 4 */
-  tAutoU8 reserved[4];  /* 8 */
+  tAutoU32 size;       /* 0: 12 */
+  tAutoI32 timerId;    /* 4 */
+  tAutoU8 reserved[4]; /* 8 */
 } tAutoTimerEvent;
 
 /* MakeCall, and its completion evMakeCallDone (the same record, as the host
  * fills it). The errOut of the MakeCall callback points at field error. */
 typedef struct tAutoMakeCallRecord {
-  tAutoU32 size;          /* 0: 172 */
-  tAutoI32 callNode;      /* 4: the caller's leg */
-  tAutoI32 option;        /* 8 */
-  tAutoI32 result;        /* 12: completion: 0 placed, else failed */
-  tAutoI32 error;         /* 16: completion: the error code (aeBusy, aeNoFreeLines, aeBadNumber, ...) */
-  tAutoI32 outNode;       /* 20: the host writes the leg it allocated */
-  tAutoI32 aonIndex;      /* 24 */
-  tAutoI32 callCategory;  /* 28 */
-  char number[69];        /* 32: the number to dial, at most 63 characters */
-  tAutoU8 flagA;          /* 101 */
-  tAutoU8 flagB;          /* 102 */
-  char secondNumber[69];  /* 103: at most 63 characters */
+  tAutoU32 size;         /* 0: 172 */
+  tAutoI32 callNode;     /* 4: the caller's leg */
+  tAutoI32 option;       /* 8 */
+  tAutoI32 result;       /* 12: completion: 0 placed, else failed */
+  tAutoI32 error;        /* 16: completion: the error code (aeBusy, aeNoFreeLines, aeBadNumber, ...) */
+  tAutoI32 outNode;      /* 20: the host writes the leg it allocated */
+  tAutoI32 aonIndex;     /* 24 */
+  tAutoI32 callCategory; /* 28 */
+  char number[69];       /* 32: the number to dial, at most 63 characters */
+  tAutoU8 flagA;         /* 101 */
+  tAutoU8 flagB;         /* 102 */
+  char secondNumber[69]; /* 103: at most 63 characters */
 } tAutoMakeCallRecord;
 
 /* QueueEnter, QueueGetPlace, QueueLeave. */
 typedef struct tAutoQueueRecord {
-  tAutoU32 size; /* 0: 12 */
-  tAutoI32 key;  /* 4: DBIndex + AUTO_QUEUE_KEY_OFFSET */
+  tAutoU32 size;  /* 0: 12 */
+  tAutoI32 key;   /* 4: DBIndex + AUTO_QUEUE_KEY_OFFSET */
   tAutoI32 place; /* 8: the host writes 0 admitted, above 0 waiting, below 0 not queued */
 } tAutoQueueRecord;
 
@@ -325,12 +325,12 @@ typedef struct tAutoLineEvent {
 
 /* evCallDetected: a call arrived on node. */
 typedef struct tAutoCallDetectedEvent {
-  tAutoU32 size;          /* 0: 155 */
-  tAutoI32 node;          /* 4 */
-  char callerNumber[65];  /* 8 */
-  tAutoU8 reserved[45];   /* 73 */
-  char secondNumber[33];  /* 118: a number the call brings for the MakeCall's secondNumber */
-  tAutoU8 reserved2[4];   /* 151 */
+  tAutoU32 size;         /* 0: 155 */
+  tAutoI32 node;         /* 4 */
+  char callerNumber[65]; /* 8 */
+  tAutoU8 reserved[45];  /* 73 */
+  char secondNumber[33]; /* 118: a number the call brings for the MakeCall's secondNumber */
+  tAutoU8 reserved2[4];  /* 151 */
 } tAutoCallDetectedEvent;
 
 /* evDigit. */
@@ -344,9 +344,9 @@ typedef struct tAutoDigitEvent {
 
 /* evAon: the caller number, when it comes after the call. */
 typedef struct tAutoAonEvent {
-  tAutoU32 size;        /* 0: 45 */
-  tAutoU8 reserved[4];  /* 4 */
-  char number[37];      /* 8 */
+  tAutoU32 size;       /* 0: 45 */
+  tAutoU8 reserved[4]; /* 4 */
+  char number[37];     /* 8 */
 } tAutoAonEvent;
 
 /* evNodeError. */
@@ -372,36 +372,36 @@ typedef struct tAutoTarHeader {
 } tAutoTarHeader;
 
 typedef struct tAutoTarOpenSession {
-  tAutoTarHeader header;  /* 0 */
-  tAutoF64 time;          /* 48 */
-  tAutoU8 reserved[4];    /* 56 */
-  tAutoI32 node;          /* 60: the caller's leg */
-  char parameter8[33];    /* 64: host parameter 8 */
-  tAutoU8 reserved2[4];   /* 97 */
-  tAutoI32 parameter10;   /* 101: host parameter 10 */
-  tAutoI32 parameter6;    /* 105: host parameter 6 */
-  char callerNumber[69];  /* 109: at most 64 characters */
-  tAutoI32 language;      /* 178: host parameter 9, its low two bits */
-  tAutoI32 parameter29;   /* 182: host parameter 29 */
-  tAutoI32 accountId;     /* 186: the host writes the tariff account */
-  tAutoU8 reserved3[73];  /* 190 */
-  tAutoI32 parameter5;    /* 263: host parameter 5 */
-  tAutoU8 reserved4[4];   /* 267 */
+  tAutoTarHeader header; /* 0 */
+  tAutoF64 time;         /* 48 */
+  tAutoU8 reserved[4];   /* 56 */
+  tAutoI32 node;         /* 60: the caller's leg */
+  char parameter8[33];   /* 64: host parameter 8 */
+  tAutoU8 reserved2[4];  /* 97 */
+  tAutoI32 parameter10;  /* 101: host parameter 10 */
+  tAutoI32 parameter6;   /* 105: host parameter 6 */
+  char callerNumber[69]; /* 109: at most 64 characters */
+  tAutoI32 language;     /* 178: host parameter 9, its low two bits */
+  tAutoI32 parameter29;  /* 182: host parameter 29 */
+  tAutoI32 accountId;    /* 186: the host writes the tariff account */
+  tAutoU8 reserved3[73]; /* 190 */
+  tAutoI32 parameter5;   /* 263: host parameter 5 */
+  tAutoU8 reserved4[4];  /* 267 */
 } tAutoTarOpenSession;
 
 /* As the plug-in sends it: the PIN as a text in credentials. */
 typedef struct tAutoTarAuthorize {
-  tAutoTarHeader header;  /* 0 */
-  tAutoF64 time;          /* 48 */
-  tAutoU32 reserved;      /* 56: 0 */
-  tAutoI32 reservedB;     /* 60: -1 */
-  char callerNumber[33];  /* 64 */
-  tAutoU8 reserved2[12];  /* 97 */
-  tAutoU32 credKind;      /* 109: 2 a PIN */
-  tAutoU32 credLength;    /* 113: 178 */
-  tAutoU32 credOffset;    /* 117: 133 */
-  tAutoU8 reserved3[12];  /* 121 */
-  char credentials[178];  /* 133: the PIN, at most 63 digits, and its zero */
+  tAutoTarHeader header; /* 0 */
+  tAutoF64 time;         /* 48 */
+  tAutoU32 reserved;     /* 56: 0 */
+  tAutoI32 reservedB;    /* 60: -1 */
+  char callerNumber[33]; /* 64 */
+  tAutoU8 reserved2[12]; /* 97 */
+  tAutoU32 credKind;     /* 109: 2 a PIN */
+  tAutoU32 credLength;   /* 113: 178 */
+  tAutoU32 credOffset;   /* 117: 133 */
+  tAutoU8 reserved3[12]; /* 121 */
+  char credentials[178]; /* 133: the PIN, at most 63 digits, and its zero */
 } tAutoTarAuthorize;
 
 typedef struct tAutoTarAccountInfo {
@@ -421,14 +421,14 @@ typedef struct tAutoTarAccountInfo {
 /* The host writes a prefix of number and what replaces it in the number to
  * dial and in the number to bill; all empty: the number as typed. */
 typedef struct tAutoTarConvertNumber {
-  tAutoTarHeader header;       /* 0 */
-  tAutoI32 accountId;          /* 48 */
-  tAutoU8 reserved[4];         /* 52 */
-  char number[69];             /* 56: as the caller typed it */
-  char prefix[69];             /* 125 */
-  char dialReplacement[69];    /* 194 */
-  char tariffReplacement[69];  /* 263 */
-  tAutoU8 reserved2[69];       /* 332 */
+  tAutoTarHeader header;      /* 0 */
+  tAutoI32 accountId;         /* 48 */
+  tAutoU8 reserved[4];        /* 52 */
+  char number[69];            /* 56: as the caller typed it */
+  char prefix[69];            /* 125 */
+  char dialReplacement[69];   /* 194 */
+  char tariffReplacement[69]; /* 263 */
+  tAutoU8 reserved2[69];      /* 332 */
 } tAutoTarConvertNumber;
 
 typedef struct tAutoTarCreateMTRService {
@@ -462,35 +462,35 @@ typedef struct tAutoTarStartService {
 } tAutoTarStartService;
 
 typedef struct tAutoTarFixService {
-  tAutoTarHeader header;   /* 0 */
-  tAutoU32 serviceId;      /* 48 */
-  tAutoI32 seconds;        /* 52: talked so far */
-  tAutoF64 time;           /* 56 */
-  tAutoU8 flag;            /* 64 */
-  tAutoF64 now;            /* 65 */
-  tAutoU8 reserved[1037];  /* 73 */
-  tAutoF64 termTime;       /* 1110: the host writes it */
-  tAutoI32 maxDuration;    /* 1118: the host writes the talk seconds allowed now */
-  tAutoU8 reserved2[24];   /* 1122 */
+  tAutoTarHeader header;  /* 0 */
+  tAutoU32 serviceId;     /* 48 */
+  tAutoI32 seconds;       /* 52: talked so far */
+  tAutoF64 time;          /* 56 */
+  tAutoU8 flag;           /* 64 */
+  tAutoF64 now;           /* 65 */
+  tAutoU8 reserved[1037]; /* 73 */
+  tAutoF64 termTime;      /* 1110: the host writes it */
+  tAutoI32 maxDuration;   /* 1118: the host writes the talk seconds allowed now */
+  tAutoU8 reserved2[24];  /* 1122 */
 } tAutoTarFixService;
 
 typedef struct tAutoTarCloseService {
-  tAutoTarHeader header;   /* 0 */
-  tAutoU32 serviceId;      /* 48 */
-  tAutoI32 seconds;        /* 52: the seconds to bill */
-  tAutoF64 time;           /* 56 */
-  tAutoU8 reserved[1041];  /* 64 */
-  tAutoI64 payment;        /* 1105: the host writes it, 1/10000 */
-  tAutoI32 currency;       /* 1113 */
-  tAutoU8 reserved2[153];  /* 1117 */
+  tAutoTarHeader header;  /* 0 */
+  tAutoU32 serviceId;     /* 48 */
+  tAutoI32 seconds;       /* 52: the seconds to bill */
+  tAutoF64 time;          /* 56 */
+  tAutoU8 reserved[1041]; /* 64 */
+  tAutoI64 payment;       /* 1105: the host writes it, 1/10000 */
+  tAutoI32 currency;      /* 1113 */
+  tAutoU8 reserved2[153]; /* 1117 */
 } tAutoTarCloseService;
 
 typedef struct tAutoTarCloseSession {
-  tAutoTarHeader header;  /* 0 */
-  tAutoF64 time;          /* 48 */
-  tAutoU8 reserved[8];    /* 56 */
-  char digits[1025];      /* 64: every key the caller pressed, the PIN masked; at most 300 */
-  tAutoU8 reserved2[4];   /* 1089 */
+  tAutoTarHeader header; /* 0 */
+  tAutoF64 time;         /* 48 */
+  tAutoU8 reserved[8];   /* 56 */
+  char digits[1025];     /* 64: every key the caller pressed, the PIN masked; at most 300 */
+  tAutoU8 reserved2[4];  /* 1089 */
 } tAutoTarCloseSession;
 
 /* The processing-time query: no tariff header; answered at once (arOk). */
@@ -572,16 +572,14 @@ AUTO_CHECK(TarProcessingTime, sizeof(tAutoTarProcessingTime) == rsTarProcessingT
 /* ---- The callback: the host passes it at session open; every command of
  * the session comes through it, synchronously. errOut may be null, and
  * need not be 4-aligned. */
-typedef tAutoI32(AUTO_STDCALL* tAutoHostCallback)(tAutoU32 sessionHandle, tAutoI32 sessionNumber,
-                                                  tAutoI32 commandCode, void* record, tAutoI32 msgContext,
-                                                  tAutoI32 msgTag, tAutoI32* errOut);
+typedef tAutoI32(AUTO_STDCALL* tAutoHostCallback)(tAutoU32 sessionHandle, tAutoI32 sessionNumber, tAutoI32 commandCode,
+                                                  void* record, tAutoI32 msgContext, tAutoI32 msgTag, tAutoI32* errOut);
 
 /* ---- The ten exports. Every errOut may be null. */
 void AUTO_STDCALL autoInitialize(void);
 void AUTO_STDCALL autoFinalize(void);
 tAutoI32 AUTO_STDCALL autoEnumScenarios(void* entries, tAutoU32* count, tAutoI32* errOut);
-tAutoI32 AUTO_STDCALL autoGetScenarioDefaults(const char* scenarioName, char* buffer, tAutoU32* size,
-                                              tAutoI32* errOut);
+tAutoI32 AUTO_STDCALL autoGetScenarioDefaults(const char* scenarioName, char* buffer, tAutoU32* size, tAutoI32* errOut);
 tAutoI32 AUTO_STDCALL autoGetScenarioDebugData(const char* scenarioName, char* buffer, tAutoU32* size,
                                                tAutoI32* errOut);
 tAutoI32 AUTO_STDCALL autoGetPerformanceInfo(void* record, tAutoI32* errOut);
@@ -590,8 +588,8 @@ tAutoI32 AUTO_STDCALL autoOpenSession(tAutoU32* session, tAutoI32 sessionNumber,
 tAutoI32 AUTO_STDCALL autoOpenSessionEx(tAutoU32* session, tAutoI32 sessionNumber, const char* scenarioName,
                                         const char* params, tAutoHostCallback callback, tAutoI32 reserved,
                                         tAutoI32* errOut);
-tAutoI32 AUTO_STDCALL autoProcessMessage(tAutoI32 sessionNumber, tAutoI32 messageCode, void* record,
-                                         tAutoI32 context, tAutoI32 tag, tAutoI32* errOut);
+tAutoI32 AUTO_STDCALL autoProcessMessage(tAutoI32 sessionNumber, tAutoI32 messageCode, void* record, tAutoI32 context,
+                                         tAutoI32 tag, tAutoI32* errOut);
 tAutoI32 AUTO_STDCALL autoGetSessionInfo(tAutoI32 sessionNumber, char* buffer, tAutoI32* size, tAutoI32* errOut);
 
 /* The same as pointer types, for a host that loads the DLL and looks the
@@ -607,8 +605,7 @@ typedef tAutoI32(AUTO_STDCALL* tAutoOpenSessionProc)(tAutoU32* session, tAutoI32
                                                      tAutoHostCallback callback, tAutoI32* errOut);
 typedef tAutoI32(AUTO_STDCALL* tAutoOpenSessionExProc)(tAutoU32* session, tAutoI32 sessionNumber,
                                                        const char* scenarioName, const char* params,
-                                                       tAutoHostCallback callback, tAutoI32 reserved,
-                                                       tAutoI32* errOut);
+                                                       tAutoHostCallback callback, tAutoI32 reserved, tAutoI32* errOut);
 typedef tAutoI32(AUTO_STDCALL* tAutoProcessMessageProc)(tAutoI32 sessionNumber, tAutoI32 messageCode, void* record,
                                                         tAutoI32 context, tAutoI32 tag, tAutoI32* errOut);
 typedef tAutoI32(AUTO_STDCALL* tAutoGetSessionInfoProc)(tAutoI32 sessionNumber, char* buffer, tAutoI32* size,

@@ -69,7 +69,8 @@ TEST_F(DefaultScenario, EveryTextExportReportsTheSizeItNeeds) {
        [](char* b, int32_t* n, int32_t* e) {
          return Api().autoGetScenarioDebugData("Default Scenario", b, reinterpret_cast<uint32_t*>(n), e);
        }},
-      {"autoGetSessionInfo", [&](char* b, int32_t* n, int32_t* e) { return Api().autoGetSessionInfo(session, b, n, e); }},
+      {"autoGetSessionInfo",
+       [&](char* b, int32_t* n, int32_t* e) { return Api().autoGetSessionInfo(session, b, n, e); }},
   };
   for (const Export& x : exports) {
     SCOPED_TRACE(x.name);

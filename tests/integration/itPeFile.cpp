@@ -115,12 +115,16 @@ TEST(ProductDll, TheHostsHeaderNamesItsOrdinals) {
   const std::size_t nameTable = pe.Offset(pe.U32(dir + 32)), ordTable = pe.Offset(pe.U32(dir + 36));
   std::map<std::string, uint32_t> got;
   for (uint32_t i = 0; i < names; ++i) got[pe.Text(pe.U32(nameTable + 4 * i))] = base + pe.U16(ordTable + 2 * i);
-  const std::map<std::string, uint32_t> header = {
-      {"autoGetScenarioDebugData", aoGetScenarioDebugData}, {"autoGetSessionInfo", aoGetSessionInfo},
-      {"autoProcessMessage", aoProcessMessage},             {"autoOpenSessionEx", aoOpenSessionEx},
-      {"autoOpenSession", aoOpenSession},                   {"autoGetPerformanceInfo", aoGetPerformanceInfo},
-      {"autoGetScenarioDefaults", aoGetScenarioDefaults},   {"autoEnumScenarios", aoEnumScenarios},
-      {"autoFinalize", aoFinalize},                         {"autoInitialize", aoInitialize}};
+  const std::map<std::string, uint32_t> header = {{"autoGetScenarioDebugData", aoGetScenarioDebugData},
+                                                  {"autoGetSessionInfo", aoGetSessionInfo},
+                                                  {"autoProcessMessage", aoProcessMessage},
+                                                  {"autoOpenSessionEx", aoOpenSessionEx},
+                                                  {"autoOpenSession", aoOpenSession},
+                                                  {"autoGetPerformanceInfo", aoGetPerformanceInfo},
+                                                  {"autoGetScenarioDefaults", aoGetScenarioDefaults},
+                                                  {"autoEnumScenarios", aoEnumScenarios},
+                                                  {"autoFinalize", aoFinalize},
+                                                  {"autoInitialize", aoInitialize}};
   EXPECT_EQ(got, header);
 }
 

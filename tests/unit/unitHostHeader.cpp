@@ -16,8 +16,7 @@ namespace {
 
 constexpr long long Value(long long v) { return v; }
 #define HOST_SAME(name, value) static_assert(Value(h::name) == Value(hs::value), #name)
-#define HOST_FIELD(record, field, offset) \
-  static_assert(offsetof(h::record, field) == (hs::offset), #record "." #field)
+#define HOST_FIELD(record, field, offset) static_assert(offsetof(h::record, field) == (hs::offset), #record "." #field)
 #define HOST_SIZE(record, size) static_assert(sizeof(h::record) == (hs::size), #record)
 
 HOST_SAME(arOk, kOk);
