@@ -436,6 +436,12 @@ int32_t tAutoSessionsList::GetScenarioText(ScenarioText which, const char* scena
   }
   const uint32_t needed = static_cast<uint32_t>(text.size()) + 1;
   if (needed > have) {
+    // The size needed is reported as by every text export, so that a host
+    // that asks with a null or short buffer learns what to allocate.
+    if (!platform::GuardedCopy(size, &needed, sizeof needed)) {
+      SetError(errOut, aeException);
+      return arException;
+    }
     SetError(errOut, aeBadSize);
     return arFailed;
   }

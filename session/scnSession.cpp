@@ -203,8 +203,10 @@ int32_t tAutoScenarioSession::WriteDebugText(const std::string& text, char* buff
   std::size_t n = text.size();
   while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n')) --n;
   const int32_t needed = static_cast<int32_t>(n) + 1;
-  if (needed > size) {
-    size = needed;
+  // The size needed is reported whatever the outcome, as by every text export.
+  const int32_t have = size;
+  size = needed;
+  if (needed > have) {
     SetError(errOut, aeBadSize);
     return arFailed;
   }

@@ -1,6 +1,8 @@
 // "Default Scenario" through the exports: its defaults text, settings, start,
 // states, debug text and processing log.
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "itCommon.h"
 
@@ -49,6 +51,49 @@ class DefaultScenario : public PluginTest {
     return buf;
   }
 };
+
+// Each text export reports the size it needs, whatever the buffer: a host
+// asks without one, allocates that much and gets the whole text.
+TEST_F(DefaultScenario, EveryTextExportReportsTheSizeItNeeds) {
+  const int32_t session = Open(12);
+  struct Export {
+    const char* name;
+    std::function<int32_t(char*, int32_t*, int32_t*)> ask;
+  };
+  const Export exports[] = {
+      {"autoGetScenarioDefaults",
+       [](char* b, int32_t* n, int32_t* e) {
+         return Api().autoGetScenarioDefaults("Default Scenario", b, reinterpret_cast<uint32_t*>(n), e);
+       }},
+      {"autoGetScenarioDebugData",
+       [](char* b, int32_t* n, int32_t* e) {
+         return Api().autoGetScenarioDebugData("Default Scenario", b, reinterpret_cast<uint32_t*>(n), e);
+       }},
+      {"autoGetSessionInfo",
+       [&](char* b, int32_t* n, int32_t* e) { return Api().autoGetSessionInfo(session, b, n, e); }},
+  };
+  for (const Export& x : exports) {
+    SCOPED_TRACE(x.name);
+    int32_t size = 0, err = -1;
+    EXPECT_EQ(x.ask(nullptr, &size, &err), kFailed);
+    EXPECT_EQ(err, kErrBadSize);
+    const int32_t needed = size;
+    ASSERT_GE(needed, 1);
+    std::vector<char> buf(static_cast<std::size_t>(needed) + 4, '#');
+    size = needed - 1;
+    EXPECT_EQ(x.ask(buf.data(), &size, &err), kFailed);
+    EXPECT_EQ(size, needed) << "a short buffer";
+    EXPECT_EQ(buf[0], '#') << "nothing written into a short buffer";
+    size = needed;
+    EXPECT_EQ(x.ask(buf.data(), &size, &err), kOk);
+    EXPECT_EQ(err, kErrNone);
+    EXPECT_EQ(size, needed);
+    EXPECT_EQ(std::strlen(buf.data()) + 1, static_cast<std::size_t>(needed));
+    size = needed + 4;
+    EXPECT_EQ(x.ask(buf.data(), &size, &err), kOk);
+    EXPECT_EQ(size, needed) << "a larger buffer";
+  }
+}
 
 TEST_F(DefaultScenario, DefaultsTextByteForByte) {
   char buf[512];

@@ -189,8 +189,15 @@ TEST_P(TextBuffer, ExactFitAndOneByteShort) {
   uint32_t size = n;  // one byte short
   EXPECT_EQ(Ask(c.scenario, buf.data(), &size, &err), kFailed);
   EXPECT_EQ(err, kErrBadSize);
-  EXPECT_EQ(size, n) << "size is left as the caller gave it";
+  EXPECT_EQ(size, n + 1) << "reports the size it needs";
   for (char ch : buf) ASSERT_EQ(ch, '#');
+
+  // The host's first question: no buffer, and how much to allocate.
+  size = 0;
+  err = -1;
+  EXPECT_EQ(Ask(c.scenario, nullptr, &size, &err), kFailed);
+  EXPECT_EQ(err, kErrBadSize);
+  EXPECT_EQ(size, n + 1);
 
   size = n + 1;
   EXPECT_EQ(Ask(c.scenario, buf.data(), &size, &err), kOk);

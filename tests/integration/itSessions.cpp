@@ -237,11 +237,18 @@ TEST_F(Sessions, DebugTextThroughTheSessionInfoExport) {
   EXPECT_EQ(err, kErrBadSize);
   EXPECT_EQ(size, n + 1) << "reports the size it needs";
   EXPECT_EQ(buf[0], '#');
+  size = 0;
+  EXPECT_EQ(Api().autoGetSessionInfo(17, nullptr, &size, &err), kFailed);
+  EXPECT_EQ(err, kErrBadSize);
+  EXPECT_EQ(size, n + 1) << "reports the size it needs without a buffer";
   size = n + 1;
   EXPECT_EQ(Api().autoGetSessionInfo(17, buf.data(), &size, &err), kOk);
   EXPECT_EQ(err, kErrNone);
   EXPECT_EQ(std::string(buf.data()), want);
   EXPECT_EQ(buf[n + 1], '#');
+  size = n + 8;
+  EXPECT_EQ(Api().autoGetSessionInfo(17, buf.data(), &size, &err), kOk);
+  EXPECT_EQ(size, n + 1) << "reports the size it needed";
   EXPECT_EQ(Api().autoGetSessionInfo(18, buf.data(), &size, &err), kFailed);
   EXPECT_EQ(err, kErrUnknownSession);
   EXPECT_EQ(Api().autoGetSessionInfo(17, buf.data(), nullptr, &err), kFailed);
