@@ -447,17 +447,21 @@ TEST(Scripts, HostParametersByNameOrNumber) {
   EXPECT_TRUE(FailureHolds(bad, "unknown host parameter NoSuchParameter"));
 }
 
-// The README's table of the script format is what the reader knows.
+// The README's table of the script format, and hostsim's reference page's,
+// are what the reader knows.
 TEST(Scripts, ReadmeTableIsTheScriptReference) {
-  std::ifstream in(std::string(PINCALL_SOURCE_DIR) + "/README.md", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
   std::ostringstream reference;
   PrintScriptReference(reference);
-  const std::string readme = text.str();
-  const auto start = readme.find("| line | meaning |");
-  ASSERT_NE(start, std::string::npos);
-  EXPECT_EQ(readme.substr(start, reference.str().size()), reference.str());
+  for (const char* page : {"/README.md", "/docs/hostsim.md"}) {
+    SCOPED_TRACE(page);
+    std::ifstream in(std::string(PINCALL_SOURCE_DIR) + page, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string readme = text.str();
+    const auto start = readme.find("| line | meaning |");
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_EQ(readme.substr(start, reference.str().size()), reference.str());
+  }
 }
 
 }  // namespace

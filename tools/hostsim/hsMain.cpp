@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   app.add_option("--voice-file", options.voiceFile,
                  "every call loads this voice file, or the file of its own name in this folder")
       ->type_name("FILE|DIR")
-      ->check(CLI::ExistingPath);
+      ->check(CLI::Validator(CLI::ExistingPath).description(""));
   app.add_option("--param", params, "a session parameter of every call, in place of the script's")
       ->type_name("NAME=VALUE")
       ->allow_extra_args(false)
