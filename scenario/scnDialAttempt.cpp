@@ -183,8 +183,7 @@ void tDialAttempt::OnConnection(int32_t a, int32_t b) {
 
 void tDialAttempt::OnNoTransitToConnect() {
   tAutoDefaultScenario& c = fCall;
-  if (c.fState == ssWaitAnswer ||
-      (c.fState == ssTalk && (talk.phase == tpWaitTalk || talk.phase == tpWaitReconnect))) {
+  if (c.fState == ssWaitAnswer || (c.fState == ssTalk && (talk.phase == tpWaitTalk || talk.phase == tpWaitReconnect))) {
     c.LogEvent(ltNoTransitToConnect, Format("CallNode=%d,OutNode=%d", c.fCallNode, outNode));
     c.EndCall(erNoTransit, ssWaitChoice, c.fSettings.defaultTO);
   }

@@ -155,7 +155,6 @@ int RunOnce(const Options& o, int calls) {
   return all.empty() ? 1 : 0;
 }
 
-
 // A few calls through every step, quickly: the bench runs and measures.
 void Smoke(Options& o) {
   o.calls = {40};
@@ -211,7 +210,9 @@ int main(int argc, char** argv) {
   if (const int status = host::ParseCommandLine(app, argc, argv); status >= 0) return status;
   if (smoke) Smoke(o);
   auto given = [&](const char* name) { return app.count(name) > 0; };
-  o.load.pluginPath = plugin == "product" ? host::ProductPluginPath() : plugin == "test" ? host::TestPluginPath() : plugin;
+  o.load.pluginPath = plugin == "product" ? host::ProductPluginPath()
+                      : plugin == "test"  ? host::TestPluginPath()
+                                          : plugin;
   if (given("--calls")) o.calls = calls;
   if (given("--seconds")) o.seconds = seconds;
   if (given("--idle-seconds")) o.idleSeconds = idleSeconds;

@@ -139,5 +139,6 @@ BENCHMARK(WorstPhraseOfAMebibyteFile)->DenseRange(0, 5)->Unit(benchmark::kMillis
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::Main(argc, argv, "pincall_voice_bench", "The voice holder: loading voice files, phrases and their expansion.");
+  return bench::Main(argc, argv, "pincall_voice_bench",
+                     "The voice holder: loading voice files, phrases and their expansion.");
 }

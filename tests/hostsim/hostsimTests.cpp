@@ -610,7 +610,8 @@ TEST(Scripts, TextsReachThePluginInItsCodePage) {
   o.pluginDir = platform::ProgramDirectory();
   o.examplesDir = Examples();
   o.params = {{"VCSFileName", UTF8("Голос")}};
-  const auto r = RunScript("at 0\ncall c from 1\nrun 5\nexpect log \"" + UTF8("Voice subsystem(Голос)->FAIL") + "\"\n", o);
+  const auto r =
+      RunScript("at 0\ncall c from 1\nrun 5\nexpect log \"" + UTF8("Voice subsystem(Голос)->FAIL") + "\"\n", o);
   EXPECT_TRUE(r.failures.empty()) << r.output;
   const auto plain = RunScript(UTF8("at 0\ncall c from 1 params \"VCSFileName=Речь\"\nrun 5\n"), o);
   EXPECT_NE(plain.output.find(UTF8("Voice subsystem(Голос)->FAIL")), std::string::npos) << "--param wins";

@@ -71,14 +71,14 @@ TEST(HostText, EveryByteComesBackFromUtf8) {
       {"", ""},
       {Utf8(0x410) + Utf8(0x44F) + Utf8(0x401) + Utf8(0x2116), "\xC0\xFF\xA8\xB9"},
       {Utf8(0x20AC) + " 5", "\x88 5"},
-      {Utf8(0x3B1) + "x" + Utf8(0x4E2D), "?x?"},                           // Greek alpha, a Chinese character
-      {"\xF0\x9F\x98\x80!", "?!"},                                       // a character beyond the first plane
-      {"\xD0", "?"},                                                        // a sequence cut short
-      {"\xD0x", "?x"},                                                      // ... and the byte after it kept
-      {"\xC0\x80", "??"},                                                  // an overlong NUL
-      {"\xED\xA0\x80", "???"},                                            // a surrogate
-      {"\x80\xBF", "??"},                                                  // continuation bytes alone
-      {"\xF4\x90\x80\x80", "????"},                                      // beyond U+10FFFF
+      {Utf8(0x3B1) + "x" + Utf8(0x4E2D), "?x?"},  // Greek alpha, a Chinese character
+      {"\xF0\x9F\x98\x80!", "?!"},                // a character beyond the first plane
+      {"\xD0", "?"},                              // a sequence cut short
+      {"\xD0x", "?x"},                            // ... and the byte after it kept
+      {"\xC0\x80", "??"},                         // an overlong NUL
+      {"\xED\xA0\x80", "???"},                    // a surrogate
+      {"\x80\xBF", "??"},                         // continuation bytes alone
+      {"\xF4\x90\x80\x80", "????"},               // beyond U+10FFFF
       {Utf8(0xFFFD), "?"},
   };
   for (const auto& c : cases) EXPECT_EQ(host::ToCp1251(c.utf8), c.cp1251) << c.utf8;

@@ -40,9 +40,9 @@ struct CallRecord {
   int32_t service = 0;
   std::string caller, from, number;  // the caller's name in the script, his number, the number dialled
   int32_t grantedSeconds = 0, billedSeconds = 0;
-  int64_t payment = 0;     // 1/10000 units
+  int64_t payment = 0;      // 1/10000 units
   int64_t talkSeconds = 0;  // from the called party's answer to the end of the leg, begun seconds
-  std::string endReason;   // "answered", "busy", "no answer", "no free line", "bad number", "line error", "not dialled"
+  std::string endReason;  // "answered", "busy", "no answer", "no free line", "bad number", "line error", "not dialled"
 };
 
 class Host {

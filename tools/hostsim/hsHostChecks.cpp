@@ -15,8 +15,7 @@ void RunChecks::TariffRequest(int32_t code, const Bytes& r) {
 void RunChecks::TariffAnswered(int32_t session, int32_t code, const Bytes& r, int32_t result, int64_t now) {
   // Who asked for each service and when it was closed, for the talk's check.
   const std::size_t size = r.size();
-  if (code == tar::kCreateMTRService && result == 0 && size >= tar::kMtrServiceId + 4)
-  {
+  if (code == tar::kCreateMTRService && result == 0 && size >= tar::kMtrServiceId + 4) {
     fServiceUse[I32(r.data(), tar::kMtrServiceId)] = ServiceUse{session, now};
     fOpenService[session] = I32(r.data(), tar::kMtrServiceId);
   }

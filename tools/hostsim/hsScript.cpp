@@ -112,9 +112,9 @@ void ParseFault(const std::vector<std::string>& w, HostConfig& config) {
   auto arg = [&](std::size_t i) { return i < w.size() ? w[i] : std::string(); };
   const std::string& kind = arg(1);
   // The arguments each fault needs.
-  const std::pair<const char*, std::size_t> needs[] = {{"refuse", 3},   {"tariff-never", 2}, {"tariff-late", 3},
-                                                        {"delay", 4},    {"fail", 4},         {"tariff-stop", 3},
-                                                        {"makecall-at-once", 2}};
+  const std::pair<const char*, std::size_t> needs[] = {{"refuse", 3},          {"tariff-never", 2}, {"tariff-late", 3},
+                                                       {"delay", 4},           {"fail", 4},         {"tariff-stop", 3},
+                                                       {"makecall-at-once", 2}};
   for (const auto& [name, words] : needs)
     if (kind == name && w.size() < words)
       throw ScriptError("fault " + kind + ": an argument is missing (hostsim --script-reference: fault)");
@@ -198,10 +198,11 @@ std::string WithParam(const std::string& text, const std::string& key, const std
     at = end + 2;
     const auto eq = line.find('=');
     const std::string k = line.substr(0, eq);
-    const bool same = eq != std::string::npos && k.size() == key.size() &&
-                      std::equal(k.begin(), k.end(), key.begin(), [](char a, char b) {
-                        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                      });
+    const bool same =
+        eq != std::string::npos && k.size() == key.size() &&
+        std::equal(k.begin(), k.end(), key.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
     out += (out.empty() ? "" : "\r\n") + (same ? key + "=" + value : line);
     set |= same;
   }
@@ -313,7 +314,8 @@ void ReadAccount(Reader& r) {
 void ReadCall(Reader& r) {
   const auto& w = r.w;
   const std::string name = r.arg(1), from = r.arg(3);
-  if (r.arg(2) != "from") throw ScriptError("expected call NAME from NUMBER, not " + Quoted(r.arg(2)) + " after the name");
+  if (r.arg(2) != "from")
+    throw ScriptError("expected call NAME from NUMBER, not " + Quoted(r.arg(2)) + " after the name");
   std::string scenario = r.defaultScenario, params;
   int32_t number = 0;
   bool arrives = true;
@@ -327,8 +329,7 @@ void ReadCall(Reader& r) {
     if (w[i] == "scenario") scenario = w[i + 1];
     else if (w[i] == "params") params = Params(w[i + 1]);
     else if (w[i] == "session") number = Int(w[i + 1]);  // a number the host may give again once free
-    else
-      throw ScriptError("unknown call option " + Quoted(w[i]) + ": scenario, params, session or silent expected");
+    else throw ScriptError("unknown call option " + Quoted(w[i]) + ": scenario, params, session or silent expected");
   }
   params = RunParams(params, scenario, *r.options, r.voiceFiles);
   r.callers.insert(name);
@@ -425,11 +426,16 @@ struct ExpectForm {
   std::size_t words;
 };
 constexpr ExpectForm kExpectForms[] = {
-    {"log", "expect log \"TEXT\"", 3},          {"no-log", "expect no-log \"TEXT\"", 3},
-    {"heard", "expect heard NAME \"WORDS\"", 4}, {"trace", "expect trace \"TEXT\"", 3},
-    {"ended", "expect ended NAME", 3},           {"open", "expect open NAME", 3},
-    {"billed", "expect billed NUMBER SECONDS", 4}, {"balance", "expect balance PIN AMOUNT", 4},
-    {"services", "expect services N", 3},        {"leak", "expect leak \"TEXT\"", 3},
+    {"log", "expect log \"TEXT\"", 3},
+    {"no-log", "expect no-log \"TEXT\"", 3},
+    {"heard", "expect heard NAME \"WORDS\"", 4},
+    {"trace", "expect trace \"TEXT\"", 3},
+    {"ended", "expect ended NAME", 3},
+    {"open", "expect open NAME", 3},
+    {"billed", "expect billed NUMBER SECONDS", 4},
+    {"balance", "expect balance PIN AMOUNT", 4},
+    {"services", "expect services N", 3},
+    {"leak", "expect leak \"TEXT\"", 3},
 };
 
 void ReadExpect(Reader& r) {
@@ -573,7 +579,8 @@ const Keyword kKeywords[] = {
      [](Reader& r) {
        r.rates.push_back({r.arg(1), Money(r.arg(2)), r.arg(3) == "fix" ? Int(r.arg(4)) : 60});
      }},
-    {"convert", 4, "`convert PREFIX DIAL TARIFF`", "number conversion: the prefix and its replacements, for the whole run",
+    {"convert", 4, "`convert PREFIX DIAL TARIFF`",
+     "number conversion: the prefix and its replacements, for the whole run",
      [](Reader& r) {
        r.conversions.push_back({r.arg(1), r.arg(2), r.arg(3)});
      }},
@@ -675,7 +682,8 @@ const Keyword kKeywords[] = {
      "a redirect event outside a redirect: an arrival handing the session its own call leg again, a confirmation, "
      "or the redirect list; under a redirect id the host never gave out",
      ReadRedirectEvent},
-    {"probe", 3, "`probe NAME OP [ARGS ...] [text=...]`", "the test build's probe scenario runs an operation", ReadProbe},
+    {"probe", 3, "`probe NAME OP [ARGS ...] [text=...]`", "the test build's probe scenario runs an operation",
+     ReadProbe},
     {"show-defaults", 2, "`show-defaults \"SCENARIO\"`", "put a scenario's defaults text into the output",
      [](Reader& r) {
        const std::string scenario = r.arg(1);
@@ -757,8 +765,7 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
       const Keyword* k = FindKeyword(r.w[0]);
       if (!k) {
         const std::string near = NearestKeyword(r.w[0]);
-        throw ScriptError("unknown command " + Quoted(r.w[0]) +
-                          (near.empty() ? "" : " (did you mean " + near + "?)") +
+        throw ScriptError("unknown command " + Quoted(r.w[0]) + (near.empty() ? "" : " (did you mean " + near + "?)") +
                           "; hostsim --script-reference lists the commands");
       }
       if (r.w.size() < k->words) throw ScriptError(std::string("expected ") + k->synopsis);

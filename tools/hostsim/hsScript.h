@@ -36,7 +36,7 @@ struct ScriptResult {
   std::vector<ScriptDiagnostic> warnings;  // what the run went on without
   std::vector<std::string> failures;       // broken assertions and what the run's checks found
   std::vector<CallRecord> records;         // with ScriptOptions::callRecords
-  std::string output;                 // what a person reads
+  std::string output;                      // what a person reads
   std::string collected;  // with ScriptOptions::collect: every text the host collected (log, trace, debug data)
 };
 

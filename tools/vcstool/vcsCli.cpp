@@ -61,8 +61,9 @@ int RunVcsTool(const std::vector<std::string>& a, std::string& out, std::string&
   if (speak->parsed()) {
     if (event->count() + phrase->count() + announcement->count() == 0)
       return host::UsageError(app, "say: one of --event, --phrase and --service is required", err);
-    say.what = event->count() > 0 ? vcs::SayRequest::Event : phrase->count() > 0 ? vcs::SayRequest::Phrase
-                                                                                 : vcs::SayRequest::Service;
+    say.what = event->count() > 0    ? vcs::SayRequest::Event
+               : phrase->count() > 0 ? vcs::SayRequest::Phrase
+                                     : vcs::SayRequest::Service;
     // The texts of the command line, in the file's code page.
     int32_t number = 0;
     if (inttext::TryParseInt32(language, number)) say.language = number;
