@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/scnModule.h"
 #include "tools/testhost/hostCli.h"
 #include "hsScript.h"
 #include "hsSoak.h"
@@ -169,7 +170,10 @@ int main(int argc, char** argv) {
   if ((!csv.empty() || !sequence.empty()) && script.empty())
     return host::UsageError(app, std::string(csv.empty() ? "--sequence" : "--csv") + " goes with a SCRIPT");
   if (worker || options.oneProcessor) options.onHostThread = false;
-  for (const auto& p : params) options.params.push_back({p.substr(0, p.find('=')), p.substr(p.find('=') + 1)});
+  for (const auto& p : params) {
+    const std::string text = platform::ArgumentInUtf8(p);
+    options.params.push_back({text.substr(0, text.find('=')), text.substr(text.find('=') + 1)});
+  }
   options.beforeRun = [](const hs::ScriptPlan& plan) { hs::PrintVoiceFileLint(plan, std::cerr); };
   if (!checkDir.empty()) return CheckFolder(checkDir, options, update);
   if (given("--soak")) {

@@ -203,7 +203,8 @@ std::string WithParam(const std::string& text, const std::string& key, const std
         std::equal(k.begin(), k.end(), key.begin(), [](char a, char b) {
           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
         });
-    out += (out.empty() ? "" : "\r\n") + (same ? key + "=" + value : line);
+    if (!out.empty()) out += "\r\n";
+    out += same ? key + "=" + value : line;
     set |= same;
   }
   if (!set) out += (out.empty() ? "" : "\r\n") + key + "=" + value;

@@ -7,6 +7,7 @@
 #include "vcsCli.h"
 
 #include "core/scnIntText.h"
+#include "platform/scnModule.h"
 #include "tools/testhost/hostCli.h"
 #include "tools/testhost/hostText.h"
 #include "vcsLint.h"
@@ -65,13 +66,14 @@ int RunVcsTool(const std::vector<std::string>& a, std::string& out, std::string&
                : phrase->count() > 0 ? vcs::SayRequest::Phrase
                                      : vcs::SayRequest::Service;
     // The texts of the command line, in the file's code page.
+    const auto cp1251 = [](const std::string& s) { return host::ToCp1251(platform::ArgumentInUtf8(s)); };
     int32_t number = 0;
     if (inttext::TryParseInt32(language, number)) say.language = number;
-    else say.languageName = host::ToCp1251(language);
-    say.phrase = host::ToCp1251(say.phrase);
-    say.section = host::ToCp1251(say.section);
+    else say.languageName = cp1251(language);
+    say.phrase = cp1251(say.phrase);
+    say.section = cp1251(say.section);
     for (const auto& v : variables)
-      say.variables.push_back({host::ToCp1251(v.substr(0, v.find('='))), host::ToCp1251(v.substr(v.find('=') + 1))});
+      say.variables.push_back({cp1251(v.substr(0, v.find('='))), cp1251(v.substr(v.find('=') + 1))});
   }
   vcs::Catalog catalog;
   if (!catalogPath.empty() && !vcs::LoadCatalog(catalogPath, catalog)) {
