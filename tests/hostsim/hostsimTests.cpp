@@ -344,12 +344,9 @@ ScriptResult RunProbeScript(const std::string& body) {
   return RunScript("plugin test\nscenario \"Probe Scenario\"\n" + body, o);
 }
 
-// A failure of the run, or an error of a line ("line N: what").
 bool FailureHolds(const ScriptResult& r, const std::string& text) {
   for (const auto& f : r.failures)
     if (f.find(text) != std::string::npos) return true;
-  for (const auto& e : r.errors)
-    if (("line " + std::to_string(e.line) + ": " + e.message).find(text) != std::string::npos) return true;
   return false;
 }
 
@@ -505,7 +502,7 @@ TEST(Scripts, PressTakesHashAndRefusesWhatCannotBeMeant) {
     const auto r = RunSampleScript(std::string(b.line) + "run 10\n");
     if (*b.failure) {
       EXPECT_FALSE(r.parsed);
-      EXPECT_TRUE(FailureHolds(r, b.failure)) << (r.errors.empty() ? "no error" : r.errors[0].message);
+      EXPECT_TRUE(FailureHolds(r, b.failure)) << (r.failures.empty() ? "no failure" : r.failures[0]);
     } else {
       EXPECT_TRUE(r.parsed);
       EXPECT_TRUE(r.failures.empty());

@@ -41,7 +41,8 @@ int CheckFolder(const std::string& dir, const hs::ScriptOptions& options, bool u
     for (const auto& w : r.warnings) std::cerr << hs::FormatDiagnostic(name, w, false) << "\n";
     std::string problem;
     for (const auto& e : r.errors) problem += "  " + hs::FormatDiagnostic(name, e, true) + "\n";
-    for (const auto& f : r.failures) problem += "  " + f + "\n";
+    if (r.parsed)
+      for (const auto& f : r.failures) problem += "  " + f + "\n";
     auto expectedPath = path;
     expectedPath.replace_extension(".expected");
     const std::string actualPath = path.string() + ".actual";

@@ -785,6 +785,8 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options) {
                    [](const ScriptDiagnostic& a, const ScriptDiagnostic& b) { return a.line < b.line; });
   result.warnings = std::move(r.warnings);
   result.parsed = result.errors.empty();
+  // Failures too, so that whoever asks only whether the run failed hears of them.
+  for (const auto& e : result.errors) result.failures.push_back("line " + std::to_string(e.line) + ": " + e.message);
   if (!result.parsed) return result;
   if (options.beforeRun)
     options.beforeRun(ScriptPlan{std::vector<std::string>(r.voiceFiles.begin(), r.voiceFiles.end()), r.catalogPath});

@@ -32,9 +32,9 @@ struct ScriptPlan {
 
 struct ScriptResult {
   bool parsed = true;
-  std::vector<ScriptDiagnostic> errors;    // lines that cannot be read: nothing ran
+  std::vector<ScriptDiagnostic> errors;    // lines that cannot be read: nothing ran (also in failures)
   std::vector<ScriptDiagnostic> warnings;  // what the run went on without
-  std::vector<std::string> failures;       // broken assertions and what the run's checks found
+  std::vector<std::string> failures;       // broken assertions, what the run's checks found, "line N: error"
   std::vector<CallRecord> records;         // with ScriptOptions::callRecords
   std::string output;                      // what a person reads
   std::string collected;  // with ScriptOptions::collect: every text the host collected (log, trace, debug data)

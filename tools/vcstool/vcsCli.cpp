@@ -7,7 +7,6 @@
 #include "vcsCli.h"
 
 #include "core/scnIntText.h"
-#include "platform/scnModule.h"
 #include "tools/testhost/hostCli.h"
 #include "tools/testhost/hostText.h"
 #include "vcsLint.h"
@@ -30,7 +29,8 @@ constexpr const char* kFooter =
 
 }  // namespace
 
-int RunVcsTool(const std::vector<std::string>& a, std::string& out, std::string& err) {
+int RunVcsTool(const std::vector<std::string>& a, std::string& out, std::string& err,
+               std::string (*toUtf8)(const std::string&)) {
   CLI::App app("", "vcstool");
   host::SetUpCommandLine(app, kUsage, kFooter);
   app.require_subcommand(1);
@@ -66,7 +66,7 @@ int RunVcsTool(const std::vector<std::string>& a, std::string& out, std::string&
                : phrase->count() > 0 ? vcs::SayRequest::Phrase
                                      : vcs::SayRequest::Service;
     // The texts of the command line, in the file's code page.
-    const auto cp1251 = [](const std::string& s) { return host::ToCp1251(platform::ArgumentInUtf8(s)); };
+    const auto cp1251 = [toUtf8](const std::string& s) { return host::ToCp1251(toUtf8 ? toUtf8(s) : s); };
     int32_t number = 0;
     if (inttext::TryParseInt32(language, number)) say.language = number;
     else say.languageName = cp1251(language);
