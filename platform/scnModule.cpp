@@ -66,6 +66,19 @@ std::string ProgramDirectory() {
   auto slash = path.find_last_of("\\/");
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
+std::string ArgumentInUtf8(const std::string& argument) {
+  if (argument.empty()) return argument;
+  const int size = static_cast<int>(argument.size());
+  const int wide = MultiByteToWideChar(CP_ACP, 0, argument.data(), size, nullptr, 0);
+  if (wide <= 0) return argument;
+  std::wstring text(static_cast<std::size_t>(wide), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, argument.data(), size, text.data(), wide);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return argument;
+  std::string out(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, out.data(), bytes, nullptr, nullptr);
+  return out;
+}
 #else
 Module::Module(const std::string& path) {
   fHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -107,6 +120,7 @@ std::string ProgramDirectory() {
   auto slash = path.rfind('/');
   return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
+std::string ArgumentInUtf8(const std::string& argument) { return argument; }
 #endif
 
 }  // namespace platform

@@ -38,4 +38,9 @@ void FreePageBeforeHole(void* page);
 // Directory of the running program, with a trailing separator.
 std::string ProgramDirectory();
 
+// A text of the program's command line in UTF-8. Windows hands a program its
+// arguments in the system's ANSI code page; elsewhere they are taken to be
+// UTF-8 already, as the terminal's locale has them.
+std::string ArgumentInUtf8(const std::string& argument);
+
 }  // namespace platform

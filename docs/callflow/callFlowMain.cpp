@@ -9,13 +9,23 @@
 
 #include "callFlow.h"
 #include "platform/scnModule.h"
+#include "tools/testhost/hostCli.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3 || (std::string(argv[1]) != "--write" && std::string(argv[1]) != "--check")) {
-    std::fprintf(stderr, "usage: pincall_call_flow --write|--check DOCS_DIR\n");
-    return 2;
-  }
-  const std::string docs = std::string(argv[2]) + "/";
+  std::string write, check;
+  CLI::App app("", "pincall_call_flow");
+  host::SetUpCommandLine(app, "usage: pincall_call_flow --write|--check DOCS_DIR\n       pincall_call_flow --help",
+                         "Draws the call-flow picture from the transitions hostsim observes over the example scripts.\n"
+                         "Exit status: 0 written or current, 1 not current or not drawn, 2 wrong usage.");
+  CLI::Option* writing =
+      app.add_option("--write", write, "write DOCS_DIR/call-flow.dot and .svg")->type_name("DOCS_DIR");
+  CLI::Option* checking =
+      app.add_option("--check", check, "check that the committed ones are current")->type_name("DOCS_DIR");
+  writing->excludes(checking);
+  app.require_option(1);
+  if (const int status = host::ParseCommandLine(app, argc, argv); status >= 0) return status;
+  const bool writes = writing->count() > 0;
+  const std::string docs = (writes ? write : check) + "/";
   callflow::Sources sources{PINCALL_SOURCE_DIR, std::string(PINCALL_SOURCE_DIR) + "/examples/",
                             platform::ProgramDirectory()};
   std::vector<std::string> problems;
@@ -27,7 +37,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dot (Graphviz) could not draw the picture\n");
     return 1;
   }
-  if (std::string(argv[1]) == "--write") {
+  if (writes) {
     std::ofstream(docs + "call-flow.dot", std::ios::binary) << dot;
     std::ofstream(docs + "call-flow.svg", std::ios::binary) << svg;
     return 0;

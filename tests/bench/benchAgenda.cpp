@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "tools/hostsim/hsAgenda.h"
+#include "benchMain.h"
 
 namespace {
 
@@ -31,4 +32,6 @@ void CrowdedInstant(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(CrowdedInstant)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::Main(argc, argv, "pincall_agenda_bench", "hostsim's agenda at a crowded instant: the time per action.");
+}

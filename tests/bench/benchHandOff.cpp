@@ -20,6 +20,7 @@
 #include "tools/testhost/hostRecorder.h"
 #include "tools/testhost/hostProbe.h"
 #include "tools/wire/wireRecords.h"
+#include "benchMain.h"
 
 using namespace host;
 using namespace hs;
@@ -167,4 +168,6 @@ BENCHMARK(BareHandOff)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::Main(argc, argv, "pincall_bench", "The hand-off of messages to the plug-in's worker.");
+}

@@ -14,6 +14,7 @@
 
 #include "tools/wire/wireRecords.h"
 #include "tools/hostsim/hsHost.h"
+#include "benchMain.h"
 
 namespace {
 
@@ -144,4 +145,6 @@ BENCHMARK(OnHostThread)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::Main(argc, argv, "pincall_hostsim_bench", "Whole calls of hostsim at scale, in both delivery modes.");
+}

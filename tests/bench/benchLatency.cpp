@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "latencyHost.h"
+#include "tools/testhost/hostCli.h"
 
 namespace {
 
@@ -154,68 +155,76 @@ int RunOnce(const Options& o, int calls) {
   return all.empty() ? 1 : 0;
 }
 
-std::vector<int> IntList(const char* text) {
-  std::vector<int> out;
-  for (const char* p = text; *p;) {
-    char* next = nullptr;
-    out.push_back(static_cast<int>(std::strtol(p, &next, 10)));
-    p = *next == ',' ? next + 1 : next;
-    if (next == p && *p) break;
-  }
-  return out;
+// A few calls through every step, quickly: the bench runs and measures.
+void Smoke(Options& o) {
+  o.calls = {40};
+  o.seconds = 1;
+  o.readyTimeoutMs = 30000;
+  o.idleSeconds = 1;
+  o.load.itemMs = 40;
+  o.load.ringMs = 200;
+  o.load.digitGapMs = 20;
+  o.load.arrivalMs = 200;
+  o.load.thinkMinMs = 20;
+  o.load.thinkMaxMs = 100;
+  o.load.pressMinMs = 100;
+  o.load.pressMaxMs = 300;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
-  o.load.pluginPath = host::ProductPluginPath();
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
-    if (a == "--plugin") {
-      const std::string v = value();
-      o.load.pluginPath = v == "product" ? host::ProductPluginPath() : v == "test" ? host::TestPluginPath() : v;
-    } else if (a == "--calls") o.calls = IntList(value());
-    else if (a == "--seconds") o.seconds = std::atoi(value());
-    else if (a == "--idle-seconds") o.idleSeconds = std::atoi(value());
-    else if (a == "--no-tick-markers") o.load.tickMarkers = false;
-    else if (a == "--talk-share") o.load.talkShare = std::atof(value());
-    else if (a == "--item-ms") o.load.itemMs = std::atoi(value());
-    else if (a == "--ring-ms") o.load.ringMs = std::atoi(value());
-    else if (a == "--digit-gap-ms") o.load.digitGapMs = std::atoi(value());
-    else if (a == "--arrival-ms") o.load.arrivalMs = std::atoi(value());
-    else if (a == "--think-ms") {
-      o.load.thinkMinMs = std::atoi(value());
-      o.load.thinkMaxMs = std::atoi(value());
-    } else if (a == "--press-ms") {
-      o.load.pressMinMs = std::atoi(value());
-      o.load.pressMaxMs = std::atoi(value());
-    } else if (a == "--seed") o.load.seed = static_cast<unsigned>(std::atoi(value()));
-    else if (a == "--smoke") {
-      // A few calls through every step, quickly: the bench runs and measures.
-      o.calls = {40};
-      o.seconds = 1;
-      o.readyTimeoutMs = 30000;
-      o.idleSeconds = 1;
-      o.load.itemMs = 40;
-      o.load.ringMs = 200;
-      o.load.digitGapMs = 20;
-      o.load.arrivalMs = 200;
-      o.load.thinkMinMs = 20;
-      o.load.thinkMaxMs = 100;
-      o.load.pressMinMs = 100;
-      o.load.pressMaxMs = 300;
-    } else {
-      std::fprintf(stderr,
-                   "usage: %s [--plugin product|test|PATH] [--calls N,N...] [--seconds S] [--talk-share F]\n"
-                   "          [--item-ms MS] [--ring-ms MS] [--digit-gap-ms MS] [--arrival-ms MS]\n"
-                   "          [--think-ms MIN MAX] [--press-ms MIN MAX] [--seed N] [--no-tick-markers]\n"
-                   "          [--idle-seconds S] [--smoke]\n",
-                   argv[0]);
-      return 2;
-    }
-  }
+  CLI::App app("", "pincall_latency_bench");
+  host::SetUpCommandLine(
+      app,
+      "usage: pincall_latency_bench [--plugin product|test|PATH] [--calls N,N...] [--seconds S] [--talk-share F]\n"
+      "          [--item-ms MS] [--ring-ms MS] [--digit-gap-ms MS] [--arrival-ms MS]\n"
+      "          [--think-ms MIN MAX] [--press-ms MIN MAX] [--seed N] [--no-tick-markers]\n"
+      "          [--idle-seconds S] [--smoke]\n"
+      "       pincall_latency_bench --help",
+      "Real-time latency under load: the time from an event's arrival to the plug-in's first command in answer,\n"
+      "and how late each talk tick was handled, for each number of calls. --smoke runs a few calls quickly; the\n"
+      "options given beside it take their place in it. Exit status: 0 measured, 1 no answer measured, 2 wrong usage.");
+  std::string plugin = "product";
+  std::vector<int> calls;
+  int seconds = 0, idleSeconds = 0, itemMs = 0, ringMs = 0, digitGapMs = 0, arrivalMs = 0;
+  std::vector<int> thinkMs, pressMs;
+  double talkShare = 0;
+  unsigned seed = 0;
+  bool noTickMarkers = false, smoke = false;
+  app.add_option("--plugin", plugin, "product, test or the path of a plug-in (default product)");
+  app.add_option("--calls", calls, "the numbers of calls, one run each (default 1000,5000)")->delimiter(',');
+  app.add_option("--seconds", seconds, "the measured window of each run (default 20)");
+  app.add_option("--idle-seconds", idleSeconds, "the plug-in idles this long after it (default 2)");
+  app.add_option("--talk-share", talkShare, "the share of calls that talk (default 0.5)");
+  app.add_option("--item-ms", itemMs, "the length of one voice item (default 500)");
+  app.add_option("--ring-ms", ringMs, "the called party answers after this (default 2000)");
+  app.add_option("--digit-gap-ms", digitGapMs, "between the keys of one entry (default 200)");
+  app.add_option("--arrival-ms", arrivalMs, "the calls arrive spread over this (default 5000)");
+  app.add_option("--think-ms", thinkMs, "a caller's pause after a prompt (default 200 1500)")->expected(2);
+  app.add_option("--press-ms", pressMs, "between keys of a caller in the dialogue (default 1000 5000)")->expected(2);
+  app.add_option("--seed", seed, "the callers' random moments (default 1)");
+  app.add_flag("--no-tick-markers", noTickMarkers, "no marker after each talk tick");
+  app.add_flag("--smoke", smoke, "a few calls through every step, quickly");
+  if (const int status = host::ParseCommandLine(app, argc, argv); status >= 0) return status;
+  if (smoke) Smoke(o);
+  auto given = [&](const char* name) { return app.count(name) > 0; };
+  o.load.pluginPath = plugin == "product" ? host::ProductPluginPath()
+                      : plugin == "test"  ? host::TestPluginPath()
+                                          : plugin;
+  if (given("--calls")) o.calls = calls;
+  if (given("--seconds")) o.seconds = seconds;
+  if (given("--idle-seconds")) o.idleSeconds = idleSeconds;
+  if (given("--talk-share")) o.load.talkShare = talkShare;
+  if (given("--item-ms")) o.load.itemMs = itemMs;
+  if (given("--ring-ms")) o.load.ringMs = ringMs;
+  if (given("--digit-gap-ms")) o.load.digitGapMs = digitGapMs;
+  if (given("--arrival-ms")) o.load.arrivalMs = arrivalMs;
+  if (given("--think-ms")) o.load.thinkMinMs = thinkMs[0], o.load.thinkMaxMs = thinkMs[1];
+  if (given("--press-ms")) o.load.pressMinMs = pressMs[0], o.load.pressMaxMs = pressMs[1];
+  if (given("--seed")) o.load.seed = seed;
+  if (noTickMarkers) o.load.tickMarkers = false;
   std::printf("pincall latency, real time: %s, %u hardware threads; voice item %d ms, keys every %d-%d ms%s\n",
               o.load.pluginPath.c_str(), std::thread::hardware_concurrency(), o.load.itemMs, o.load.pressMinMs,
               o.load.pressMaxMs, o.load.tickMarkers ? ", a marker after each talk tick" : "");

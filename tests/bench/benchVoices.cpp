@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "voices/scnVoices.h"
+#include "benchMain.h"
 
 namespace {
 
@@ -136,3 +137,8 @@ void WorstPhraseOfAMebibyteFile(benchmark::State& state) {
 BENCHMARK(WorstPhraseOfAMebibyteFile)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  return bench::Main(argc, argv, "pincall_voice_bench",
+                     "The voice holder: loading voice files, phrases and their expansion.");
+}

@@ -5,7 +5,10 @@
 #include <map>
 #include <regex>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -441,17 +444,21 @@ TEST(Scripts, HostParametersByNameOrNumber) {
   EXPECT_TRUE(FailureHolds(bad, "unknown host parameter NoSuchParameter"));
 }
 
-// The README's table of the script format is what the reader knows.
+// The README's table of the script format, and hostsim's reference page's,
+// are what the reader knows.
 TEST(Scripts, ReadmeTableIsTheScriptReference) {
-  std::ifstream in(std::string(PINCALL_SOURCE_DIR) + "/README.md", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
   std::ostringstream reference;
   PrintScriptReference(reference);
-  const std::string readme = text.str();
-  const auto start = readme.find("| line | meaning |");
-  ASSERT_NE(start, std::string::npos);
-  EXPECT_EQ(readme.substr(start, reference.str().size()), reference.str());
+  for (const char* page : {"/README.md", "/docs/hostsim.md"}) {
+    SCOPED_TRACE(page);
+    std::ifstream in(std::string(PINCALL_SOURCE_DIR) + page, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string readme = text.str();
+    const auto start = readme.find("| line | meaning |");
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_EQ(readme.substr(start, reference.str().size()), reference.str());
+  }
 }
 
 }  // namespace
@@ -501,6 +508,182 @@ TEST(Scripts, PressTakesHashAndRefusesWhatCannotBeMeant) {
       EXPECT_TRUE(r.failures.empty());
     }
   }
+}
+
+// Each line that cannot be read is an error of its line that says what was
+// expected there, in words, never the name of a C++ exception; nothing runs.
+TEST(Scripts, LineErrorsSayWhatWasExpected) {
+  const struct {
+    const char* line;
+    const char* said;
+  } cases[] = {
+      {"calll c from 1", "unknown command \"calll\" (did you mean call?)"},
+      {"frobnicate", "unknown command \"frobnicate\"; hostsim --script-reference lists the commands"},
+      {"at soon", "a time in seconds was expected, not \"soon\""},
+      {"at", "expected `at SECONDS`"},
+      {"item-ms 12x", "a number was expected, not \"12x\""},
+      {"account 1 ten", "an amount such as 1.50 was expected, not \"ten\""},
+      {"account 1 1.00 colour red", "unknown account option \"colour\""},
+      {"account 1 1.00 currency", "account: currency needs its value"},
+      {"call d frm 1", "expected call NAME from NUMBER"},
+      {"call d from 1 params", "call: params needs its value"},
+      {"call d from 1 colour red", "unknown call option \"colour\""},
+      {"callee 1 rings", "unknown callee behaviour \"rings\""},
+      {"fault delay 5", "fault delay: an argument is missing"},
+      {"fault explode", "unknown fault \"explode\""},
+      {"virtual maybe", "expected virtual on or virtual off"},
+      {"trace loud", "expected trace on, trace on ids or trace off"},
+      {"param NoSuchParameter 1", "unknown host parameter NoSuchParameter"},
+      {"expect heard c", "expected expect heard NAME \"WORDS\""},
+      {"expect heard c \"\"", "an empty text always holds"},
+      {"expect log", "expected expect log \"TEXT\""},
+      {"expect billed 7495", "expected expect billed NUMBER SECONDS"},
+      {"expect billed 7495 many", "a number was expected, not \"many\""},
+      {"expect services", "expected expect services N"},
+      {"expect silence", "unknown expectation \"silence\""},
+      {"expect", "expected `expect log"},
+      {"event c 0x10030002 i32@x=1", "a number was expected, not \"x\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto r = RunSampleScript(std::string(c.line) + "\nrun 10\n");
+    EXPECT_FALSE(r.parsed);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0].line, 5);
+    EXPECT_NE(r.errors[0].message.find(c.said), std::string::npos) << r.errors[0].message;
+    for (const char* name : {"stoll", "stod", "stoi", "stoul", "invalid_argument"})
+      EXPECT_EQ(r.errors[0].message.find(name), std::string::npos) << r.errors[0].message;
+    EXPECT_EQ(r.output, "") << "a script with an error ran";
+  }
+  EXPECT_EQ(FormatDiagnostic("a.call", {7, "what"}, true), "a.call:7: error: what");
+  EXPECT_EQ(FormatDiagnostic("a.call", {7, "what"}, false), "a.call:7: warning: what");
+}
+
+// A catalogue that cannot be read leaves the words out, and the run goes on.
+TEST(Scripts, AnUnreadableCatalogueIsAWarning) {
+  ScriptOptions o;
+  o.pluginDir = platform::ProgramDirectory();
+  o.examplesDir = Examples();
+  const auto r = RunScript("at 0\ncatalog no-such.catalog\ncall c from 1\nrun 5\n", o);
+  EXPECT_TRUE(r.parsed);
+  EXPECT_TRUE(r.failures.empty());
+  ASSERT_EQ(r.warnings.size(), 1u);
+  EXPECT_EQ(r.warnings[0].line, 2);
+  EXPECT_NE(r.warnings[0].message.find("cannot read the catalogue " + Examples() + "no-such.catalog"),
+            std::string::npos);
+  EXPECT_NE(r.output.find("What the callers heard:\n  10:00:00.000 c: "), std::string::npos) << r.output;
+}
+
+// The parameters of the run take the place of the script's in every call;
+// a voice file elsewhere is named by its path from the program's folder.
+TEST(Scripts, RunParamsTakeThePlaceOfTheScripts) {
+  ScriptOptions o;
+  o.params = {{"language", "2"}, {"Greeting", UTF8("Привет")}};
+  std::set<std::string> files;
+  EXPECT_EQ(RunParams("DBIndex=0\r\nLanguage=1\r\nLANGUAGE=3", "Default Scenario", o, files),
+            "DBIndex=0\r\nlanguage=2\r\nlanguage=2\r\nGreeting=" + UTF8("Привет"));
+  EXPECT_EQ(RunParams("", "Default Scenario", o, files), "language=2\r\nGreeting=" + UTF8("Привет"));
+  EXPECT_EQ(files, std::set<std::string>{"Default Scenario"});
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(Examples()).lexically_normal();
+  o.params.clear();
+  o.voiceFile = (dir / "Default Scenario.vcs").string();
+  const fs::path program = fs::weakly_canonical(fs::path(platform::ProgramDirectory()));
+  const std::string expected = fs::relative(dir / "Default Scenario.vcs", program).string();
+  files.clear();
+  EXPECT_EQ(RunParams("VCSFileName=other", "Default Scenario", o, files), "VCSFileName=" + expected);
+  // A folder: the file of the name the session gives, or of its scenario.
+  o.voiceFile = dir.string();
+  EXPECT_EQ(RunParams("", "Default Scenario", o, files), "VCSFileName=" + expected);
+  EXPECT_EQ(RunParams("VCSFileName=voices", "Default Scenario", o, files),
+            "VCSFileName=" + fs::relative(dir / "voices.vcs", program).string());
+  EXPECT_EQ(files.count(expected), 1u);
+}
+
+// What the script gives the plug-in is in its code page: a name given in
+// Cyrillic comes back in the log as it was written.
+TEST(Scripts, TextsReachThePluginInItsCodePage) {
+  ScriptOptions o;
+  o.pluginDir = platform::ProgramDirectory();
+  o.examplesDir = Examples();
+  o.params = {{"VCSFileName", UTF8("Голос")}};
+  const auto r =
+      RunScript("at 0\ncall c from 1\nrun 5\nexpect log \"" + UTF8("Voice subsystem(Голос)->FAIL") + "\"\n", o);
+  EXPECT_TRUE(r.failures.empty()) << r.output;
+  const auto plain = RunScript(UTF8("at 0\ncall c from 1 params \"VCSFileName=Речь\"\nrun 5\n"), o);
+  EXPECT_NE(plain.output.find(UTF8("Voice subsystem(Голос)->FAIL")), std::string::npos) << "--param wins";
+}
+
+// One record per service, as an operator reconciles them with his billing;
+// the statistics count them by how the dial attempt ended.
+TEST(Scripts, CallRecordsAndStatisticsOfKnownServices) {
+  ScriptOptions o;
+  o.pluginDir = platform::ProgramDirectory();
+  o.examplesDir = Examples();
+  o.callRecords = true;
+  std::string script =
+      "catalog voices.catalog\nparam AnswerTO 20\nrate 7 1.20\naccount 1111 10\n"
+      "callee 74950000001 answers 2 talk 10\ncallee 74950000002 busy 2\ncallee 74950000003 noanswer\n"
+      "callee 74950000004 badnumber\nat 0\n";
+  const char* callers[] = {"ann", "\"smith, j\"", "cy", "dee"};
+  for (int i = 0; i < 4; ++i)
+    script += std::string("call ") + callers[i] + " from 49500" + std::to_string(i) +
+              " params \"Language=1\"\nafter-prompt " + callers[i] + " press 1111#\nafter-prompt " + callers[i] +
+              " press 7495000000" + std::to_string(i + 1) + "#\n";
+  script += "call eve from 495009 params \"Language=1\"\nat 60\nrun 90\n";  // no number: no service
+  const auto r = RunScript(script, o);
+  ASSERT_TRUE(r.parsed);
+  EXPECT_TRUE(r.failures.empty()) << r.failures[0];
+  ASSERT_EQ(r.records.size(), 4u) << r.output;
+  const struct {
+    const char *caller, *from, *number, *ended;
+  } want[] = {{"ann", "495000", "74950000001", "answered"},
+              {"smith, j", "495001", "74950000002", "busy"},
+              {"cy", "495002", "74950000003", "no answer"},
+              {"dee", "495003", "74950000004", "bad number"}};
+  std::map<std::string, CallRecord> byCaller;
+  for (const auto& rec : r.records) byCaller[rec.caller] = rec;
+  for (const auto& w : want) {
+    SCOPED_TRACE(w.caller);
+    ASSERT_EQ(byCaller.count(w.caller), 1u);
+    const CallRecord& rec = byCaller[w.caller];
+    EXPECT_EQ(rec.from, w.from);
+    EXPECT_EQ(rec.number, w.number);
+    EXPECT_EQ(rec.endReason, w.ended);
+    EXPECT_GT(rec.grantedSeconds, 0);
+  }
+  const CallRecord& talked = byCaller["ann"];
+  EXPECT_EQ(talked.talkSeconds, 10);
+  EXPECT_GE(talked.billedSeconds, 9);
+  EXPECT_EQ(talked.payment, TariffService::Charge(talked.billedSeconds, 12000));
+  for (const char* silent : {"smith, j", "cy", "dee"}) EXPECT_EQ(byCaller[silent].billedSeconds, 0) << silent;
+
+  std::ostringstream csv;
+  WriteCallRecordsCsv(csv, r.records);
+  const std::string text = csv.str();
+  EXPECT_EQ(text.rfind("service,caller,from,number,granted,billed,payment,end reason\r\n", 0), 0u) << text;
+  EXPECT_NE(text.find(",\"smith, j\",495001,74950000002,"), std::string::npos) << text;
+  EXPECT_NE(text.find(",0,0.0000,bad number\r\n"), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
+
+  // The statistics: the name, and its value at the end of the line.
+  auto count = [&](const std::string& name) {
+    const auto at = r.output.find("\n  " + name + "  ", r.output.find("Call statistics:\n"));
+    if (at == std::string::npos) return std::string("(none)");
+    const auto end = r.output.find('\n', at + 1);
+    const std::string line = r.output.substr(at + 1, end - at - 1);
+    return line.substr(line.find_last_of(' ') + 1);
+  };
+  EXPECT_EQ(count("calls"), "5");
+  EXPECT_EQ(count("dial attempts"), "4");
+  EXPECT_EQ(count("answered"), "1");
+  EXPECT_EQ(count("busy"), "1");
+  EXPECT_EQ(count("no answer"), "1");
+  EXPECT_EQ(count("failed"), "1");
+  EXPECT_EQ(count("  bad number"), "1");
+  EXPECT_EQ(count("  line error"), "(none)") << "a reason that did not happen is not listed";
+  EXPECT_EQ(count("talk seconds"), "10");
+  EXPECT_EQ(count("billed seconds"), std::to_string(talked.billedSeconds));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/testhost/hostCli.h"
 #include "tools/testhost/hostPlugin.h"
 #include "tools/testhost/hostProbe.h"
 #include "tools/wire/wireRecords.h"
@@ -610,37 +611,25 @@ std::vector<std::string> Scenarios(const Exports& x) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr,
-                 "usage: %s PLUGIN [--threads N] [--sessions N] [--rounds N] [--seed N] [--texts-in-own-page]\n",
-                 argv[0]);
-    return 2;
-  }
   int threads = 4, sessions = 12, rounds = 2;
-  for (int i = 2; i < argc; i += 2) {
-    const std::string opt = argv[i];
-    if (opt == "--texts-in-own-page") {
-      gTextsInOwnPage = true;
-      --i;
-      continue;
-    }
-    if (i + 1 >= argc) {
-      std::fprintf(stderr, "%s needs a value\n", opt.c_str());
-      return 2;
-    }
-    const int v = std::atoi(argv[i + 1]);
-    if (opt == "--threads") threads = std::max(1, v);
-    else if (opt == "--sessions") sessions = std::max(1, v);
-    else if (opt == "--rounds") rounds = std::max(1, v);
-    else if (opt == "--seed") gSeed = static_cast<uint32_t>(v);
-    else {
-      std::fprintf(stderr, "unknown option %s\n", opt.c_str());
-      return 2;
-    }
-  }
+  std::string path;
+  CLI::App app("", "pincall_stress");
+  host::SetUpCommandLine(
+      app,
+      "usage: pincall_stress PLUGIN [--threads N] [--sessions N] [--rounds N] [--seed N] [--texts-in-own-page]\n"
+      "       pincall_stress --help",
+      "Several host threads call every export of the plug-in at once while its worker delivers. Exit status: 0\n"
+      "every session ended and nothing was left open, 1 otherwise or the plug-in cannot be loaded, 2 wrong usage.");
+  app.add_option("PLUGIN", path, "the plug-in to load (a path)")->required()->type_name("");
+  app.add_option("--threads", threads, "host threads (default 4)")->check(CLI::Range(1, 100000));
+  app.add_option("--sessions", sessions, "sessions of each thread (default 12)")->check(CLI::Range(1, 100000));
+  app.add_option("--rounds", rounds, "starts and stops of the plug-in (default 2)")->check(CLI::Range(1, 100000));
+  app.add_option("--seed", gSeed, "the threads' random choices");
+  app.add_flag("--texts-in-own-page", gTextsInOwnPage, "every text the host hands over ends at a page without access");
+  if (const int status = host::ParseCommandLine(app, argc, argv); status >= 0) return status;
   int leftOpen = 0;
   {
-    Plugin plugin(argv[1]);
+    Plugin plugin(path);
     if (!plugin.Ok()) {
       for (const auto& p : plugin.Problems()) std::fprintf(stderr, "%s\n", p.c_str());
       return 1;

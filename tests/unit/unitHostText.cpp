@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#if !defined(_WIN32)
+#include <iconv.h>
+#endif
 #include <string>
 
 #include "tools/testhost/hostText.h"
@@ -21,21 +24,64 @@ std::string Utf8(unsigned cp) {
   return out;
 }
 
-// Every byte, alone and between runs of plain text, comes out as the letter
-// it stands for: the Cyrillic alphabet, Ё, ё and №; the rest of the upper
-// half as its Latin-1 code point.
-TEST(HostText, EveryByteOfTheCodePageInUtf8) {
+// The code page's own character of a byte, as the C library's converter
+// gives it; none for the one unassigned byte.
+#if !defined(_WIN32)
+std::string SystemUtf8Of(unsigned char byte) {
+  iconv_t cd = iconv_open("UTF-8", "CP1251");
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  char in[1] = {static_cast<char>(byte)}, out[8] = {};
+  char *from = in, *to = out;
+  std::size_t left = 1, room = sizeof out;
+  const bool ok = iconv(cd, &from, &left, &to, &room) != static_cast<std::size_t>(-1);
+  iconv_close(cd);
+  return ok ? std::string(out, static_cast<std::size_t>(to - out)) : std::string();
+}
+
+// Every byte, alone and between runs of plain text, comes out as the
+// character the system's converter gives it, and 0x98, which it refuses, as
+// U+FFFD.
+TEST(HostText, EveryByteOfTheCodePageAsTheSystemConvertsIt) {
   for (unsigned c = 0; c < 256; ++c) {
-    unsigned cp = c;
-    if (c >= 0xC0) cp = 0x410 + (c - 0xC0);
-    else if (c == 0xA8) cp = 0x401;
-    else if (c == 0xB8) cp = 0x451;
-    else if (c == 0xB9) cp = 0x2116;
+    const std::string system = SystemUtf8Of(static_cast<unsigned char>(c));
+    const std::string want = c == 0x98 ? Utf8(0xFFFD) : system;
+    ASSERT_FALSE(want.empty()) << "byte " << c;
     const std::string byte(1, static_cast<char>(c));
-    EXPECT_EQ(host::FromCp1251(byte), Utf8(cp)) << "byte " << c;
-    EXPECT_EQ(host::FromCp1251("PIN " + byte + byte + " ok"), "PIN " + Utf8(cp) + Utf8(cp) + " ok") << "byte " << c;
+    EXPECT_EQ(host::FromCp1251(byte), want) << "byte " << c;
+    EXPECT_EQ(host::FromCp1251("PIN " + byte + byte + " ok"), "PIN " + want + want + " ok") << "byte " << c;
   }
+  EXPECT_EQ(SystemUtf8Of(0x98), "");
   EXPECT_EQ(host::FromCp1251(""), "");
+}
+#endif
+
+// Back to the code page: every byte but the unassigned one comes back as
+// itself, alone and in a text; what the code page cannot hold, and what is
+// not well-formed UTF-8, becomes '?' one for each character or stray byte.
+TEST(HostText, EveryByteComesBackFromUtf8) {
+  for (unsigned c = 0; c < 256; ++c) {
+    const std::string byte(1, static_cast<char>(c));
+    const std::string back = c == 0x98 ? "?" : byte;
+    EXPECT_EQ(host::ToCp1251(host::FromCp1251(byte)), back) << "byte " << c;
+    EXPECT_EQ(host::ToCp1251(host::FromCp1251("a" + byte + byte + "b")), "a" + back + back + "b") << "byte " << c;
+  }
+  const struct {
+    std::string utf8, cp1251;
+  } cases[] = {
+      {"", ""},
+      {Utf8(0x410) + Utf8(0x44F) + Utf8(0x401) + Utf8(0x2116), "\xC0\xFF\xA8\xB9"},
+      {Utf8(0x20AC) + " 5", "\x88 5"},
+      {Utf8(0x3B1) + "x" + Utf8(0x4E2D), "?x?"},  // Greek alpha, a Chinese character
+      {"\xF0\x9F\x98\x80!", "?!"},                // a character beyond the first plane
+      {"\xD0", "?"},                              // a sequence cut short
+      {"\xD0x", "?x"},                            // ... and the byte after it kept
+      {"\xC0\x80", "??"},                         // an overlong NUL
+      {"\xED\xA0\x80", "???"},                    // a surrogate
+      {"\x80\xBF", "??"},                         // continuation bytes alone
+      {"\xF4\x90\x80\x80", "????"},               // beyond U+10FFFF
+      {Utf8(0xFFFD), "?"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::ToCp1251(c.utf8), c.cp1251) << c.utf8;
 }
 
 // The clock text has printf's form, "%02lld:%02lld:%02lld.%03lld" of the

@@ -301,6 +301,42 @@ TEST(VcsTool, StrictCountsWarningsAndHelpTellsTheExitStatus) {
       << "--strict belongs to lint";
 }
 
+// Options stand anywhere on the line; a usage error names the argument that
+// is wrong and exits 2.
+TEST(VcsTool, OptionsAnywhereAndUsageErrorsNameTheArgument) {
+  VoiceFile f(Fill(CleanFile(), {{"service", "0.0=24"}}), "fixed.vcs");
+  const std::string path = f.Dir() + "fixed.vcs", catalog = voicetest::ExamplesDir() + "voices.catalog";
+  const std::vector<std::vector<std::string>> strict = {{"lint", path, "--strict"},
+                                                        {"lint", "--strict", path},
+                                                        {"lint", "--strict", path, "--catalog", catalog},
+                                                        {"--catalog", catalog, "lint", "--strict", path}};
+  for (const auto& args : strict) {
+    std::string out, err;
+    EXPECT_EQ(RunVcsTool(args, out, err), 1) << args[1] << " " << args[2] << ": " << err;
+    EXPECT_NE(out.find(": warning: duplicate key"), std::string::npos) << out;
+  }
+  const struct {
+    std::vector<std::string> args;
+    const char* named;
+  } wrong[] = {
+      {{"lint", path, "--frob"}, "--frob"},
+      {{"lint", path, "extra.vcs"}, "extra.vcs"},
+      {{"lint"}, "FILE"},
+      {{"check", path}, "check"},
+      {{"say", path, "--language", "1", "--event", "four"}, "--event"},
+      {{"say", path, "--language", "1", "--event", "4", "--phrase", "23"}, "--phrase"},
+      {{"say", path, "--language", "1"}, "--event"},
+      {{"say", path, "--language", "1", "--service", "--var", "NOEQUALS"}, "NOEQUALS"},
+      {{"say", path, "--event", "4"}, "--language"},
+  };
+  for (const auto& w : wrong) {
+    std::string out, err;
+    EXPECT_EQ(RunVcsTool(w.args, out, err), 2) << w.named;
+    EXPECT_NE(err.find(w.named), std::string::npos) << err;
+    EXPECT_EQ(err.rfind("vcstool: ", 0), 0u) << err;
+  }
+}
+
 std::string Say(const std::vector<std::string>& args) {
   std::vector<std::string> all = {"say", voicetest::ExamplesDir() + "Default Scenario.vcs"};
   all.insert(all.end(), args.begin(), args.end());
@@ -309,6 +345,15 @@ std::string Say(const std::vector<std::string>& args) {
   std::string out, err;
   EXPECT_EQ(RunVcsTool(all, out, err), 0) << err;
   return out;
+}
+
+// What the command line says is UTF-8, the file's texts Windows-1251: a
+// variable given in Cyrillic is read as the file's own letters, and shown
+// back as it was typed.
+TEST(VcsTool, CommandLineTextsAreConvertedToTheFilesCodePage) {
+  const std::string said = Say({"--language", "1", "--phrase", "23,%X,24", "--var", UTF8("X=слово")});
+  EXPECT_NE(said.find(UTF8("items: $0017,слово,$0018\n")), std::string::npos) << said;
+  EXPECT_NE(said.find(UTF8("(skipped: слово)")), std::string::npos) << said;
 }
 
 TEST(VcsTool, SaySpeaksTheSampleFile) {

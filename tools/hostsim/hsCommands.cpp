@@ -155,7 +155,7 @@ int32_t Host::OnRedirectCommand(int32_t session, int32_t code, const RecordView&
       fRedirects[id] = Redirect{session, rec.I32(kRdNode)};
       const int32_t number = fNextSession++;
       const std::string name = fSessions[session].name + ">" + std::to_string(number);
-      fSessions[number] = SessionState{number, name, sc->second, 0, true, {}, {}, 0};
+      fSessions[number] = SessionState{number, name, sc->second, 0, true, {}, {}, 0, fSessions[session].from};
       fSessionByName[name] = number;
       // The call leg passes to the receiving session with the arrival: it
       // is the one that acts on it from then on, whether or not its
@@ -168,7 +168,7 @@ int32_t Host::OnRedirectCommand(int32_t session, int32_t code, const RecordView&
         uint32_t handle = 0;
         int32_t e = 0;
         Note("redirect: open session " + std::to_string(number) + " of \"" + scenario + "\"");
-        if ((*fPlugin)->autoOpenSession(&handle, number, scenario.c_str(), "", &Callback, &e) != kOk) {
+        if ((*fPlugin)->autoOpenSession(&handle, number, ToCp1251(scenario).c_str(), "", &Callback, &e) != kOk) {
           fSessions[number].open = false;
           return;
         }

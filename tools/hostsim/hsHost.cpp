@@ -10,9 +10,10 @@
 
 namespace hs {
 
-std::map<std::string, std::string> LoadCatalog(const std::string& path) {
+std::map<std::string, std::string> LoadCatalog(const std::string& path, bool* read) {
   std::map<std::string, std::string> c;
   std::ifstream in(path, std::ios::binary);
+  if (read != nullptr) *read = static_cast<bool>(in);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -39,9 +40,11 @@ std::string Host::HeardReport() const {
   for (const auto& [name, prompts] : fHeard)
     for (const auto& p : prompts) {
       out += "  ";
+      AppendClockText(out, fConfig.startMs + p.ms);
+      out += ' ';
       out += name;
       out += ": ";
-      out += p;
+      out += p.words;
       out += '\n';
     }
   return out;
@@ -83,8 +86,10 @@ void Host::AppendLog(std::string& out, int64_t startMs, const std::function<void
 
 std::vector<std::string> Host::Heard(const std::string& name) const {
   std::lock_guard<HostLock> hold(fLock);
-  auto it = fHeard.find(name);
-  return it == fHeard.end() ? std::vector<std::string>() : it->second;
+  std::vector<std::string> words;
+  if (auto it = fHeard.find(name); it != fHeard.end())
+    for (const auto& p : it->second) words.push_back(p.words);
+  return words;
 }
 
 std::string Host::HeardText(const std::string& name) const {
@@ -104,8 +109,8 @@ std::size_t Host::ApproxBytes() const {
   n += fSessionByName.size() * (kTreeNode + 40) + fCallNodeOf.size() * (kTreeNode + 40);
   n += fTimers.size() * (kTreeNode + sizeof(Timer) + 4);
   for (const auto& [name, prompts] : fHeard) {
-    n += kTreeNode + 40 + prompts.capacity() * sizeof(std::string);
-    for (const auto& p : prompts) n += text(p);
+    n += kTreeNode + 40 + prompts.capacity() * sizeof(model::Prompt);
+    for (const auto& p : prompts) n += text(p.words);
   }
   for (const auto& [name, waiting] : fPromptWaiters)
     n += kTreeNode + 40 + waiting.capacity() * (sizeof(waiting[0]) + kFunction);
@@ -147,7 +152,88 @@ std::string Host::DebugText(const std::string& name) const {
   return it == fSessionByName.end() ? std::string() : FromCp1251(fSessions.at(it->second).debug);
 }
 
+namespace {
+std::string Money(int64_t v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%s%lld.%04lld", v < 0 ? "-" : "", static_cast<long long>((v < 0 ? -v : v) / 10000),
+                static_cast<long long>((v < 0 ? -v : v) % 10000));
+  return b;
+}
+
+// How a dial attempt ended as the host saw it: the called party answered,
+// or what it was told to do, or no leg was ever dialled for the service.
+std::string EndReason(const model::Node* leg) {
+  if (leg == nullptr || leg->dialled < 0) return "not dialled";
+  if (leg->connectedAt >= 0) return "answered";
+  switch (static_cast<Callee::Kind>(leg->dialled)) {
+    case Callee::Busy:
+    case Callee::Engaged: return "busy";
+    case Callee::NoFreeLines: return "no free line";
+    case Callee::BadNumber: return "bad number";
+    case Callee::LineError: return "line error";
+    case Callee::Answers:  // released before its answer
+    case Callee::Flaky:
+    case Callee::NoAnswer: break;
+  }
+  return "no answer";
+}
+
+// The reasons of a failed dial attempt, in the order the statistics list them.
+constexpr const char* kFailures[] = {"no free line", "bad number", "line error", "not dialled"};
+
+// A line of the statistics: its name, and its value at the right.
+void Count(std::ostringstream& out, const char* name, const std::string& value) {
+  char b[96];
+  std::snprintf(b, sizeof b, "  %-18s%12s\n", name, value.c_str());
+  out << b;
+}
+
+// A CSV field, quoted when it holds a comma, a quote or a line end.
+std::string Field(const std::string& s) {
+  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string q = "\"";
+  for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+}  // namespace
+
+std::vector<CallRecord> Host::CallRecords() const {
+  std::lock_guard<HostLock> hold(fLock);
+  // Each service's out leg: the last one dialled under it.
+  std::unordered_map<int32_t, const Node*> legOf;
+  for (const auto& [id, n] : fNodes)
+    if (n.out && n.service >= 0 && (!legOf.count(n.service) || legOf[n.service]->id < id)) legOf[n.service] = &n;
+  std::vector<CallRecord> records;
+  records.reserve(fTariff.Services().size());
+  for (const auto& s : fTariff.Services()) {
+    CallRecord r;
+    r.service = s.serviceId;
+    if (auto session = fSessions.find(fChecks.SessionOfService(s.serviceId)); session != fSessions.end()) {
+      r.caller = session->second.name;
+      r.from = session->second.from;
+    }
+    r.number = s.number;
+    r.grantedSeconds = s.grantedSeconds;
+    r.billedSeconds = s.secondsBilled;
+    r.payment = s.payment;
+    const auto leg = legOf.find(s.serviceId);
+    const Node* n = leg == legOf.end() ? nullptr : leg->second;
+    if (n && n->connectedAt >= 0) r.talkSeconds = ((n->endedAt >= 0 ? n->endedAt : fNow) - n->connectedAt + 999) / 1000;
+    r.endReason = EndReason(n);
+    records.push_back(std::move(r));
+  }
+  return records;
+}
+
+void WriteCallRecordsCsv(std::ostream& out, const std::vector<CallRecord>& records) {
+  out << "service,caller,from,number,granted,billed,payment,end reason\r\n";
+  for (const auto& r : records)
+    out << r.service << ',' << Field(r.caller) << ',' << Field(r.from) << ',' << Field(r.number) << ','
+        << r.grantedSeconds << ',' << r.billedSeconds << ',' << Money(r.payment) << ',' << r.endReason << "\r\n";
+}
+
 std::string Host::Summary() const {
+  const std::vector<CallRecord> records = CallRecords();
   std::lock_guard<HostLock> hold(fLock);
   std::ostringstream out;
   out << "Billing summary: " << fTariff.Services().size() << " service(s), " << fTariff.SessionsOpened()
@@ -162,6 +248,30 @@ std::string Host::Summary() const {
   for (int64_t id : fTariff.Expired())
     out << "  tariff session " << id
         << " expired by the tariff service: its opening reply never reached the scenario\n";
+  // The run's calls counted as a load tester counts them: every service a
+  // dial attempt, by how it ended, and the time and money of them all.
+  std::map<std::string, int> ended;
+  int64_t talk = 0, billed = 0, money = 0;
+  for (const auto& r : records) {
+    ++ended[r.endReason];
+    talk += r.talkSeconds;
+    billed += r.billedSeconds;
+    money += r.payment;
+  }
+  int failed = 0;
+  for (const char* reason : kFailures) failed += ended[reason];
+  out << "Call statistics:\n";
+  Count(out, "calls", std::to_string(fCallsArrived));
+  Count(out, "dial attempts", std::to_string(records.size()));
+  Count(out, "answered", std::to_string(ended["answered"]));
+  Count(out, "busy", std::to_string(ended["busy"]));
+  Count(out, "no answer", std::to_string(ended["no answer"]));
+  Count(out, "failed", std::to_string(failed));
+  for (const char* reason : kFailures)
+    if (ended[reason] > 0) Count(out, (std::string("  ") + reason).c_str(), std::to_string(ended[reason]));
+  Count(out, "talk seconds", std::to_string(talk));
+  Count(out, "billed seconds", std::to_string(billed));
+  Count(out, "money", Money(money));
   return out.str();
 }
 

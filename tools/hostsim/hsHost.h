@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -31,6 +32,18 @@
 #include "hsTariff.h"
 
 namespace hs {
+
+// A service as an operator reconciles it with his billing: who called, the
+// number, what the tariff service granted and billed, and how the dial
+// attempt ended as the host saw it.
+struct CallRecord {
+  int32_t service = 0;
+  std::string caller, from, number;  // the caller's name in the script, his number, the number dialled
+  int32_t grantedSeconds = 0, billedSeconds = 0;
+  int64_t payment = 0;      // 1/10000 units
+  int64_t talkSeconds = 0;  // from the called party's answer to the end of the leg, begun seconds
+  std::string endReason;  // "answered", "busy", "no answer", "no free line", "bad number", "line error", "not dialled"
+};
 
 class Host {
  public:
@@ -96,12 +109,15 @@ class Host {
   bool Ended(const std::string& name) const;
   std::string DebugText(const std::string& name) const;
   int32_t SessionOf(const std::string& name) const;
+  // The billing summary, then the statistics of the run's calls.
   std::string Summary() const;
+  // One record per service the tariff service granted, in the order granted.
+  std::vector<CallRecord> CallRecords() const;
   // Services billed for more seconds than their legs were connected, or
   // for fewer; talks with no service open.
   std::vector<std::string> BillingProblems() const;
   static constexpr int64_t kBillSlackSeconds = RunChecks::kBillSlackSeconds;
-  // What every caller heard, one line per prompt.
+  // What every caller heard, one line per prompt, under the time it began.
   std::string HeardReport() const;
   // Every byte the host collected, for searching (log, trace, debug data).
   std::string Collected() const;
@@ -277,7 +293,8 @@ class Host {
   std::unordered_map<std::string, int32_t> fSessionByName;
   std::unordered_map<int32_t, Node> fNodes;
   std::unordered_map<std::string, int32_t> fCallNodeOf;
-  std::map<std::string, std::vector<std::string>> fHeard;
+  std::map<std::string, std::vector<model::Prompt>> fHeard;
+  int fCallsArrived = 0;  // calls the host detected in a session it opened for them
   std::unordered_map<std::string, std::vector<std::function<void()>>> fPromptWaiters;
   std::unordered_map<int32_t, Timer> fTimers;
   std::map<int32_t, std::vector<int32_t>> fQueueMembers;  // key -> sessions, first admitted
@@ -314,7 +331,11 @@ using host::AppendClockText;
 using host::AppendFromCp1251;
 using host::ClockText;
 using host::FromCp1251;
-// The catalogue file: number, tab, words.
-std::map<std::string, std::string> LoadCatalog(const std::string& path);
+using host::ToCp1251;
+// The catalogue file: number, tab, words. A file that cannot be read gives
+// none, and `read` false.
+std::map<std::string, std::string> LoadCatalog(const std::string& path, bool* read = nullptr);
+// The call records as CSV, a header line first, lines ended by CR LF.
+void WriteCallRecordsCsv(std::ostream& out, const std::vector<CallRecord>& records);
 
 }  // namespace hs

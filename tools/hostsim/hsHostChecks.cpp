@@ -15,16 +15,31 @@ void RunChecks::TariffRequest(int32_t code, const Bytes& r) {
 void RunChecks::TariffAnswered(int32_t session, int32_t code, const Bytes& r, int32_t result, int64_t now) {
   // Who asked for each service and when it was closed, for the talk's check.
   const std::size_t size = r.size();
-  if (code == tar::kCreateMTRService && result == 0 && size >= tar::kMtrServiceId + 4)
+  if (code == tar::kCreateMTRService && result == 0 && size >= tar::kMtrServiceId + 4) {
     fServiceUse[I32(r.data(), tar::kMtrServiceId)] = ServiceUse{session, now};
+    fOpenService[session] = I32(r.data(), tar::kMtrServiceId);
+  }
   if ((code == tar::kStartService || code == tar::kFixService) && result == 0 &&
       size >= (code == tar::kStartService ? tar::kStartMaxDur : tar::kFixMaxDur) + 4)
     if (auto use = fServiceUse.find(I32(r.data(), tar::kStartServiceId)); use != fServiceUse.end())
       use->second.maxDuration = I32(r.data(), code == tar::kStartService ? tar::kStartMaxDur : tar::kFixMaxDur);
   if (code == tar::kCloseService && size >= tar::kCloseServiceId + 4)
     if (auto use = fServiceUse.find(I32(r.data(), tar::kCloseServiceId));
-        use != fServiceUse.end() && use->second.closedAt < 0)
+        use != fServiceUse.end() && use->second.closedAt < 0) {
       use->second.closedAt = now;
+      if (auto open = fOpenService.find(use->second.session); open != fOpenService.end() && open->second == use->first)
+        fOpenService.erase(open);
+    }
+}
+
+int32_t RunChecks::OpenServiceOf(int32_t session) const {
+  const auto open = fOpenService.find(session);
+  return open == fOpenService.end() ? -1 : open->second;
+}
+
+int32_t RunChecks::SessionOfService(int32_t service) const {
+  const auto use = fServiceUse.find(service);
+  return use == fServiceUse.end() ? -1 : use->second.session;
 }
 
 void RunChecks::TimerLeftRunning(int32_t id, int32_t session, const model::Timer& timer) {
@@ -98,7 +113,8 @@ std::vector<std::string> RunChecks::BillingProblems(const TariffService& tariff,
 
 std::size_t RunChecks::ApproxBytes() const {
   constexpr std::size_t kTreeNode = 16;
-  std::size_t n = fServiceLeg.size() * (kTreeNode + 8) + fServiceUse.size() * (kTreeNode + sizeof(ServiceUse) + 4);
+  std::size_t n = fServiceLeg.size() * (kTreeNode + 8) + fServiceUse.size() * (kTreeNode + sizeof(ServiceUse) + 4) +
+                  fOpenService.size() * (kTreeNode + 8);
   for (const auto& l : fLeaks) n += sizeof(l) + (l.capacity() > 15 ? l.capacity() + 1 : 0);
   return n;
 }

@@ -33,6 +33,10 @@ class RunChecks {
   // for fewer; talks with no service open.
   std::vector<std::string> BillingProblems(const TariffService& tariff, const Nodes& nodes, int64_t now) const;
   std::size_t ApproxBytes() const;
+  // The service the session was granted last and has not asked to close; -1: none.
+  int32_t OpenServiceOf(int32_t session) const;
+  // The session that asked for the service; -1: unknown.
+  int32_t SessionOfService(int32_t service) const;
 
  private:
   // Each service the tariff service created: the session that asked for it,
@@ -45,6 +49,7 @@ class RunChecks {
   };
   std::map<int32_t, int32_t> fServiceLeg;  // service id -> its out node
   std::map<int32_t, ServiceUse> fServiceUse;
+  std::unordered_map<int32_t, int32_t> fOpenService;  // session -> the service it was granted last, until closed
   std::vector<std::string> fLeaks;
 };
 

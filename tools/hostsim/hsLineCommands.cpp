@@ -83,15 +83,16 @@ int32_t Host::OnPlayVoice(const RecordView& rec) {
     if (v != 0xFFFF) items.push_back(v);
   }
   const uint8_t mode = rec.U8(kLineMode);
+  // It begins when what plays on the leg has ended.
+  const int64_t start = std::max(fNow, n->playEnd);
   if (fConfig.keepRecords || fTraceOn) {
-    const std::string words = Words(items);
+    std::string words = Words(items);
+    if (fTraceOn) Note("play to " + n->caller + ": " + words);
     if (fConfig.keepRecords) {
       if (n->heard == nullptr) n->heard = &fHeard[n->out ? "callee " + n->caller : n->caller];
-      n->heard->push_back(words);
+      n->heard->push_back({start, std::move(words)});
     }
-    if (fTraceOn) Note("play to " + n->caller + ": " + words);
   }
-  const int64_t start = std::max(fNow, n->playEnd);
   n->playEnd = start + static_cast<int64_t>(items.size()) * fConfig.itemMs;
   Step end = ItemOf(n->playEnd, n->session, Does::PlayEnd, n->id);
   end.what.playSeq = n->playSeq;
@@ -119,6 +120,7 @@ int32_t Host::OnMakeCall(int32_t session, int32_t code, const RecordView& rec, i
   const int32_t out = fNextNode++;
   const std::string number = rec.Text(kMcNumber, 69);
   fNodes[out] = Node{out, session, number, true};
+  fNodes[out].service = fChecks.OpenServiceOf(session);
   if (fConfig.makeCallAtOnce) {  // fault: answered at once, the leg already allocated
     rec.SetI32(kMcOutNode, out);
     Note("dial " + number + ": answered at once with node " + std::to_string(out));

@@ -11,6 +11,12 @@
 
 namespace hs::model {
 
+// A prompt a party heard: when it began to play, and its words.
+struct Prompt {
+  int64_t ms;
+  std::string words;
+};
+
 struct Node {
   int32_t id;
   int32_t session;
@@ -31,7 +37,7 @@ struct Node {
   uint64_t playSeq = 0;
   // What it heard, in the host's record of prompts by name, found at its
   // first prompt (that record only grows), so a prompt needs no search.
-  std::vector<std::string>* heard = nullptr;
+  std::vector<Prompt>* heard = nullptr;
   // A call leg's caller's actions waiting for a prompt's end, once found
   // (that table only grows).
   std::vector<std::function<void()>>* waiters = nullptr;
@@ -39,6 +45,10 @@ struct Node {
   // The host ends such a leg itself: it reported it off line to its
   // session, or seized it for a session that had ended when it was reported.
   bool endedByHost = false;
+  // An out leg: the service open when it was dialled (-1: none), and what
+  // the called party was told to do (a Callee::Kind; -1: not dialled yet).
+  int32_t service = -1;
+  int8_t dialled = -1;
 };
 struct SessionState {
   int32_t number;
@@ -49,6 +59,7 @@ struct SessionState {
   std::string debug;            // as the plug-in sent it (Windows-1251)
   std::vector<int32_t> timers;  // its running timers
   uint64_t waitingRound = 0;    // == the host's round: events of it wait for the plug-in's answers
+  std::string from;             // the caller's number
 };
 struct Redirect {
   int32_t from;  // the sending session

@@ -49,7 +49,8 @@ Run RunPlan(const SoakPlan& plan, const ScriptOptions& options, const std::strin
   const std::string text = RenderSoakPlan(plan, title);
   run.result = RunScript(text, options);
   if (!run.result.parsed) {
-    for (const auto& f : run.result.failures) run.findings.push_back({inv::kHostCheck, "script: " + f});
+    for (const auto& e : run.result.errors)
+      run.findings.push_back({inv::kHostCheck, "script: line " + std::to_string(e.line) + ": " + e.message});
     return run;
   }
   run.findings = CheckSoakRun(text, plan, run.result);
@@ -413,7 +414,8 @@ int ReplaySoak(const std::string& scriptText, const ScriptOptions& options, std:
   ScriptResult result = RunScript(scriptText, options);
   std::vector<SoakFinding> findings;
   if (!result.parsed)
-    for (const auto& f : result.failures) findings.push_back({inv::kHostCheck, "script: " + f});
+    for (const auto& e : result.errors)
+      findings.push_back({inv::kHostCheck, "script: line " + std::to_string(e.line) + ": " + e.message});
   else findings = CheckSoakRun(scriptText, plan, result);
   std::set<std::string> kinds;
   for (const auto& f : findings) {

@@ -118,7 +118,8 @@ int Host::OpenCall(const std::string& name, const std::string& from, const std::
   std::lock_guard<HostLock> hold(fLock);
   const int32_t number = sessionNumber ? sessionNumber : fNextSession++;
   fNextSession = std::max(fNextSession, number + 1);
-  fSessions[number] = SessionState{number, name, scenario, 0, true, {}, {}, 0};
+  fSessions[number] = SessionState{number, name, scenario, 0, true, {}, {}, 0, from};
+  if (arrives) ++fCallsArrived;
   fSessionByName[name] = number;
   const int32_t node = fNextNode++;
   fNodes[node] = Node{node, number, name};
@@ -126,7 +127,9 @@ int Host::OpenCall(const std::string& name, const std::string& from, const std::
   uint32_t handle = 0;
   int32_t err = 0;
   if (fTraceOn) Note("open session " + std::to_string(number) + " of \"" + scenario + "\" for " + name);
-  const int32_t r = (*fPlugin)->autoOpenSession(&handle, number, scenario.c_str(), params.c_str(), &Callback, &err);
+  // The script's texts are UTF-8; the plug-in reads Windows-1251.
+  const int32_t r = (*fPlugin)->autoOpenSession(&handle, number, ToCp1251(scenario).c_str(), ToCp1251(params).c_str(),
+                                                &Callback, &err);
   if (r != kOk) {
     fSessions[number].open = false;
     fNodes[node].handedOut = false;
@@ -140,8 +143,8 @@ int Host::OpenCall(const std::string& name, const std::string& from, const std::
   }
   Bytes rec = Record(kCallDetectedSize);
   SetI32(rec.data(), kCdNode, node);
-  PutText(rec.data(), kCdCaller, 65, from);
-  PutText(rec.data(), kCdSecond, 33, from);
+  PutText(rec.data(), kCdCaller, 65, ToCp1251(from));
+  PutText(rec.data(), kCdSecond, 33, ToCp1251(from));
   Deliver(number, evt::kCallDetected, std::move(rec));
   return number;
 }
@@ -203,7 +206,7 @@ std::string Host::ScenarioDefaults(const std::string& scenario) {
   char buf[4096];
   uint32_t size = sizeof buf;
   int32_t err = 0;
-  if ((*fPlugin)->autoGetScenarioDefaults(scenario.c_str(), buf, &size, &err) != kOk) return {};
+  if ((*fPlugin)->autoGetScenarioDefaults(ToCp1251(scenario).c_str(), buf, &size, &err) != kOk) return {};
   return FromCp1251(buf);
 }
 
@@ -252,6 +255,7 @@ void Host::StartOutgoing(int32_t session, int32_t out, Bytes record) {
       SetI32(record.data(), kMcError, 0x4000099);
       SetI32(record.data(), kMcOutNode, -1);
       fNodes[out].handedOut = false;
+      fNodes[out].dialled = Callee::LineError;
       Note("dial " + number + ": line selection fails");
       RememberWhenDelivered(300, session, evt::kMakeCallDone, record);
       DeliverLater(300, session, evt::kMakeCallDone, std::move(record));
@@ -260,6 +264,7 @@ void Host::StartOutgoing(int32_t session, int32_t out, Bytes record) {
     callee.kind = Callee::Answers;
   }
   if (fTraceOn) Note("dial " + number);
+  fNodes[out].dialled = static_cast<int8_t>(callee.kind);
   int32_t failure = 0;
   if (callee.kind == Callee::NoFreeLines) failure = kErrNoFreeLines;
   if (callee.kind == Callee::BadNumber) failure = kErrBadNumber;

@@ -1,6 +1,8 @@
 #include "hsVoiceLint.h"
 
+#include <filesystem>
 #include <set>
+#include <string>
 
 #include "platform/scnPlatform.h"
 #include "tools/vcstool/vcsLint.h"
@@ -8,7 +10,7 @@
 namespace hs {
 
 namespace {
-// The file name as the scenario completes it: trimmed, ".vcs" when it has no extension.
+// The file name as the voice holder completes it: trimmed, ".vcs" when it has no extension.
 std::string VoiceFile(std::string name) {
   while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ') name.pop_back();
   while (!name.empty() && static_cast<unsigned char>(name.front()) <= ' ') name.erase(0, 1);
@@ -19,27 +21,19 @@ std::string VoiceFile(std::string name) {
 }
 }  // namespace
 
-void PrintVoiceFileLint(const std::string& script, std::ostream& out) {
+void PrintVoiceFileLint(const ScriptPlan& plan, std::ostream& out) {
   static std::set<std::string> done;
-  std::set<std::string> files;
-  std::size_t from = 0;
-  while (from < script.size()) {
-    std::size_t to = script.find('\n', from);
-    if (to == std::string::npos) to = script.size();
-    const std::string line = script.substr(from, to - from);
-    from = to + 1;
-    if (line.compare(line.find_first_not_of(" \t") == std::string::npos ? 0 : line.find_first_not_of(" \t"), 5,
-                     "call ") != 0)
-      continue;
-    const auto at = line.find("VCSFileName=");
-    files.insert(at == std::string::npos
-                     ? std::string("Default Scenario.vcs")
-                     : VoiceFile(line.substr(at + 12, line.find_first_of("|\"\r", at + 12) - at - 12)));
-  }
-  for (const auto& name : files) {
-    const std::string path = platform::ExecutableDirectory() + name;
-    if (!done.insert(path).second || !platform::FileExists(path)) continue;  // a missing file is the plug-in's to log
-    for (const auto& d : vcs::LintVoiceFile(path, nullptr)) out << vcs::FormatDiagnostic(path, d) << "\n";
+  vcs::Catalog catalog;
+  const bool words = !plan.catalogPath.empty() && vcs::LoadCatalog(plan.catalogPath, catalog);
+  for (const auto& name : plan.voiceFiles) {
+    // Named as it is found, without the way there (a --voice-file elsewhere is "../" from the program).
+    const std::string path =
+        std::filesystem::path(platform::NativePath(platform::ExecutableDirectory() + VoiceFile(name)))
+            .lexically_normal()
+            .string();
+    if (!done.insert(path).second || !platform::FileExists(path)) continue;
+    for (const auto& d : vcs::LintVoiceFile(path, words ? &catalog : nullptr))
+      out << vcs::FormatDiagnostic(path, d) << "\n";
   }
 }
 

@@ -3,13 +3,15 @@
 #pragma once
 
 #include <ostream>
-#include <string>
+
+#include "hsScript.h"
 
 namespace hs {
 
-// The "Default Scenario" sessions of the script load VCSFileName, or the
-// scenario's own file, from the directory of hostsim's executable; each file
-// is reported once per process.
-void PrintVoiceFileLint(const std::string& scriptText, std::ostream& out);
+// The sessions of the script load their voice files from the directory of
+// hostsim's executable, by the names the plan gives; each is linted with the
+// script's catalogue, as vcstool lint --catalog does, and reported once per
+// process. A file that is not there is the plug-in's to log.
+void PrintVoiceFileLint(const ScriptPlan& plan, std::ostream& out);
 
 }  // namespace hs

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace host {
 
@@ -18,12 +19,25 @@ constexpr Utf8Of Encode(unsigned cp) {
            static_cast<char>(0x80 | (cp & 0x3F))},
           3};
 }
+// The characters of the bytes 0x80-0xBF: Cyrillic letters of the other
+// Slavic alphabets, typographic marks and signs. 0x98 is unassigned in the
+// code page: it reads as U+FFFD, the replacement character.
+constexpr uint16_t kUpperHalf[64] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0xFFFD, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
+};
+constexpr unsigned kReplacement = 0xFFFD;
+constexpr unsigned kCyrillicA = 0x410;  // А, the character of 0xC0; 0xC0-0xFF are А-я in order
 constexpr unsigned CodePoint(unsigned c) {
-  if (c >= 0xC0) return 0x410 + (c - 0xC0);
-  if (c == 0xA8) return 0x401;
-  if (c == 0xB8) return 0x451;
-  if (c == 0xB9) return 0x2116;
-  return c;  // the rest of the upper half as Latin-1 code points, as before
+  if (c >= 0xC0) return kCyrillicA + (c - 0xC0);
+  if (c >= 0x80) return kUpperHalf[c - 0x80];
+  return c;
 }
 struct HighHalf {
   Utf8Of of[128];
@@ -67,6 +81,49 @@ void AppendFromCp1251(std::string& out, std::string_view s) {
     }
   }
   out.resize(static_cast<std::size_t>(d - out.data()));
+}
+
+namespace {
+// The byte of a character of the code page; '?' for any other.
+char ByteOf(unsigned cp) {
+  if (cp < 0x80) return static_cast<char>(cp);
+  if (cp >= kCyrillicA && cp < kCyrillicA + 0x40) return static_cast<char>(0xC0 + (cp - kCyrillicA));
+  for (unsigned i = 0; i < std::size(kUpperHalf); ++i)
+    if (kUpperHalf[i] == cp && cp != kReplacement) return static_cast<char>(0x80 + i);
+  return '?';
+}
+// The length of the well-formed UTF-8 sequence at s[i] and its code point; 0 when there is none.
+std::size_t Decode(std::string_view s, std::size_t i, unsigned& cp) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  const auto cont = [&](std::size_t k) { return i + k < s.size() && (b(k) & 0xC0) == 0x80; };
+  const unsigned lead = b(0);
+  std::size_t n;
+  unsigned min;
+  if (lead < 0x80) return cp = lead, 1;
+  if ((lead & 0xE0) == 0xC0) n = 2, min = 0x80, cp = lead & 0x1F;
+  else if ((lead & 0xF0) == 0xE0) n = 3, min = 0x800, cp = lead & 0x0F;
+  else if ((lead & 0xF8) == 0xF0) n = 4, min = 0x10000, cp = lead & 0x07;
+  else return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if (!cont(k)) return 0;
+    cp = (cp << 6) | (b(k) & 0x3F);
+  }
+  // Overlong forms, surrogates and what lies beyond Unicode are no characters.
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return 0;
+  return n;
+}
+}  // namespace
+
+std::string ToCp1251(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    unsigned cp = 0;
+    const std::size_t n = Decode(s, i, cp);
+    out += n == 0 ? '?' : ByteOf(cp);
+    i += n == 0 ? 1 : n;
+  }
+  return out;
 }
 
 std::string ClockText(int64_t ms) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "hostCli.h"
 #include "hostNames.h"
 #include "hostPlugin.h"
 #include "hostRecorder.h"
@@ -31,7 +32,14 @@ void ShowText(const char* what, int32_t r, int32_t e, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string path = argc > 1 ? argv[1] : ProductPluginPath();
+  std::string path = ProductPluginPath();
+  CLI::App app("", "pincall-host");
+  SetUpCommandLine(
+      app, "usage: pincall-host [PLUGIN]\n       pincall-host --help",
+      "Loads the plug-in (by default the product beside the program), starts it, lists its scenarios and\n"
+      "shows what every export answers. Exit status: 0 done, 1 the plug-in cannot be loaded, 2 wrong usage.");
+  app.add_option("PLUGIN", path, "the plug-in to load (a path)");
+  if (const int status = ParseCommandLine(app, argc, argv); status >= 0) return status;
   std::printf("Loading %s\n", path.c_str());
   Plugin plugin(path);
   if (!plugin.Ok()) {
