@@ -444,21 +444,17 @@ TEST(Scripts, HostParametersByNameOrNumber) {
   EXPECT_TRUE(FailureHolds(bad, "unknown host parameter NoSuchParameter"));
 }
 
-// The README's table of the script format, and hostsim's reference page's,
-// are what the reader knows.
-TEST(Scripts, ReadmeTableIsTheScriptReference) {
+// The table of the script format on hostsim's reference page is what the reader knows.
+TEST(Scripts, ReferencePageTableIsTheScriptReference) {
   std::ostringstream reference;
   PrintScriptReference(reference);
-  for (const char* page : {"/README.md", "/docs/hostsim.md"}) {
-    SCOPED_TRACE(page);
-    std::ifstream in(std::string(PINCALL_SOURCE_DIR) + page, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string readme = text.str();
-    const auto start = readme.find("| line | meaning |");
-    ASSERT_NE(start, std::string::npos);
-    EXPECT_EQ(readme.substr(start, reference.str().size()), reference.str());
-  }
+  std::ifstream in(std::string(PINCALL_SOURCE_DIR) + "/docs/hostsim.md", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string page = text.str();
+  const auto start = page.find("| line | meaning |");
+  ASSERT_NE(start, std::string::npos);
+  EXPECT_EQ(page.substr(start, reference.str().size()), reference.str());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Call scripts: callers and called parties as behaviour, plus assertions.
-// The format is described in the README.
+// The format is described in docs/hostsim.md.
 #pragma once
 
 #include <cstdio>
@@ -74,7 +74,7 @@ ScriptResult RunScript(const std::string& text, const ScriptOptions& options);
 // place. The name of the voice file the session will load is added to `voiceFiles`.
 std::string RunParams(const std::string& params, const std::string& scenario, const ScriptOptions& options,
                       std::set<std::string>& voiceFiles);
-// The script's keywords as the README's table, and the host parameter names.
+// The script's keywords as docs/hostsim.md's table, and the host parameter names.
 void PrintScriptReference(std::ostream& out);
 
 }  // namespace hs
