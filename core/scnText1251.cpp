@@ -36,8 +36,9 @@ std::string UpperCase(std::string_view s) {
 
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  // Keys are mostly written as they are looked up: equal bytes need no case.
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (ToUpper(a[i]) != ToUpper(b[i])) return false;
+    if (a[i] != b[i] && ToUpper(a[i]) != ToUpper(b[i])) return false;
   return true;
 }
 

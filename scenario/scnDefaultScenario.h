@@ -2,6 +2,7 @@
 // session serves one incoming call from its arrival to its last log line.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -335,6 +336,18 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // The same into out, which has room for kLogPrefixRoom; returns its length.
   static constexpr std::size_t kLogPrefixRoom = 160;
   std::size_t WriteLogPrefix(char* out) const;
+  // What the prefix shows, in its order (Node, Ses, tarID, svcID, outNode):
+  // a part left out is empty.
+  using tLogPrefixParts = std::array<std::optional<int64_t>, 5>;
+  tLogPrefixParts LogPrefixParts() const;
+  // The prefix as last written and the parts it shows: most lines of a call
+  // have the same, so it is written again only when a part changed.
+  struct tKeptLogPrefix {
+    tLogPrefixParts parts;
+    std::size_t size = 0;
+    char text[kLogPrefixRoom];
+  };
+  std::string_view KeptLogPrefix();
   // Changes fields that the debug text shows, under the debug lock.
   void SetCallNode(int32_t node);
   void SetOutNode(int32_t node);
@@ -407,6 +420,8 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   tSessionEnd fEnd;
   tPendingReplies fPendingReplies;
   std::optional<int64_t> fLineService;  // see tLineAbout
+  tKeptLogPrefix fKeptLogPrefix;
+  std::string fDebugRecord;  // the last debug text sent, kept for its room
   // The last legs that were this session's (released, or hung up), newest last.
   std::vector<int32_t> fPastLegs;
 

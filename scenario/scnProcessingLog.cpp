@@ -1,5 +1,6 @@
 // The processing log: one line per noteworthy step, with the session's
 // identity in front.
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -67,6 +68,23 @@ std::string_view ProcTimeText(char* buffer, uint32_t procTime) {
   const char* end = inttext::WriteDecimal(buffer + kName.size(), procTime);
   return {buffer, static_cast<std::size_t>(end - buffer)};
 }
+// "Node=1,Ses=2,...": the parts that are shown, by their names.
+template <class Parts>
+std::size_t WritePrefixOf(const Parts& parts, char* out) {
+  static constexpr std::array<std::string_view, std::tuple_size_v<Parts>> kNames = {"Node", "Ses", "tarID", "svcID",
+                                                                                    "outNode"};
+  char* w = out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (!parts[i]) continue;
+    if (w != out) *w++ = ',';
+    std::memcpy(w, kNames[i].data(), kNames[i].size());
+    w += kNames[i].size();
+    *w++ = '=';
+    w = inttext::WriteDecimal(w, *parts[i]);
+  }
+  return static_cast<std::size_t>(w - out);
+}
+
 // Longer lines than any the scenario writes itself go on the heap.
 constexpr std::size_t kLineRoom = 512;
 }  // namespace
@@ -80,25 +98,29 @@ std::string FormatTraceLine(std::string_view prefix, std::string_view event, std
   return line;
 }
 
-std::size_t tAutoDefaultScenario::WriteLogPrefix(char* out) const {
-  char* w = out;
-  auto add = [&](std::string_view name, int64_t value) {
-    if (w != out) *w++ = ',';
-    std::memcpy(w, name.data(), name.size());
-    w += name.size();
-    *w++ = '=';
-    w = inttext::WriteDecimal(w, value);
-  };
-  if (fCallNode >= 0) add("Node", fCallNode);
-  add("Ses", fSessionNumber);
-  if (TarSessionOpen()) add("tarID", fTarSessionId);
+tAutoDefaultScenario::tLogPrefixParts tAutoDefaultScenario::LogPrefixParts() const {
+  tLogPrefixParts parts;
+  if (fCallNode >= 0) parts[0] = fCallNode;
+  parts[1] = fSessionNumber;
+  if (TarSessionOpen()) parts[2] = fTarSessionId;
   if (fLineService) {
-    if (*fLineService >= 0) add("svcID", *fLineService);
+    if (*fLineService >= 0) parts[3] = *fLineService;
   } else if (fAttempt.serviceOpen) {
-    add("svcID", fTarServiceId);
+    parts[3] = fTarServiceId;
   }
-  if (fAttempt.outNode >= 0) add("outNode", fAttempt.outNode);
-  return static_cast<std::size_t>(w - out);
+  if (fAttempt.outNode >= 0) parts[4] = fAttempt.outNode;
+  return parts;
+}
+
+std::size_t tAutoDefaultScenario::WriteLogPrefix(char* out) const { return WritePrefixOf(LogPrefixParts(), out); }
+
+std::string_view tAutoDefaultScenario::KeptLogPrefix() {
+  const tLogPrefixParts parts = LogPrefixParts();
+  if (fKeptLogPrefix.size == 0 || parts != fKeptLogPrefix.parts) {
+    fKeptLogPrefix.size = WritePrefixOf(parts, fKeptLogPrefix.text);
+    fKeptLogPrefix.parts = parts;
+  }
+  return {fKeptLogPrefix.text, fKeptLogPrefix.size};
 }
 
 std::string tAutoDefaultScenario::LogPrefix() const {
@@ -115,8 +137,7 @@ void tAutoDefaultScenario::WriteLogLine(std::string_view event, std::string_view
                                         std::string_view args, std::string_view comment) {
   // Written at every step of a call: put together on the stack, and on the
   // heap only when a line is longer than any the scenario writes itself.
-  char prefix[kLogPrefixRoom];
-  std::string_view piece[kMaxPieces + 3] = {"[", std::string_view(prefix, WriteLogPrefix(prefix)), "] "};
+  std::string_view piece[kMaxPieces + 3] = {"[", KeptLogPrefix(), "] "};
   const std::size_t n = 3 + TraceRest(piece + 3, event, detail, outcome, args, comment);
   const std::size_t total = PiecesSize(piece, n);
   char line[kLineRoom];

@@ -190,9 +190,9 @@ int32_t tAutoDefaultScenario::GetDebugText(char* buffer, int32_t& size, int32_t*
 }
 
 void tAutoDefaultScenario::SendDebugData() {
-  // The text is built straight after the size field of the record, in one
-  // allocation.
-  std::string record;
+  // The text is built straight after the size field of the record, in the
+  // room the last one left.
+  std::string& record = fDebugRecord;
   record.reserve(cmd::DebugDataRecord::kText + kDebugLinesRoom + fNumber.size() + fPin.size());
   record.assign(cmd::DebugDataRecord::kText, '\0');
   {

@@ -2,6 +2,7 @@
 #include "session/scnSession.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/scnIntText.h"
 #include "core/scnRecord.h"
@@ -170,10 +171,19 @@ int32_t tAutoScenarioSession::ProcessMessage(int32_t& code, void* r, int32_t ctx
 void tAutoScenarioSession::AppendDebugLine(std::string& text, std::size_t start, std::string_view name,
                                            std::string_view value) {
   if (value.empty()) return;
-  if (text.size() != start) text += "\r\n";
-  text += name;
-  text += '=';
-  text += value;
+  // One growth of the text for the whole line.
+  constexpr std::string_view kBreak = "\r\n";
+  const std::string_view lineBreak = text.size() != start ? kBreak : std::string_view();
+  std::size_t at = text.size();
+  text.resize(at + lineBreak.size() + name.size() + 1 + value.size());
+  auto put = [&](std::string_view piece) {
+    if (!piece.empty()) std::memcpy(&text[at], piece.data(), piece.size());
+    at += piece.size();
+  };
+  put(lineBreak);
+  put(name);
+  text[at++] = '=';
+  put(value);
 }
 
 void tAutoScenarioSession::AppendBaseDebugLines(std::string& text, std::size_t start) const {
