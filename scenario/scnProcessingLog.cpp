@@ -5,60 +5,36 @@
 #include <cstring>
 
 #include "core/scnIntText.h"
+#include "core/scnRecord.h"
 
+#include "session/scnCommandRecords.h"
 #include "session/scnTariffTable.h"
 #include "scenario/scnDefaultScenario.h"
 
 namespace {
-// The pieces of what follows "[prefix] " in a processing-log line, in order;
-// returns how many.
-std::size_t TraceRest(std::string_view* piece, std::string_view event, std::string_view detail,
-                      std::string_view outcome, std::string_view args, std::string_view comment) {
-  std::size_t n = 0;
-  piece[n++] = event;
+// What follows "[prefix] " in a processing-log line, into out (anything with
+// << of a string_view).
+template <class Out>
+void PutTraceRest(Out& out, std::string_view event, std::string_view detail, std::string_view outcome,
+                  std::string_view args, std::string_view comment) {
+  out << event;
   if (!args.empty() || !outcome.empty()) {
-    piece[n++] = "(";
-    piece[n++] = detail;
-    piece[n++] = ")->";
-    piece[n++] = outcome;
-    if (!args.empty()) {
-      piece[n++] = "(";
-      piece[n++] = args;
-      piece[n++] = ")";
-    }
+    out << "(" << detail << ")->" << outcome;
+    if (!args.empty()) out << "(" << args << ")";
   } else if (!detail.empty()) {
-    piece[n++] = "(";
-    piece[n++] = detail;
-    piece[n++] = ")";
+    out << "(" << detail << ")";
   }
-  if (!comment.empty()) {
-    piece[n++] = " //";
-    piece[n++] = comment;
-  }
-  return n;
-}
-constexpr std::size_t kMaxPieces = 12;
-
-std::size_t PiecesSize(const std::string_view* piece, std::size_t n) {
-  std::size_t total = 0;
-  for (std::size_t i = 0; i < n; ++i) total += piece[i].size();
-  return total;
+  if (!comment.empty()) out << " //" << comment;
 }
 
-// The pieces one after another at out, which has room for them all.
-void CopyPieces(char* out, const std::string_view* piece, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!piece[i].empty()) std::memcpy(out, piece[i].data(), piece[i].size());
-    out += piece[i].size();
+// Appends to a string.
+struct tStringWriter {
+  std::string& text;
+  tStringWriter& operator<<(std::string_view piece) {
+    text += piece;
+    return *this;
   }
-}
-
-// One growth of the line for all pieces.
-void AppendPieces(std::string& line, const std::string_view* piece, std::size_t n) {
-  const std::size_t at = line.size();
-  line.resize(at + PiecesSize(piece, n));
-  CopyPieces(&line[at], piece, n);
-}
+};
 
 // "ProcTime=" and the milliseconds, into a buffer of kProcTimeRoom.
 constexpr std::size_t kProcTimeRoom = 32;
@@ -85,16 +61,31 @@ std::size_t WritePrefixOf(const Parts& parts, char* out) {
   return static_cast<std::size_t>(w - out);
 }
 
-// Longer lines than any the scenario writes itself go on the heap.
-constexpr std::size_t kLineRoom = 512;
+// Pieces one after another into a text field of a zeroed record, cut where
+// the field ends; the zero after them is the record's.
+class tFieldWriter {
+ public:
+  tFieldWriter(char* field, std::size_t capacity) : fAt(field), fLeft(capacity) {}
+  tFieldWriter& operator<<(std::string_view piece) {
+    const std::size_t n = piece.size() < fLeft ? piece.size() : fLeft;
+    if (n != 0) std::memcpy(fAt, piece.data(), n);
+    fAt += n;
+    fLeft -= n;
+    return *this;
+  }
+
+ private:
+  char* fAt;
+  std::size_t fLeft;
+};
 }  // namespace
 
 std::string FormatTraceLine(std::string_view prefix, std::string_view event, std::string_view detail,
                             std::string_view outcome, std::string_view args, std::string_view comment) {
-  std::string_view piece[kMaxPieces + 3] = {"[", prefix, "] "};
-  const std::size_t n = 3 + TraceRest(piece + 3, event, detail, outcome, args, comment);
   std::string line;
-  AppendPieces(line, piece, n);
+  tStringWriter out{line};
+  out << "[" << prefix << "] ";
+  PutTraceRest(out, event, detail, outcome, args, comment);
   return line;
 }
 
@@ -135,20 +126,14 @@ void tAutoDefaultScenario::LogEvent(tLogText event, tLogPart detail, tLogPart ou
 
 void tAutoDefaultScenario::WriteLogLine(std::string_view event, std::string_view detail, std::string_view outcome,
                                         std::string_view args, std::string_view comment) {
-  // Written at every step of a call: put together on the stack, and on the
-  // heap only when a line is longer than any the scenario writes itself.
-  std::string_view piece[kMaxPieces + 3] = {"[", KeptLogPrefix(), "] "};
-  const std::size_t n = 3 + TraceRest(piece + 3, event, detail, outcome, args, comment);
-  const std::size_t total = PiecesSize(piece, n);
-  char line[kLineRoom];
-  if (total > sizeof line) {
-    std::string longLine;
-    AppendPieces(longLine, piece, n);
-    WriteLog(longLine);
-    return;
-  }
-  CopyPieces(line, piece, n);
-  WriteLog(std::string_view(line, total));
+  // Written at every step of a call: put together in the record's line field
+  // itself, cut where the field ends.
+  uint8_t record[cmd::LogRecord::kSize];
+  ZeroOwnRecord(record, sizeof record);
+  tFieldWriter line(reinterpret_cast<char*>(record + cmd::LogRecord::kLine), cmd::LogRecord::kLineChars);
+  line << "[" << KeptLogPrefix() << "] ";
+  PutTraceRest(line, event, detail, outcome, args, comment);
+  SendLogRecord(record);
 }
 
 void tAutoDefaultScenario::LogTariffEvent(int32_t request, tLogPart detail, tLogPart outcome, tLogPart args,

@@ -31,9 +31,13 @@ int32_t tAutoScenarioSession::SendLine(int32_t code, int32_t node, int32_t secon
 int32_t tAutoScenarioSession::WriteLog(std::string_view line) {
   uint8_t r[LogRecord::kSize];
   ZeroOwnRecord(r, sizeof r);
-  wire::PutF64(r, LogRecord::kTime, Now());
   wire::PutText(r, LogRecord::kLine, LogRecord::kLineChars, line);
-  return SendCommand(kWriteLog, r, nullptr);
+  return SendLogRecord(r);
+}
+
+int32_t tAutoScenarioSession::SendLogRecord(uint8_t* record) {
+  wire::PutF64(record, LogRecord::kTime, Now());
+  return SendCommand(kWriteLog, record, nullptr);
 }
 
 int32_t tAutoScenarioSession::Release(int32_t node, int32_t* errOut) { return SendLine(kRelease, node, 0, errOut); }

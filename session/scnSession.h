@@ -98,6 +98,9 @@ class tAutoScenarioSession {
 
   // Commands of the system and line families.
   virtual int32_t WriteLog(std::string_view line);
+  // A log record (cmd::LogRecord) whose size and line are written: the time
+  // is put in and it is sent.
+  int32_t SendLogRecord(uint8_t* record);
   virtual int32_t Release(int32_t node, int32_t* errOut);
   virtual int32_t Answer(int32_t node, int32_t* errOut);
   virtual int32_t Hold(int32_t node, int32_t* errOut);
