@@ -314,6 +314,8 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   std::string DebugText() const;
   // The same appended to text, whose own lines begin at `start`.
   void AppendDebugText(std::string& text, std::size_t start) const;
+  // The lines after the base ones: State, PIN, CURNUMBER, CALL_NODE, OUT_NODE.
+  void AppendOwnDebugLines(std::string& text, std::size_t start) const;
   // One processing-log line; its texts are rows of scenario/scnLogTexts.h.
   void LogEvent(tLogText event, tLogPart detail = {}, tLogPart outcome = {}, tLogPart args = {}, tLogPart comment = {});
   // A line that is only its event, a format of the table with these values in it.
@@ -421,7 +423,10 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   tPendingReplies fPendingReplies;
   std::optional<int64_t> fLineService;  // see tLineAbout
   tKeptLogPrefix fKeptLogPrefix;
-  std::string fDebugRecord;  // the last debug text sent, kept for its room
+  // The last debug-text record sent, kept for its room and its base lines,
+  // which end at fDebugBaseEnd (0: none kept yet).
+  std::string fDebugRecord;
+  std::size_t fDebugBaseEnd = 0;
   // The last legs that were this session's (released, or hung up), newest last.
   std::vector<int32_t> fPastLegs;
 

@@ -144,8 +144,12 @@ bool tAutoDefaultScenario::PlayEvent(tVoiceEvent event, tPlayMode mode) {
 }
 
 void tAutoDefaultScenario::AppendDebugText(std::string& text, std::size_t start) const {
-  // Sent at every change of state: no parsing of lines, no text of its own.
   AppendBaseDebugLines(text, start);
+  AppendOwnDebugLines(text, start);
+}
+
+void tAutoDefaultScenario::AppendOwnDebugLines(std::string& text, std::size_t start) const {
+  // Sent at every change of state: no parsing of lines, no text of its own.
   AppendDebugLine(text, start, "State", GetStateName(fState));
   if (!fPin.empty()) {  // never the digits
     if (text.size() != start) text += "\r\n";
@@ -191,13 +195,18 @@ int32_t tAutoDefaultScenario::GetDebugText(char* buffer, int32_t& size, int32_t*
 
 void tAutoDefaultScenario::SendDebugData() {
   // The text is built straight after the size field of the record, in the
-  // room the last one left.
+  // room the last one left, after the base lines it kept: they never change.
   std::string& record = fDebugRecord;
-  record.reserve(cmd::DebugDataRecord::kText + kDebugLinesRoom + fNumber.size() + fPin.size());
-  record.assign(cmd::DebugDataRecord::kText, '\0');
+  if (fDebugBaseEnd == 0) {
+    record.reserve(cmd::DebugDataRecord::kText + kDebugLinesRoom + fNumber.size() + fPin.size());
+    record.assign(cmd::DebugDataRecord::kText, '\0');
+    AppendBaseDebugLines(record, cmd::DebugDataRecord::kText);
+    fDebugBaseEnd = record.size();
+  }
+  record.resize(fDebugBaseEnd);
   {
     platform::LockGuard lock(fDebugLock);
-    AppendDebugText(record, cmd::DebugDataRecord::kText);
+    AppendOwnDebugLines(record, cmd::DebugDataRecord::kText);
   }
   // The host's debug-text buffer holds 2048 bytes with the zero.
   if (record.size() - cmd::DebugDataRecord::kText > cmd::DebugDataRecord::kTextChars) return;
