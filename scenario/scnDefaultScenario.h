@@ -339,8 +339,18 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   static constexpr std::size_t kLogPrefixRoom = 160;
   std::size_t WriteLogPrefix(char* out) const;
   // What the prefix shows, in its order (Node, Ses, tarID, svcID, outNode):
-  // a part left out is empty.
-  using tLogPrefixParts = std::array<std::optional<int64_t>, 5>;
+  // bit i of `shown` says whether part i is there; a part left out is 0.
+  struct tLogPrefixParts {
+    static constexpr std::size_t kParts = 5;
+    std::array<int64_t, kParts> value{};
+    uint32_t shown = 0;
+    bool operator==(const tLogPrefixParts&) const = default;
+    void Show(std::size_t part, int64_t v) {
+      value[part] = v;
+      shown |= 1u << part;
+    }
+    bool Shown(std::size_t part) const { return (shown >> part & 1u) != 0; }
+  };
   tLogPrefixParts LogPrefixParts() const;
   // The prefix as last written and the parts it shows: most lines of a call
   // have the same, so it is written again only when a part changed.

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/scnIntText.h"
-#include "core/scnRecord.h"
+#include "core/scnWire.h"
 
 #include "session/scnCommandRecords.h"
 #include "session/scnTariffTable.h"
@@ -45,24 +45,22 @@ std::string_view ProcTimeText(char* buffer, uint32_t procTime) {
   return {buffer, static_cast<std::size_t>(end - buffer)};
 }
 // "Node=1,Ses=2,...": the parts that are shown, by their names.
-template <class Parts>
-std::size_t WritePrefixOf(const Parts& parts, char* out) {
-  static constexpr std::array<std::string_view, std::tuple_size_v<Parts>> kNames = {"Node", "Ses", "tarID", "svcID",
-                                                                                    "outNode"};
+std::size_t WritePrefixOf(const tAutoDefaultScenario::tLogPrefixParts& parts, char* out) {
+  static constexpr std::array<std::string_view, tAutoDefaultScenario::tLogPrefixParts::kParts> kNames = {
+      "Node", "Ses", "tarID", "svcID", "outNode"};
   char* w = out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (!parts[i]) continue;
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    if (!parts.Shown(i)) continue;
     if (w != out) *w++ = ',';
     std::memcpy(w, kNames[i].data(), kNames[i].size());
     w += kNames[i].size();
     *w++ = '=';
-    w = inttext::WriteDecimal(w, *parts[i]);
+    w = inttext::WriteDecimal(w, parts.value[i]);
   }
   return static_cast<std::size_t>(w - out);
 }
 
-// Pieces one after another into a text field of a zeroed record, cut where
-// the field ends; the zero after them is the record's.
+// Pieces one after another into a text field, cut where the field ends.
 class tFieldWriter {
  public:
   tFieldWriter(char* field, std::size_t capacity) : fAt(field), fLeft(capacity) {}
@@ -73,6 +71,7 @@ class tFieldWriter {
     fLeft -= n;
     return *this;
   }
+  char* End() const { return fAt; }
 
  private:
   char* fAt;
@@ -91,15 +90,15 @@ std::string FormatTraceLine(std::string_view prefix, std::string_view event, std
 
 tAutoDefaultScenario::tLogPrefixParts tAutoDefaultScenario::LogPrefixParts() const {
   tLogPrefixParts parts;
-  if (fCallNode >= 0) parts[0] = fCallNode;
-  parts[1] = fSessionNumber;
-  if (TarSessionOpen()) parts[2] = fTarSessionId;
+  if (fCallNode >= 0) parts.Show(0, fCallNode);
+  parts.Show(1, fSessionNumber);
+  if (TarSessionOpen()) parts.Show(2, fTarSessionId);
   if (fLineService) {
-    if (*fLineService >= 0) parts[3] = *fLineService;
+    if (*fLineService >= 0) parts.Show(3, *fLineService);
   } else if (fAttempt.serviceOpen) {
-    parts[3] = fTarServiceId;
+    parts.Show(3, fTarServiceId);
   }
-  if (fAttempt.outNode >= 0) parts[4] = fAttempt.outNode;
+  if (fAttempt.outNode >= 0) parts.Show(4, fAttempt.outNode);
   return parts;
 }
 
@@ -129,10 +128,13 @@ void tAutoDefaultScenario::WriteLogLine(std::string_view event, std::string_view
   // Written at every step of a call: put together in the record's line field
   // itself, cut where the field ends.
   uint8_t record[cmd::LogRecord::kSize];
-  ZeroOwnRecord(record, sizeof record);
+  wire::PutU32(record, 0, sizeof record);
   tFieldWriter line(reinterpret_cast<char*>(record + cmd::LogRecord::kLine), cmd::LogRecord::kLineChars);
   line << "[" << KeptLogPrefix() << "] ";
   PutTraceRest(line, event, detail, outcome, args, comment);
+  // The record is zero after the line, as a zeroed record is; the time is
+  // written when it is sent.
+  std::memset(line.End(), 0, static_cast<std::size_t>(reinterpret_cast<char*>(record + sizeof record) - line.End()));
   SendLogRecord(record);
 }
 
