@@ -24,10 +24,16 @@ class tMessageRing {
     }
   }
   void push_back(const T& value) {
-    if (fCount == fSlots.size()) Grow();
-    fSlots[(fHead + fCount) & (fSlots.size() - 1)] = value;
-    ++fCount;
+    NextSlot() = value;
+    Commit();
   }
+  // The slot the next message takes, to be filled in place: it is queued
+  // only by Commit, and the next NextSlot gives the same slot until then.
+  T& NextSlot() {
+    if (fCount == fSlots.size()) Grow();
+    return fSlots[(fHead + fCount) & (fSlots.size() - 1)];
+  }
+  void Commit() { ++fCount; }
 
  private:
   void Grow() {

@@ -90,7 +90,7 @@ std::size_t tAutoSessionsList::DeliverBatch(Taken* batch, unsigned countsTaken) 
       for (std::size_t later = k + 1; later < taken; ++later)
         if (batch[later].session == session) batch[later].session = nullptr;
     }
-    FreeRecord(batch[k].msg.heap);
+    if (batch[k].msg.heap != nullptr) FreeRecord(batch[k].msg.heap);
   }
   fDelivering.store(false, std::memory_order_seq_cst);
   return taken;
@@ -286,25 +286,35 @@ int32_t tAutoSessionsList::Enqueue(int32_t sessionNumber, int32_t messageCode, c
     SetError(errOut, aeUnknownSession);
     return arFailed;
   }
-  QueuedMessage msg{sessionNumber, messageCode, nullptr, record != nullptr, context, tag, slot->instance, {}};
+  // Built in its slot of the queue, without a copy; the part of the inline
+  // room past the record is never read.
+  QueuedMessage* msg = nullptr;
   try {
+    msg = &fQueue.NextSlot();
+    msg->sessionNumber = sessionNumber;
+    msg->messageCode = messageCode;
+    msg->heap = nullptr;
+    msg->hasRecord = record != nullptr;
+    msg->context = context;
+    msg->tag = tag;
+    msg->instance = slot->instance;
     if (record != nullptr) {
       uint32_t size = 0;
       if (!platform::GuardedLoad32(record, size)) throw 0;
       // A size below 4 still brings its size field: handlers read it first.
       const uint32_t bytes = size < 4 ? 4 : size;
-      void* copy = msg.inlined;
+      void* copy = msg->inlined;
       if (bytes > QueuedMessage::kInlineBytes) {
-        msg.heap = std::malloc(bytes);
-        if (msg.heap == nullptr) throw 0;
-        copy = msg.heap;
+        msg->heap = std::malloc(bytes);
+        if (msg->heap == nullptr) throw 0;
+        copy = msg->heap;
       }
       if (!platform::GuardedCopy(copy, record, bytes)) throw 0;
     }
-    fQueue.push_back(msg);
+    fQueue.Commit();
     ++queued;
   } catch (...) {
-    FreeRecord(msg.heap);
+    if (msg != nullptr) msg->heap = FreeRecord(msg->heap);
     SetError(errOut, aeException);
     return arException;
   }
