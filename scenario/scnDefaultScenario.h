@@ -84,7 +84,8 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // ---- The scenario's own virtual operations, after the base's last one.
   virtual void SetState(tScenarioState state);
   virtual void EnterState(tScenarioState state);
-  virtual std::string GetStateName(tScenarioState state) const;
+  // The state's display name, a text of its row.
+  virtual std::string_view GetStateName(tScenarioState state) const;
   virtual void ReenterState(tScenarioState state);
   virtual void GotoState(tScenarioState state, int32_t timeoutMs);
   virtual void SetNumber(const std::string& number);

@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kDebugLinesRoom = 192;
 }  // namespace
 
-std::string tAutoDefaultScenario::GetStateName(tScenarioState state) const { return StateDisplayName(state); }
+std::string_view tAutoDefaultScenario::GetStateName(tScenarioState state) const { return StateDisplayName(state); }
 
 void tAutoDefaultScenario::SetState(tScenarioState state) {
   if (fStateTimer != 0) {
@@ -32,7 +32,7 @@ void tAutoDefaultScenario::SetState(tScenarioState state) {
     fState = state;
   }
   {
-    const std::string name = GetStateName(state);
+    const std::string_view name = GetStateName(state);
     // State names are short: the detail is put together on the stack.
     constexpr std::size_t kDetailRoom = 96;
     char detail[kDetailRoom];
@@ -41,7 +41,7 @@ void tAutoDefaultScenario::SetState(tScenarioState state) {
     if (t.View().size() < sizeof detail - 1) {  // not cut
       LogEvent(ltStateChange, t.View());
     } else {
-      LogEvent(ltStateChange, "State=\"" + name + "\"");
+      LogEvent(ltStateChange, std::string("State=\"").append(name).append("\""));
     }
   }
   EnterState(fState);

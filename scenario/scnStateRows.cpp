@@ -1,15 +1,20 @@
 // The rows of the scenario's states, and the entry and time-out action of each.
 #include "scenario/scnStateRows.h"
 
-#include <cstdio>
+#include <array>
+#include <cstdint>
+#include <iterator>
 
 #include "core/scnRecord.h"
+#include "core/scnTextBuilder.h"
 #include "scenario/scnDefaultScenario.h"
 #include "scenario/scnMilliseconds.h"
 #include "scenario/scnWaits.h"
 
 namespace {
 using S = tAutoDefaultScenario;
+// No state has a higher code (the check below looks at every code up to it).
+constexpr int32_t kLastStateCode = 255;
 // clang-format off
 constexpr tStateRow kStateRows[] = {
   {ssCall, "Вызов", &S::EnterCall, &S::TimeoutCall},
@@ -41,8 +46,7 @@ constexpr tStateRow kStateRows[] = {
 
 // Every state has exactly one row, and nothing else has one.
 constexpr bool EveryStateHasItsRow() {
-  constexpr int32_t kLastCodeChecked = 255;  // well past the last state
-  for (int32_t code = ssReentering; code <= kLastCodeChecked; ++code) {
+  for (int32_t code = ssReentering; code <= kLastStateCode; ++code) {
     int rows = 0;
     for (const auto& row : kStateRows) rows += row.state == code;
     if (rows != (IsScenarioState(code) ? 1 : 0)) return false;
@@ -50,12 +54,22 @@ constexpr bool EveryStateHasItsRow() {
   return true;
 }
 static_assert(EveryStateHasItsRow(), "kStateRows: one row per tScenarioState");
+
+// The row of each state code, so that a state change finds its row at once.
+constexpr uint8_t kNoRow = 0xFF;
+constexpr auto kRowOfCode = [] {
+  std::array<uint8_t, kLastStateCode + 1> rows{};
+  rows.fill(kNoRow);
+  for (std::size_t i = 0; i < std::size(kStateRows); ++i)
+    rows[static_cast<std::size_t>(kStateRows[i].state)] = static_cast<uint8_t>(i);
+  return rows;
+}();
 }  // namespace
 
 const tStateRow& StateRow(tScenarioState state) {
-  for (const auto& row : kStateRows)
-    if (row.state == state) return row;
-  return kStateRows[0];  // not reached: IsScenarioState(state) holds
+  const auto code = static_cast<std::size_t>(state);
+  const uint8_t row = code < kRowOfCode.size() ? kRowOfCode[code] : kNoRow;
+  return kStateRows[row != kNoRow ? row : 0];  // 0 not reached: IsScenarioState(state) holds
 }
 
 // ---- Entry actions.
@@ -139,7 +153,7 @@ void S::EnterWaitRedirectList() {
 void S::EnterRedirect() { GotoState(ssRedirect, SecondsToMs(fSettings.RedirectionSeconds())); }
 
 // ---- Time-out actions.
-std::string S::StateDetail() const { return "State=\"" + GetStateName(fState) + "\""; }
+std::string S::StateDetail() const { return std::string("State=\"").append(GetStateName(fState)).append("\""); }
 
 void S::RepeatOrClose(tScenarioState state, int32_t timeoutMs, bool countHere, bool redirect) {
   if (countHere) fRepeats = fRepeats + 1;
@@ -210,8 +224,9 @@ void S::TimeoutWaitNumber() {
 void S::TimeoutDialOut() {
   constexpr std::size_t kDetailRoom = 160;
   char detail[kDetailRoom];
-  std::snprintf(detail, sizeof detail, "State=\"%s\",OutNode=%d", GetStateName(fState).c_str(), fAttempt.outNode);
-  LogEvent(ltDialingTimeout, std::string_view(detail));
+  tTextBuilder t(detail);
+  t << "State=\"" << GetStateName(fState) << "\",OutNode=" << fAttempt.outNode;
+  LogEvent(ltDialingTimeout, t.View());
   DropOutNode();
   DialOut(nullptr);
 }
