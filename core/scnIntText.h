@@ -2,6 +2,7 @@
 // "$" followed by hexadecimal digits.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -21,18 +22,11 @@ constexpr std::size_t kDecimalRoom = 20;
 
 // Writes v in decimal, as std::to_string does, at out (room for
 // kDecimalRoom characters); returns the end. For texts built at every
-// message: no heap, and no 64-bit division for values that fit 32 bits.
+// message: no heap, two digits a step, and no 64-bit division for values
+// that fit 32 bits.
 template <typename Unsigned>
 inline char* WriteDecimalDigits(char* out, Unsigned v) {
-  constexpr Unsigned kBase = 10;
-  char digits[kDecimalRoom];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % kBase);
-    v /= kBase;
-  } while (v != 0);
-  while (n > 0) *out++ = digits[--n];
-  return out;
+  return std::to_chars(out, out + kDecimalRoom, v).ptr;
 }
 inline char* WriteDecimal(char* out, uint32_t v) { return WriteDecimalDigits(out, v); }
 char* WriteDecimal64(char* out, uint64_t v);
