@@ -32,6 +32,15 @@ double ThreadClock::Seconds() const {
   };
   return static_cast<double>(ticks(kernel) + ticks(user)) * 1e-7;
 }
+
+double ProcessSeconds() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  auto ticks = [](const FILETIME& f) {
+    return (static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime;
+  };
+  return static_cast<double>(ticks(kernel) + ticks(user)) * 1e-7;
+}
 #else
 ThreadClock::~ThreadClock() = default;
 
@@ -47,6 +56,12 @@ void ThreadClock::BindToThisThread() {
 double ThreadClock::Seconds() const {
   struct timespec ts;
   if (!Bound() || clock_gettime(static_cast<clockid_t>(fClock), &ts) != 0) return 0;
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double ProcessSeconds() {
+  struct timespec ts;
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts) != 0) return 0;
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 #endif
