@@ -53,9 +53,18 @@ void tAutoSessionsList::WorkerLoop() {
   // Messages are taken a few at a time: one hold of the lock, and one touch
   // of the counts the host threads also write, for all of them.
   Taken batch[kBatchMessages];
+  bool delivered = false;
   while (!fTerminate.load(std::memory_order_acquire)) {
     unsigned spun = 0;
-    if (!fQueueSignal.Wait(kWaitMs, spin.SpinUs(), &spun)) {
+    // Only right after a batch: a worker woken by its time-out does not spin.
+    const bool hostWaits = delivered && fHostWaits.load(std::memory_order_relaxed);
+    if (hostWaits) spin.HostWaits();
+    delivered = fQueueSignal.Wait(kWaitMs, spin.SpinUs(), &spun);
+    // A host that let the spin run out is not waiting on every answer now;
+    // its next WaitIdle says so again.
+    if (hostWaits && (!delivered || spun == platform::Semaphore::kSlept))
+      fHostWaits.store(false, std::memory_order_relaxed);
+    if (!delivered) {
       spin.NoneCame();
       continue;
     }
@@ -478,6 +487,8 @@ bool tAutoSessionsList::WaitIdle(unsigned milliseconds) {
     DeliverQueued();
     return true;
   }
+  // Written only when it changes: the worker reads it after every batch.
+  if (!fHostWaits.load(std::memory_order_relaxed)) fHostWaits.store(true, std::memory_order_relaxed);
   // The system's clock: the plug-in's own may stand still in virtual time.
   using Clock = std::chrono::steady_clock;
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);

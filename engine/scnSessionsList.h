@@ -119,5 +119,9 @@ class tAutoSessionsList {
   // Set by a thread in WaitIdle, taken by the worker that wakes it.
   std::atomic<bool> fIdleWaiting{false};
   platform::Semaphore fIdleSignal;
+  // Set by WaitIdle: a host waits for the answers of what it gave and gives
+  // the next message then, so the worker spins for it (tWorkerSpin::HostWaits).
+  // Cleared by the worker when a message did not come within that spin.
+  std::atomic<bool> fHostWaits{false};
   std::atomic<bool> fCallerDelivers{false};  // see DeliverOnCaller; set before the first message
 };

@@ -54,6 +54,7 @@ struct Clocks {
   int64_t wallNs;
   double worker, host, main;
   uint64_t ticks = 0, callbackTicks = 0;
+  double process = 0;  // all the threads
 };
 
 int RunOnce(const Options& o, int calls) {
@@ -89,9 +90,11 @@ int RunOnce(const Options& o, int calls) {
   // The sessions stay open and get nothing: what the plug-in costs at rest.
   host.Pause();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const Clocks idleBegin{lat::NowNs(), host.WorkerSeconds(), 0, 0};
+  const Clocks idleBegin{
+      lat::NowNs(), host.WorkerSeconds(), host.HostThreadSeconds(), mainClock.Seconds(), 0, 0, lat::ProcessSeconds()};
   std::this_thread::sleep_for(std::chrono::seconds(o.idleSeconds));
-  const Clocks idleEnd{lat::NowNs(), host.WorkerSeconds(), 0, 0};
+  const Clocks idleEnd{lat::NowNs(),         host.WorkerSeconds(), host.HostThreadSeconds(), mainClock.Seconds(), 0, 0,
+                       lat::ProcessSeconds()};
   host.Stop();
 
   const auto& sent = host.SentLog();
@@ -147,10 +150,14 @@ int RunOnce(const Options& o, int calls) {
                 callbackSeconds * 1e6 / static_cast<double>(std::max(1L, commandsInWindow - commandsAtBegin)));
   std::printf("  host thread processor time per second  %.3f\n", (over.host - begin.host) / window);
   std::printf("  main thread processor time per second  %.3f\n", (over.main - begin.main) / window);
-  if (o.idleSeconds > 0)
+  if (o.idleSeconds > 0) {
+    const double idle = static_cast<double>(idleEnd.wallNs - idleBegin.wallNs) * 1e-9;
     std::printf("  idle worker processor time per second  %.3f  (sessions open, no messages, %d s)\n",
-                (idleEnd.worker - idleBegin.worker) / (static_cast<double>(idleEnd.wallNs - idleBegin.wallNs) * 1e-9),
-                o.idleSeconds);
+                (idleEnd.worker - idleBegin.worker) / idle, o.idleSeconds);
+    std::printf("  idle host thread %.3f, main thread %.3f, whole process %.3f processor time per second\n",
+                (idleEnd.host - idleBegin.host) / idle, (idleEnd.main - idleBegin.main) / idle,
+                (idleEnd.process - idleBegin.process) / idle);
+  }
   std::fflush(stdout);
   return all.empty() ? 1 : 0;
 }

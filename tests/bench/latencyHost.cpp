@@ -180,9 +180,12 @@ void Host::Settle(Call& call, int32_t index) {
 
 // The host thread sleeps in steps of at most a millisecond instead of being
 // woken: the worker's callback never waits for the host nor wakes it, so the
-// plug-in's figures hold only the plug-in's own hand-offs.
+// plug-in's figures hold only the plug-in's own hand-offs. Paused, it looks
+// only for the stop, every few milliseconds: its actions, overdue or not,
+// wait, and the plug-in gets nothing.
 void Host::HostLoop() {
   fHostClock.BindToThisThread();
+  constexpr int64_t kStepNs = 1000000, kPausedStepNs = 10000000;
   for (;;) {
     Delivery d;
     int64_t wait = 0;
@@ -190,8 +193,10 @@ void Host::HostLoop() {
       std::lock_guard<SpinLock> hold(fModel);
       if (fStop) return;
       const int64_t now = NowNs();
-      if (fPaused.load(std::memory_order_relaxed) || fQueue.empty() || fQueue.front().due > now) {
-        wait = fQueue.empty() ? 1000000 : std::min<int64_t>(fQueue.front().due - now, 1000000);
+      if (fPaused.load(std::memory_order_relaxed)) {
+        wait = kPausedStepNs;
+      } else if (fQueue.empty() || fQueue.front().due > now) {
+        wait = fQueue.empty() ? kStepNs : std::min<int64_t>(fQueue.front().due - now, kStepNs);
       } else {
         std::pop_heap(fQueue.begin(), fQueue.end());
         const Action action = fQueue.back();

@@ -29,4 +29,8 @@ class ThreadClock {
 #endif
 };
 
+// Seconds of processor time (user and system) the whole process has used,
+// all its threads; 0 when unreadable.
+double ProcessSeconds();
+
 }  // namespace lat

@@ -45,4 +45,31 @@ TEST(WorkerSpin, FollowsTheUsualGapNotTheLast) {
   for (int i = 0; i < 20; ++i) spin.Came(0);
   EXPECT_GT(spin.SpinUs(), 0u);
 }
+
+// A host that waits for every answer before it gives the next message makes
+// the next wait spin however far apart messages came; the spin after it
+// follows the usual gap again, so a host that stops leaves the worker asleep.
+TEST(WorkerSpin, SpinsForTheNextMessageOnlyWhileAHostWaits) {
+  struct Case {
+    const char* what;
+    void (*after)(tWorkerSpin&);
+    bool spinsAfter;
+  };
+  const Case cases[] = {
+      {"none came", [](tWorkerSpin& s) { s.NoneCame(); }, false},
+      {"slept before it came", [](tWorkerSpin& s) { s.Slept(); }, false},
+      {"came 5 us into the spin", [](tWorkerSpin& s) { s.Came(5); }, true},
+  };
+  for (const Case& c : cases) {
+    tWorkerSpin spin;
+    for (int i = 0; i < 40; ++i) spin.Slept();
+    ASSERT_EQ(spin.SpinUs(), 0u) << c.what;
+    spin.HostWaits();
+    EXPECT_EQ(spin.SpinUs(), tWorkerSpin::kWhileHostWaitsUs) << c.what;
+    c.after(spin);
+    for (int i = 0; c.spinsAfter && i < 40; ++i) spin.Came(5);
+    EXPECT_EQ(spin.SpinUs() > 0, c.spinsAfter) << c.what;
+    EXPECT_LE(spin.SpinUs(), tWorkerSpin::kMostUs) << c.what;
+  }
+}
 }  // namespace
