@@ -3,6 +3,7 @@
 // call are built without printf.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +40,15 @@ class tTextBuilder {
   tTextBuilder& operator<<(int64_t v) {
     char digits[inttext::kDecimalRoom];
     return *this << std::string_view(digits, static_cast<std::size_t>(inttext::WriteDecimal(digits, v) - digits));
+  }
+  // As "%X".
+  tTextBuilder& Hex(uint32_t v) {
+    constexpr int kBase = 16;
+    char digits[sizeof v * 2];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v, kBase).ptr;
+    for (char* d = digits; d != end; ++d)
+      if (*d >= 'a' && *d <= 'f') *d = static_cast<char>(*d - 'a' + 'A');
+    return *this << std::string_view(digits, static_cast<std::size_t>(end - digits));
   }
   // As "%0*d": at least `width` characters, zeros after the sign.
   tTextBuilder& Padded(int32_t v, int width) {

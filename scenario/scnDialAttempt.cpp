@@ -3,9 +3,6 @@
 // what comes back to an attempt that is over.
 #include "scenario/scnDialAttempt.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "core/scnRecord.h"
 #include "core/scnTextBuilder.h"
 #include "core/scnText1251.h"
@@ -26,16 +23,8 @@ bool Failed(const void* r) { return wire::GetI32(r, Header::kFailed) != 0; }
 // Numbers that begin with this wait AnswerTO810 for the answer instead of AnswerTO.
 constexpr const char* kAnswerTO810Prefix = "810";
 
-std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-constexpr std::size_t kFormatRoom = 512;
-std::string Format(const char* fmt, ...) {
-  char buf[kFormatRoom];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  return buf;
-}
+// Room for the detail of a line: a number and a few fields.
+constexpr std::size_t kDetailRoom = 512;
 }  // namespace
 
 bool tDialAttempt::Awaits(int32_t requestCode, uint32_t requestSerial) const {
@@ -66,7 +55,7 @@ void tDialAttempt::OnMakeCallResult(int32_t node, bool failed, int32_t error) {
     return;
   }
   fCall.SetOutNode(node);
-  char detail[kFormatRoom];  // as Format's
+  char detail[kDetailRoom];
   tTextBuilder t(detail);
   t << "Node=" << outNode << ",Number=\"" << std::string_view(dialNumber.c_str())
     << "\",AONIndex=" << fCall.fSettings.aonIndex;
@@ -78,7 +67,10 @@ void tDialAttempt::DialFailed(int32_t error) {
   if (error == aeBusy) {
     OnBusy();
   } else if (error == aeNoFreeLines) {
-    fCall.LogEvent(ltNoFreeLines, Format("Number=\"%s\",AONIndex=%d", dialNumber.c_str(), fCall.fSettings.aonIndex));
+    char detail[kDetailRoom];
+    tTextBuilder t(detail);
+    t << "Number=\"" << std::string_view(dialNumber.c_str()) << "\",AONIndex=" << fCall.fSettings.aonIndex;
+    fCall.LogEvent(ltNoFreeLines, t.View());
     fCall.EndCall(erLineFailed, ssWaitChoice, fCall.fSettings.defaultTO);
   } else if (error == aeBadNumber) {
     fCall.LogFormattedEvent(ltBadNumberFor, dialNumber.c_str());
@@ -151,7 +143,6 @@ void tDialAttempt::OnConnection(int32_t a, int32_t b) {
   tAutoDefaultScenario& c = fCall;
   if (a == c.fCallNode && b == outNode) {
     if (c.fState == ssWaitAnswer) {
-      constexpr std::size_t kDetailRoom = 64;
       char detail[kDetailRoom];
       tTextBuilder t(detail);
       t << "CallNode=" << c.fCallNode << ",OutNode=" << outNode;
@@ -176,7 +167,10 @@ void tDialAttempt::OnConnection(int32_t a, int32_t b) {
     // it is no one's, is given back.
     c.ReleaseStray(a);
     if (b != a) c.ReleaseStray(b);
-    c.LogEvent(ltConnection, Format("Node=%d,OtherNode=%d", a, b), ltUnexpected);
+    char detail[kDetailRoom];
+    tTextBuilder t(detail);
+    t << "Node=" << a << ",OtherNode=" << b;
+    c.LogEvent(ltConnection, t.View(), ltUnexpected);
     c.EndCall(erLineFailed, ssWaitChoice, c.fSettings.defaultTO);
   }
 }
@@ -184,7 +178,10 @@ void tDialAttempt::OnConnection(int32_t a, int32_t b) {
 void tDialAttempt::OnNoTransitToConnect() {
   tAutoDefaultScenario& c = fCall;
   if (c.fState == ssWaitAnswer || (c.fState == ssTalk && (talk.phase == tpWaitTalk || talk.phase == tpWaitReconnect))) {
-    c.LogEvent(ltNoTransitToConnect, Format("CallNode=%d,OutNode=%d", c.fCallNode, outNode));
+    char detail[kDetailRoom];
+    tTextBuilder t(detail);
+    t << "CallNode=" << c.fCallNode << ",OutNode=" << outNode;
+    c.LogEvent(ltNoTransitToConnect, t.View());
     c.EndCall(erNoTransit, ssWaitChoice, c.fSettings.defaultTO);
   }
 }

@@ -2,8 +2,6 @@
 // of the session.
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "core/scnRecord.h"
@@ -21,17 +19,6 @@ namespace {
 // The options of the scenario's MakeCall: flag A, flag B and the option value; their meaning is the host's.
 constexpr uint8_t kMakeCallFlagA = 1, kMakeCallFlagB = 0;
 constexpr int32_t kMakeCallOption = 1;
-
-std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-constexpr std::size_t kFormatRoom = 512;
-std::string Format(const char* fmt, ...) {
-  char buf[kFormatRoom];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  return buf;
-}
 }  // namespace
 
 int32_t tAutoDefaultScenario::ProcessMessage(int32_t& code, void* record, int32_t context, int32_t tag,
@@ -227,7 +214,11 @@ int32_t tAutoDefaultScenario::OnTalkDigit(char ch, int32_t* errOut) {
   if (fAttempt.talk.starMs > 0 && now - fAttempt.talk.starMs < static_cast<int64_t>(fStarInterval) * kMsPerSecond) {
     ClearTypeAhead();
     Hold(fCallNode, nullptr);
-    LogEvent(ltTalkTerminated, Format("DTMF=\"**\",Duration=%d)", fAttempt.talk.seconds));
+    constexpr std::size_t kDetailRoom = 64;
+    char detail[kDetailRoom];
+    tTextBuilder t(detail);
+    t << "DTMF=\"**\",Duration=" << fAttempt.talk.seconds << ')';
+    LogEvent(ltTalkTerminated, t.View());
     EndCall(erCallerEnded, ssWaitChoice, fSettings.defaultTO);
   } else {
     fAttempt.talk.starMs = now;  // the first of a pair
@@ -278,7 +269,12 @@ int32_t tAutoDefaultScenario::OnNodeError(void* r, int32_t, int32_t, int32_t* er
   const int32_t check = CheckRecordSize(r, kMinSize, errOut);
   if (check != arOk) return check;
   const int32_t node = wire::GetI32(r, kNode);
-  const std::string code = Format("Code=0x%X", wire::GetU32(r, kError));
+  constexpr std::size_t kCodeRoom = 32;
+  char text[kCodeRoom];
+  tTextBuilder t(text);
+  t << "Code=0x";
+  t.Hex(wire::GetU32(r, kError));
+  const std::string code(t.View());
   if (node == fCallNode && node >= 0) {
     LogEvent(ltCallNode, {}, ltError, code);
     Release(fCallNode, nullptr);

@@ -90,6 +90,14 @@ TEST(TextBuilder, AsSnprintf) {
     t.Padded(v, 4);
     EXPECT_EQ(t.View(), std::string_view(want)) << v;
   }
+  for (uint32_t v : {0U, 0xAU, 0x4000001U, 0xDEADBEEFU, 0xFFFFFFFFU}) {
+    char want[32], got[32];
+    std::snprintf(want, sizeof want, "Code=0x%X", v);
+    tTextBuilder t(got);
+    t << "Code=0x";
+    t.Hex(v);
+    EXPECT_EQ(t.View(), std::string_view(want)) << v;
+  }
   // snprintf into eight bytes keeps seven characters of "Amount=123456".
   char got[8];
   tTextBuilder t(got);
