@@ -334,9 +334,8 @@ class tAutoDefaultScenario : public tAutoScenarioSession {
   // whatever texts it is given (a tariff request's name from its row).
   void WriteLogLine(std::string_view event, std::string_view detail, std::string_view outcome, std::string_view args,
                     std::string_view comment);
-  // The prefix of every processing-log line: Node, Ses, tarID, svcID, outNode.
-  std::string LogPrefix() const;
-  // The same into out, which has room for kLogPrefixRoom; returns its length.
+  // The prefix of every processing-log line (Node, Ses, tarID, svcID,
+  // outNode) into out, which has room for kLogPrefixRoom; returns its length.
   static constexpr std::size_t kLogPrefixRoom = 160;
   std::size_t WriteLogPrefix(char* out) const;
   // What the prefix shows, in its order (Node, Ses, tarID, svcID, outNode):

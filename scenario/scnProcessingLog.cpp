@@ -113,11 +113,6 @@ std::string_view tAutoDefaultScenario::KeptLogPrefix() {
   return {fKeptLogPrefix.text, fKeptLogPrefix.size};
 }
 
-std::string tAutoDefaultScenario::LogPrefix() const {
-  char prefix[kLogPrefixRoom];
-  return std::string(prefix, WriteLogPrefix(prefix));
-}
-
 void tAutoDefaultScenario::LogEvent(tLogText event, tLogPart detail, tLogPart outcome, tLogPart args,
                                     tLogPart comment) {
   WriteLogLine(LogText(event), detail.View(), outcome.View(), args.View(), comment.View());
