@@ -120,10 +120,13 @@ TEST(Agenda, TheWindowsTraceComesOutInWindowOrderWithoutEmptiedLines) {
 // (instant, window, order within the window), as a plain ordered map of the
 // same keys does. The mixes are crowded instants where an earlier window's
 // actions come after a later window's, as when the worker answers an
-// earlier window while the host goes on.
+// earlier window while the host goes on. Then the same with instants a
+// whole number of 2^17 ms apart as well, which share a cell of the agenda's
+// table of instants.
 TEST(Agenda, RunsLikeAnOrderedMapOfItsKeysUnderAnyMixOfPutsDropsAndTakes) {
   using Key = std::tuple<int64_t, uint64_t, uint64_t>;
-  for (unsigned seed = 1; seed <= 200; ++seed) {
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    const int64_t apart = seed <= 200 ? 0 : int64_t{1} << 17;
     std::mt19937 random(seed);
     Agenda a;
     std::map<Key, std::string> expected;
@@ -138,7 +141,8 @@ TEST(Agenda, RunsLikeAnOrderedMapOfItsKeysUnderAnyMixOfPutsDropsAndTakes) {
       } else if (pick == 1) {
         a.Enter(windows == 0 ? -1 : static_cast<int>(random() % static_cast<unsigned>(windows + 1)) - 1);
       } else if (pick <= 9) {
-        const int64_t ms = now + static_cast<int64_t>(random() % 3);
+        int64_t ms = now + static_cast<int64_t>(random() % 3);
+        if (apart != 0) ms += apart * static_cast<int64_t>(random() % 3);
         const std::string what = std::to_string(op);
         const hs::AgendaKey key = a.Put(At(ms, what));
         keys.push_back(key);

@@ -58,27 +58,31 @@ class Agenda {
       fSlots[slot] = std::move(e);
     }
     const Entry& put = fSlots[slot];
-    auto [at, added] = fBucketAt.try_emplace(put.ms, 0);
-    if (added) {
+    uint32_t bucket = BucketAt(put.ms);
+    if (bucket == kNoBucket) {
       if (fFreeBuckets.empty()) {
-        at->second = static_cast<uint32_t>(fBuckets.size());
+        bucket = static_cast<uint32_t>(fBuckets.size());
         fBuckets.emplace_back();
       } else {
-        at->second = fFreeBuckets.back();
+        bucket = fFreeBuckets.back();
         fFreeBuckets.pop_back();
       }
-      fInstants.push_back(Instant{put.ms, at->second});
+      fBuckets[bucket].ms = put.ms;
+      uint32_t& cell = fCells[CellOf(put.ms)];
+      if (cell == kNoBucket) cell = bucket;
+      else fFarBucketAt.emplace(put.ms, bucket);
+      fInstants.push_back(Instant{put.ms, bucket});
       std::push_heap(fInstants.begin(), fInstants.end(), std::greater<>());
     }
-    fBuckets[at->second].Add(Due{put.window, put.sub, slot});
+    fBuckets[bucket].Add(Due{put.window, put.sub, slot});
     return AgendaKey{put.ms, put.window, put.sub};
   }
 
   // The action put under `key` will not run; nothing when it has run already.
   void Drop(const AgendaKey& key) {
-    auto at = fBucketAt.find(key.ms);
-    if (at == fBucketAt.end()) return;
-    Bucket& b = fBuckets[at->second];
+    const uint32_t bucket = BucketAt(key.ms);
+    if (bucket == kNoBucket) return;
+    Bucket& b = fBuckets[bucket];
     Due* found = b.inOrder.Find(key);
     if (found == nullptr) found = b.late.Find(key);
     if (found == nullptr || found->slot == kNoSlot) return;
@@ -138,7 +142,8 @@ class Agenda {
   std::size_t ApproxBytes(std::size_t perAction) const {
     constexpr std::size_t kTreeNode = 16;
     std::size_t n = fSlots.capacity() * (sizeof(Entry) + perAction) + fFreeSlots.capacity() * sizeof(uint32_t) +
-                    fInstants.capacity() * sizeof(Instant) + fBucketAt.size() * (kTreeNode + 16);
+                    fInstants.capacity() * sizeof(Instant) + fCells.capacity() * sizeof(uint32_t) +
+                    fFarBucketAt.size() * (kTreeNode + 16);
     for (const auto& b : fBuckets) n += sizeof(b) + (b.inOrder.due.capacity() + b.late.due.capacity()) * sizeof(Due);
     return n;
   }
@@ -182,6 +187,7 @@ class Agenda {
   // move every later action of a crowded instant. Only an action before the
   // last of both runs is inserted in place, into `late`.
   struct Bucket {
+    int64_t ms = 0;  // the instant it serves
     Run inOrder, late;
     void Add(const Due& d) {
       if (inOrder.due.empty() || !(d < inOrder.due.back())) inOrder.due.push_back(d);
@@ -216,6 +222,17 @@ class Agenda {
     std::size_t operator()(int64_t ms) const { return static_cast<std::size_t>(ms ^ (ms >> 32)); }
   };
   static constexpr std::size_t kKeptBucketRoom = 64;
+  static constexpr uint32_t kNoBucket = UINT32_MAX;
+  static constexpr std::size_t kCells = std::size_t{1} << 17;  // about two minutes of milliseconds
+
+  static std::size_t CellOf(int64_t ms) { return static_cast<std::size_t>(static_cast<uint64_t>(ms) & (kCells - 1)); }
+  uint32_t BucketAt(int64_t ms) const {
+    const uint32_t cell = fCells[CellOf(ms)];
+    if (cell != kNoBucket && fBuckets[cell].ms == ms) return cell;
+    if (fFarBucketAt.empty()) return kNoBucket;
+    const auto at = fFarBucketAt.find(ms);
+    return at == fFarBucketAt.end() ? kNoBucket : at->second;
+  }
 
   // The instant at the front has no action left.
   void ReleaseFront() {
@@ -224,15 +241,23 @@ class Agenda {
     b.inOrder.Clear();  // the bucket is used again for another instant
     b.late.Clear();
     fFreeBuckets.push_back(front.bucket);
-    fBucketAt.erase(front.ms);
+    uint32_t& cell = fCells[CellOf(front.ms)];
+    if (cell == front.bucket) cell = kNoBucket;
+    else fFarBucketAt.erase(front.ms);
     std::pop_heap(fInstants.begin(), fInstants.end(), std::greater<>());
     fInstants.pop_back();
   }
 
   std::vector<Bucket> fBuckets;
   std::vector<uint32_t> fFreeBuckets;
-  std::unordered_map<int64_t, uint32_t, InstantHash> fBucketAt;  // instant -> its bucket
-  std::vector<Instant> fInstants;                                // a min-heap of the instants with a bucket
+  // Instant -> its bucket: the cell of the instant's millisecond modulo
+  // kCells when it was free as the instant got its bucket, else the map.
+  // The instants waiting lie mostly within a couple of minutes ahead, so the
+  // map is rarely used; as the only table it cost 6% of a run whose calls
+  // arrive spread to the millisecond, a cold node at every put and drop.
+  std::vector<uint32_t> fCells = std::vector<uint32_t>(kCells, kNoBucket);
+  std::unordered_map<int64_t, uint32_t, InstantHash> fFarBucketAt;
+  std::vector<Instant> fInstants;  // a min-heap of the instants with a bucket
   std::vector<Entry> fSlots;
   std::vector<uint32_t> fFreeSlots;
   uint64_t fLastWindow = 0;
